@@ -1,0 +1,16 @@
+# orvanta_module(<name> [PUBLIC deps...] [PRIVATE deps...])
+# One library per layer folder: every .cpp below the calling folder belongs to
+# it, so adding a file needs no edit here.
+function(orvanta_module name)
+  cmake_parse_arguments(M "" "" "PUBLIC;PRIVATE" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(sources)
+    add_library(${name} STATIC ${sources})
+    target_include_directories(${name} PUBLIC ${ORVANTA_LIB_DIR})
+    target_link_libraries(${name} PUBLIC ${M_PUBLIC} PRIVATE ${M_PRIVATE})
+  else()
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${ORVANTA_LIB_DIR})
+    target_link_libraries(${name} INTERFACE ${M_PUBLIC} ${M_PRIVATE})
+  endif()
+endfunction()

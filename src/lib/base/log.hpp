@@ -1,0 +1,21 @@
+// Diagnostic lines on standard error. Each call is one write(2), so lines from
+// different threads never interleave.
+#pragma once
+
+#include <string_view>
+
+#include <fmt/format.h>
+
+namespace orvanta {
+
+// Writes the text exactly as given (callers include the trailing newline).
+void write_stderr(std::string_view text);
+
+template <class... Args>
+void log_line(fmt::format_string<Args...> format, Args&&... args) {
+    auto text = fmt::format(format, std::forward<Args>(args)...);
+    text.push_back('\n');
+    write_stderr(text);
+}
+
+}  // namespace orvanta

@@ -1,0 +1,35 @@
+// The on-screen top-level windows, the frontmost one, and activation.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/result.hpp"
+#include "platform/geometry.hpp"
+
+namespace orvanta::platform {
+
+struct WindowInfo {
+    uint64_t id = 0;             // the client window (the one a WM manages)
+    std::string owner_name;      // WM_CLASS class part ("" when unset)
+    std::optional<int32_t> pid;  // _NET_WM_PID
+    std::string title;           // _NET_WM_NAME, else WM_NAME
+    Rect bounds;                 // frame rectangle in root coordinates
+    bool on_screen = false;      // mapped and viewable
+};
+
+// Top-level windows front to back: _NET_CLIENT_LIST_STACKING reversed with a
+// window manager, XQueryTree order reversed without one. Unmapped windows are
+// left out.
+Result<std::vector<WindowInfo>> list_windows();
+
+// The process id of _NET_ACTIVE_WINDOW, or of the window with the input focus.
+std::optional<int32_t> frontmost_pid();
+
+// Raises and focuses the window: _NET_ACTIVE_WINDOW request when a window
+// manager supports it, else XRaiseWindow + XSetInputFocus.
+Status activate_window(uint64_t window_id);
+
+}  // namespace orvanta::platform

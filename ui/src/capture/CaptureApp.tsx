@@ -1,0 +1,4 @@
+// The capture window's view.
+export function CaptureApp() {
+  return <div data-view="capture" />;
+}
