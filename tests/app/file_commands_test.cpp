@@ -1,0 +1,482 @@
+#include "app/file_commands.hpp"
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "base/os_error.hpp"
+#include "image/base64.hpp"
+
+namespace orvanta::app {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A fresh folder under the temporary directory, removed afterwards.
+class TempFolder : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "orvanta-files-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        root_ = pattern;
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::permissions(root_, fs::perms::owner_all, fs::perm_options::add, ec);
+        fs::remove_all(root_, ec);
+    }
+
+    std::string path(const std::string& rel) const { return (root_ / rel).string(); }
+
+    void write(const std::string& rel, const std::string& content) const {
+        fs::create_directories(fs::path(path(rel)).parent_path());
+        std::ofstream(path(rel), std::ios::binary) << content;
+    }
+
+    std::string read(const std::string& rel) const {
+        std::ifstream in(path(rel), std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
+
+    // Names of the entries directly in a folder.
+    std::set<std::string> names(const std::string& rel = "") const {
+        std::set<std::string> out;
+        for (const auto& e : fs::directory_iterator(path(rel))) out.insert(e.path().filename());
+        return out;
+    }
+
+    fs::path root_;
+};
+
+std::string b64(const std::string& bytes) {
+    return image::base64_encode(
+        {reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()});
+}
+
+// Captures what is written to file descriptor 2 while it lives.
+class StderrCapture {
+public:
+    StderrCapture() {
+        char name[] = "/tmp/orvanta-stderr-XXXXXX";
+        file_ = ::mkstemp(name);
+        ::unlink(name);
+        saved_ = ::dup(STDERR_FILENO);
+        ::dup2(file_, STDERR_FILENO);
+    }
+    ~StderrCapture() { restore(); }
+    std::string text() {
+        restore();
+        std::string out;
+        char buf[4096];
+        ::lseek(file_, 0, SEEK_SET);
+        for (ssize_t n; (n = ::read(file_, buf, sizeof buf)) > 0;) out.append(buf, size_t(n));
+        return out;
+    }
+
+private:
+    void restore() {
+        if (saved_ < 0) return;
+        ::dup2(saved_, STDERR_FILENO);
+        ::close(saved_);
+        saved_ = -1;
+    }
+    int file_ = -1;
+    int saved_ = -1;
+};
+
+// --- Name rules --------------------------------------------------------
+
+TEST(ImageFileName, AddsPngUnlessTheNameEndsWithItInAnyCase) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"a.PNG", "a.PNG"},     {"a", "a.png"},       {"a.jpg", "a.jpg.png"},
+        {"x.pNg", "x.pNg"},     {".png", ".png"},     {"png", "png.png"},
+        {"", ".png"},           {"shot.png ", "shot.png .png"},
+        {"\xC3\x84.PNG", "\xC3\x84.PNG"},
+    };
+    for (const auto& [in, out] : cases) EXPECT_EQ(image_file_name(in), out) << in;
+}
+
+TEST(ImageNameStem, StripsOnlyLowerOrUpperPng) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"shot.png", "shot"}, {"Shot.PNG", "Shot"}, {"Shot.Png", "Shot.Png"}, {"a.pNG", "a.pNG"},
+    };
+    for (const auto& [in, out] : cases) EXPECT_EQ(image_name_stem(in), out) << in;
+}
+
+TEST(TextFileName, SuffixRule) {
+    struct Case {
+        const char* filename;
+        std::optional<std::string> extension;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"notes", std::nullopt, "notes.txt"},
+        {"Notes.TXT", std::nullopt, "Notes.TXT"},   // lower case of the name matches "txt"
+        {"notes.md", "MD", "notes.md.MD"},          // a capital extension never matches
+        {"NOTES.MD", "md", "NOTES.MD"},
+        {"name", "..md", "name.md"},                // leading dots removed
+        {"name", "", "name."},                      // a lone "." as suffix
+        {"name.", "", "name."},
+        {"name", "...", "name."},
+        {"data.json", "json", "data.json"},
+        {"data", "json", "data.json"},
+        {"\xC3\x84RGER.\xC3\x84", "\xC3\xA4", "\xC3\x84RGER.\xC3\x84"},  // Unicode lower case
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(text_file_name(c.filename, c.extension), c.expected)
+            << c.filename << " + " << c.extension.value_or("(none)");
+    }
+}
+
+TEST(SourceItemName, LastRealComponent) {
+    const std::pair<const char*, std::optional<std::string>> cases[] = {
+        {"a/b", "b"},      {"a/b/", "b"},     {"a//b//", "b"},  {"a/b/.", "b"},
+        {"./b", "b"},      {"b", "b"},        {"/x", "x"},      {"/", std::nullopt},
+        {"", std::nullopt}, {".", std::nullopt}, {"a/..", std::nullopt},
+        {"..", std::nullopt}, {"/..", std::nullopt},
+    };
+    for (const auto& [in, out] : cases) EXPECT_EQ(source_item_name(in), out) << in;
+}
+
+// --- Existence tests ------------------------------------------------------
+
+TEST_F(TempFolder, ExistenceTestsFollowLinks) {
+    write("file", "x");
+    fs::create_directory(path("dir"));
+    fs::create_directory_symlink(path("dir"), path("link-to-dir"));
+    fs::create_symlink(path("file"), path("link-to-file"));
+    fs::create_symlink(path("missing"), path("dangling"));
+    struct Case {
+        const char* rel;
+        bool exists, dir;
+    };
+    const Case cases[] = {
+        {"file", true, false},         {"dir", true, true},        {"link-to-dir", true, true},
+        {"link-to-file", true, false}, {"dangling", false, false}, {"missing", false, false},
+        {"file/below", false, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(path_exists(path(c.rel)), c.exists) << c.rel;
+        EXPECT_EQ(is_directory(path(c.rel)), c.dir) << c.rel;
+    }
+}
+
+// --- create_folder_path ---------------------------------------------------
+
+TEST_F(TempFolder, CreateFolderPathMakesMissingParentsWithDefaultMode) {
+    const mode_t mask = ::umask(022);
+    ASSERT_TRUE(create_folder_path(path("a/b/c")));
+    EXPECT_TRUE(is_directory(path("a/b/c")));
+    struct stat st;
+    ASSERT_EQ(::stat(path("a/b").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0755u);
+    EXPECT_TRUE(create_folder_path(path("a/b/c")));    // existing: fine
+    EXPECT_TRUE(create_folder_path(path("a/b/d/")));   // trailing slash
+    EXPECT_TRUE(is_directory(path("a/b/d")));
+    ::umask(mask);
+}
+
+TEST_F(TempFolder, CreateFolderPathReportsTheSystemError) {
+    write("file", "x");
+    auto through_file = create_folder_path(path("file/sub"));
+    ASSERT_FALSE(through_file);
+    EXPECT_EQ(through_file.error(), os_error_text(ENOTDIR));
+    auto onto_file = create_folder_path(path("file"));
+    ASSERT_FALSE(onto_file);
+    EXPECT_EQ(onto_file.error(), os_error_text(EEXIST));
+}
+
+// --- save_image_unique ----------------------------------------------------
+
+TEST_F(TempFolder, SaveImageUniquePicksTheFirstFreeName) {
+    struct Case {
+        std::vector<std::string> existing;
+        const char* filename;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {{}, "shot", "shot.png"},
+        {{"shot.png", "shot (1).png"}, "shot", "shot (2).png"},
+        {{"Shot.PNG"}, "Shot.PNG", "Shot (1).png"},
+        {{"Shot.Png"}, "Shot.Png", "Shot.Png (1).png"},
+        {{"a.png"}, "a.jpg", "a.jpg.png"},
+        {{"x.png", "x (2).png"}, "x.png", "x (1).png"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        const std::string folder = "case" + std::to_string(n++);
+        fs::create_directory(path(folder));
+        for (const auto& name : c.existing) write(folder + "/" + name, "old " + name);
+        StderrCapture quiet;
+        auto saved = save_image_unique(path(folder), c.filename, b64("PNGDATA"));
+        ASSERT_TRUE(saved) << saved.error();
+        EXPECT_EQ(*saved, c.expected);
+        EXPECT_EQ(read(folder + "/" + c.expected), "PNGDATA");
+        for (const auto& name : c.existing) EXPECT_EQ(read(folder + "/" + name), "old " + name);
+        EXPECT_EQ(names(folder).size(), c.existing.size() + 1);
+    }
+}
+
+TEST_F(TempFolder, SaveImageUniqueLogsTheNameAndWholeKilobytes) {
+    const std::pair<size_t, const char*> cases[] = {
+        {1500, "[instant-file] saved kb1500.png (1KB)\n"},
+        {1000, "[instant-file] saved kb1000.png (0KB)\n"},
+        {2048, "[instant-file] saved kb2048.png (2KB)\n"},
+    };
+    for (const auto& [size, line] : cases) {
+        const std::string name = "kb" + std::to_string(size);
+        StderrCapture capture;
+        auto saved = save_image_unique(root_.string(), name, b64(std::string(size, 'x')));
+        std::string logged = capture.text();
+        ASSERT_TRUE(saved) << saved.error();
+        EXPECT_EQ(logged, line);
+        EXPECT_EQ(fs::file_size(path(*saved)), size);
+    }
+}
+
+TEST_F(TempFolder, SaveImageUniqueNeverWritesThroughADanglingLink) {
+    fs::create_symlink(path("elsewhere.bin"), path("pic.png"));
+    StderrCapture quiet;
+    auto saved = save_image_unique(root_.string(), "pic", b64("data"));
+    ASSERT_TRUE(saved) << saved.error();
+    EXPECT_EQ(*saved, "pic (1).png");
+    EXPECT_FALSE(fs::exists(path("elsewhere.bin")));
+}
+
+TEST_F(TempFolder, SaveImageUniqueWithAllNamesTakenFailsAndWritesNothing) {
+    auto touch = [&](const std::string& name) {
+        int fd = ::open(path(name).c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        ASSERT_GE(fd, 0);
+        ::close(fd);
+    };
+    touch("shot.png");
+    for (int i = 1; i <= 9997; ++i) touch("shot (" + std::to_string(i) + ").png");
+
+    // The last number still free: it is found.
+    StderrCapture quiet;
+    auto last = save_image_unique(root_.string(), "shot", b64("last"));
+    ASSERT_TRUE(last) << last.error();
+    EXPECT_EQ(*last, "shot (9998).png");
+
+    // Now all 9999 names exist: refused, nothing replaced or added.
+    auto full = save_image_unique(root_.string(), "shot", b64("more"));
+    ASSERT_FALSE(full);
+    EXPECT_EQ(full.error(), "No free file name for shot.png in " + root_.string());
+    EXPECT_EQ(std::distance(fs::directory_iterator(root_), fs::directory_iterator()), 9999);
+    EXPECT_EQ(read("shot.png"), "");
+    EXPECT_EQ(read("shot (9998).png"), "last");
+    EXPECT_FALSE(fs::exists(path("shot (9999).png")));
+}
+
+// --- Errors shared by the image and text saves ----------------------------
+
+TEST_F(TempFolder, InvalidBase64IsRefusedBeforeAnyFileIsTouched) {
+    write("img.png", "precious");
+    const char* bad_inputs[] = {"abc", "ab!d", "YQ", "YR==", "Y===", "YQ==\n"};
+    for (const char* bad : bad_inputs) {
+        auto decoded = image::base64_decode(bad);
+        ASSERT_FALSE(decoded) << bad;
+        auto replaced = save_image_to_folder(root_.string(), "img", bad);
+        ASSERT_FALSE(replaced) << bad;
+        EXPECT_EQ(replaced.error(), decoded.error());
+        auto unique = save_image_unique(root_.string(), "new", bad);
+        ASSERT_FALSE(unique) << bad;
+        EXPECT_EQ(unique.error(), decoded.error());
+    }
+    EXPECT_EQ(read("img.png"), "precious");
+    EXPECT_EQ(names(), std::set<std::string>{"img.png"});
+}
+
+TEST_F(TempFolder, SavesIntoAMissingFolderFailWithTheNoSuchFileError) {
+    const std::string missing = path("no/such/folder");
+    const std::string expected = "Write failed: " + os_error_text(ENOENT);
+    auto unique = save_image_unique(missing, "a", b64("x"));
+    ASSERT_FALSE(unique);
+    EXPECT_EQ(unique.error(), expected);
+    auto image = save_image_to_folder(missing, "a", b64("x"));
+    ASSERT_FALSE(image);
+    EXPECT_EQ(image.error(), expected);
+    auto text = save_text_to_folder(missing, "a", "x", std::nullopt);
+    ASSERT_FALSE(text);
+    EXPECT_EQ(text.error(), expected);
+    EXPECT_FALSE(fs::exists(path("no")));
+}
+
+TEST_F(TempFolder, SaveOntoAFolderNameFailsWithTheSystemError) {
+    fs::create_directory(path("taken.png"));
+    auto image = save_image_to_folder(root_.string(), "taken", b64("x"));
+    ASSERT_FALSE(image);
+    EXPECT_EQ(image.error(), "Write failed: " + os_error_text(EISDIR));
+}
+
+// --- save_image_to_folder / save_text_to_folder ----------------------------
+
+TEST_F(TempFolder, SaveImageToFolderReplacesWithoutAsking) {
+    write("img.png", "old content that is longer");
+    ASSERT_TRUE(save_image_to_folder(root_.string(), "img", b64("new")));
+    EXPECT_EQ(read("img.png"), "new");
+    ASSERT_TRUE(save_image_to_folder(root_.string(), "Big.PNG", b64("B")));
+    EXPECT_EQ(read("Big.PNG"), "B");
+    EXPECT_EQ(names(), (std::set<std::string>{"img.png", "Big.PNG"}));
+}
+
+TEST_F(TempFolder, SaveTextWritesTheBytesUnchangedUnderTheSuffixRule) {
+    const std::string content = "line one\r\nzwei \xC3\xA4\n\n";
+    write("notes.txt", "old content that is longer");
+    ASSERT_TRUE(save_text_to_folder(root_.string(), "notes", content, std::nullopt));
+    EXPECT_EQ(read("notes.txt"), content);  // replaced; no BOM, no line-ending change
+    ASSERT_TRUE(save_text_to_folder(root_.string(), "name", "m", std::string("..md")));
+    EXPECT_EQ(read("name.md"), "m");
+    ASSERT_TRUE(save_text_to_folder(root_.string(), "name", "dot", std::string("")));
+    EXPECT_EQ(read("name."), "dot");
+    ASSERT_TRUE(save_text_to_folder(root_.string(), "Notes.TXT", "T", std::nullopt));
+    EXPECT_EQ(read("Notes.TXT"), "T");
+    ASSERT_TRUE(save_text_to_folder(root_.string(), "notes.md", "MD", std::string("MD")));
+    EXPECT_EQ(read("notes.md.MD"), "MD");
+    ASSERT_TRUE(save_text_to_folder(root_.string(), "empty", "", std::string("json")));
+    EXPECT_EQ(fs::file_size(path("empty.json")), 0u);
+}
+
+// --- copy_item_to_folder --------------------------------------------------
+
+TEST_F(TempFolder, CopyFileKeepsContentAndPermissionBitsAndReplaces) {
+    write("src/run.sh", "#!/bin/sh\n");
+    fs::permissions(path("src/run.sh"), fs::perms(0750));
+    write("dst/run.sh", "old and longer content");
+    ASSERT_TRUE(copy_item_to_folder(path("src/run.sh"), path("dst")));
+    EXPECT_EQ(read("dst/run.sh"), "#!/bin/sh\n");
+    EXPECT_EQ(fs::status(path("dst/run.sh")).permissions(), fs::perms(0750));
+    EXPECT_EQ(read("src/run.sh"), "#!/bin/sh\n");
+}
+
+TEST_F(TempFolder, CopyFolderMergesIntoAnExistingFolder) {
+    write("src/tree/a.txt", "new a");
+    write("src/tree/sub/b.txt", "b");
+    fs::create_directory(path("src/tree/empty"));
+    write("dst/tree/a.txt", "old a");
+    write("dst/tree/keep.txt", "kept");
+    ASSERT_TRUE(copy_item_to_folder(path("src/tree"), path("dst")));
+    EXPECT_EQ(read("dst/tree/a.txt"), "new a");
+    EXPECT_EQ(read("dst/tree/sub/b.txt"), "b");
+    EXPECT_EQ(read("dst/tree/keep.txt"), "kept");
+    EXPECT_TRUE(is_directory(path("dst/tree/empty")));
+}
+
+TEST_F(TempFolder, CopySourceWithTrailingSlashUsesTheLastRealComponent) {
+    write("a/b/file", "f");
+    fs::create_directory(path("dst"));
+    ASSERT_TRUE(copy_item_to_folder(path("a/b/"), path("dst")));
+    EXPECT_EQ(names("dst"), std::set<std::string>{"b"});
+    EXPECT_EQ(read("dst/b/file"), "f");
+}
+
+TEST_F(TempFolder, CopyFollowsLinks) {
+    write("outside/data.txt", "d");
+    write("src/real.txt", "r");
+    fs::create_directory_symlink(path("outside"), path("src/dirlink"));
+    fs::create_symlink(path("src/real.txt"), path("src/filelink"));
+    fs::create_directory(path("dst"));
+    ASSERT_TRUE(copy_item_to_folder(path("src"), path("dst")));
+    EXPECT_FALSE(fs::is_symlink(path("dst/src/dirlink")));
+    EXPECT_EQ(read("dst/src/dirlink/data.txt"), "d");
+    EXPECT_FALSE(fs::is_symlink(path("dst/src/filelink")));
+    EXPECT_EQ(read("dst/src/filelink"), "r");
+    // A destination given as a link to a folder counts as a folder.
+    fs::create_directory_symlink(path("dst"), path("dstlink"));
+    ASSERT_TRUE(copy_item_to_folder(path("src/real.txt"), path("dstlink")));
+    EXPECT_EQ(read("dst/real.txt"), "r");
+}
+
+TEST_F(TempFolder, CopyErrors) {
+    write("file.txt", "x");
+    write("dst/.keep", "");
+    ASSERT_EQ(::mkfifo(path("fifo").c_str(), 0644), 0);
+    struct Case {
+        std::string source, dest, error;
+    };
+    const Case cases[] = {
+        {path("file.txt"), path("missing"), "Destination is not a directory: " + path("missing")},
+        {path("file.txt"), path("file.txt"), "Destination is not a directory: " + path("file.txt")},
+        {"/", path("dst"), "Invalid source path"},
+        {path("dst/.."), path("dst"), "Invalid source path"},
+        {path("missing"), path("dst"), os_error_text(ENOENT)},
+        // A FIFO is refused without blocking on it.
+        {path("fifo"), path("dst"),
+         "the source path is neither a regular file nor a symlink to a regular file"},
+    };
+    for (const auto& c : cases) {
+        auto copied = copy_item_to_folder(c.source, c.dest);
+        ASSERT_FALSE(copied) << c.source;
+        EXPECT_EQ(copied.error(), c.error) << c.source;
+    }
+    EXPECT_EQ(names("dst"), std::set<std::string>{".keep"});
+}
+
+TEST_F(TempFolder, CopyIntoItselfIsRefusedBeforeAnythingIsCopied) {
+    write("src/a.txt", "a");
+    write("src/inner/b.txt", "b");
+    const std::pair<std::string, std::string> cases[] = {
+        {path("src"), path("src")},
+        {path("src"), path("src/inner")},
+        {path("src/"), path("src/inner/")},
+        {path("src"), path("src/inner/../inner")},
+    };
+    for (const auto& [source, dest] : cases) {
+        auto copied = copy_item_to_folder(source, dest);
+        ASSERT_FALSE(copied) << dest;
+        EXPECT_EQ(copied.error(), "Cannot copy a folder into itself: " + source) << dest;
+    }
+    EXPECT_EQ(names("src"), (std::set<std::string>{"a.txt", "inner"}));
+    EXPECT_EQ(names("src/inner"), std::set<std::string>{"b.txt"});
+}
+
+TEST_F(TempFolder, CopyOntoItselfIsRefusedAndLosesNothing) {
+    write("dir/file.txt", "content");
+    write("dir/sub/deep.txt", "deep");
+    // A file copied into its own folder would otherwise be truncated.
+    auto file = copy_item_to_folder(path("dir/file.txt"), path("dir"));
+    ASSERT_FALSE(file);
+    EXPECT_EQ(file.error(), "Source and destination are the same: " + path("dir/file.txt"));
+    // A folder copied into its own parent.
+    auto folder = copy_item_to_folder(path("dir/sub"), path("dir"));
+    ASSERT_FALSE(folder);
+    EXPECT_EQ(folder.error(), "Source and destination are the same: " + path("dir/sub"));
+    // A hard link is the same file under another path.
+    write("other/.keep", "");
+    fs::create_hard_link(path("dir/file.txt"), path("other/file.txt"));
+    auto linked = copy_item_to_folder(path("dir/file.txt"), path("other"));
+    ASSERT_FALSE(linked);
+    EXPECT_EQ(read("dir/file.txt"), "content");
+    EXPECT_EQ(read("dir/sub/deep.txt"), "deep");
+}
+
+TEST_F(TempFolder, CopyStopsAtALinkLoopInsideTheSource) {
+    write("src/a.txt", "a");
+    fs::create_directory_symlink(path("src"), path("src/loop"));
+    fs::create_directory(path("dst"));
+    auto copied = copy_item_to_folder(path("src"), path("dst"));
+    ASSERT_FALSE(copied);
+    EXPECT_EQ(copied.error(), "Cannot copy a folder into itself: " + path("src/loop"));
+    EXPECT_FALSE(fs::exists(path("dst/src/loop/loop")));
+}
+
+TEST_F(TempFolder, CopyStopsWhenALinkInsideTheSourceLeadsToTheDestination) {
+    write("src/a.txt", "a");
+    fs::create_directory(path("dst"));
+    fs::create_directory_symlink(path("dst"), path("src/to-dst"));
+    auto copied = copy_item_to_folder(path("src"), path("dst"));
+    ASSERT_FALSE(copied);
+    EXPECT_FALSE(fs::exists(path("dst/src/to-dst/src/to-dst")));
+}
+
+}  // namespace
+}  // namespace orvanta::app
