@@ -1,0 +1,167 @@
+// Clipboard images through GTK's CLIPBOARD selection (main thread only).
+// Reading asks for the targets first and decodes the best image target
+// itself, so that an oversized image is refused from its header instead of
+// being decoded.
+#include "platform/clipboard.hpp"
+
+#include <gtk/gtk.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace orvanta::platform {
+
+namespace {
+
+// The most decoded memory an image may need (8-bit RGBA).
+constexpr uint64_t kMaxDecodedBytes = 512ull * 1024 * 1024;
+
+constexpr const char* kNoClipboard =
+    "The selected clipboard is not supported with the current system configuration.";
+
+GtkClipboard* clipboard() {
+    if (!gdk_display_get_default()) return nullptr;
+    return gtk_clipboard_get_for_display(gdk_display_get_default(), GDK_SELECTION_CLIPBOARD);
+}
+
+// MIME types that gdk-pixbuf has a loader for.
+std::vector<std::string> loadable_types() {
+    std::vector<std::string> out;
+    GSList* formats = gdk_pixbuf_get_formats();
+    for (GSList* f = formats; f; f = f->next) {
+        gchar** types = gdk_pixbuf_format_get_mime_types(static_cast<GdkPixbufFormat*>(f->data));
+        for (gchar** t = types; t && *t; ++t) out.emplace_back(*t);
+        g_strfreev(types);
+    }
+    g_slist_free(formats);
+    return out;
+}
+
+// The target to read: image/png when offered, else the first offered type
+// that a pixbuf loader reads.
+std::optional<std::string> pick_target(GtkClipboard* cb) {
+    GdkAtom* targets = nullptr;
+    gint count = 0;
+    if (!gtk_clipboard_wait_for_targets(cb, &targets, &count) || !targets) return std::nullopt;
+    std::vector<std::string> offered;
+    for (gint i = 0; i < count; ++i) {
+        gchar* name = gdk_atom_name(targets[i]);
+        if (name) offered.emplace_back(name);
+        g_free(name);
+    }
+    g_free(targets);
+    for (const auto& t : offered)
+        if (t == "image/png") return t;
+    const auto loadable = loadable_types();
+    for (const auto& t : offered)
+        for (const auto& l : loadable)
+            if (g_ascii_strcasecmp(t.c_str(), l.c_str()) == 0) return t;
+    return std::nullopt;
+}
+
+struct SizeCheck {
+    bool too_big = false;
+};
+
+void on_size_prepared(GdkPixbufLoader* loader, gint width, gint height, gpointer data) {
+    auto* check = static_cast<SizeCheck*>(data);
+    if (width <= 0 || height <= 0 || uint64_t(width) * uint64_t(height) * 4 > kMaxDecodedBytes) {
+        check->too_big = true;
+        // A size of zero tells the loader to allocate nothing and stop.
+        gdk_pixbuf_loader_set_size(loader, 0, 0);
+    }
+}
+
+GdkPixbuf* decode(const std::string& type, const guchar* bytes, gsize length) {
+    GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_mime_type(type.c_str(), nullptr);
+    if (!loader) loader = gdk_pixbuf_loader_new();
+    SizeCheck check;
+    g_signal_connect(loader, "size-prepared", G_CALLBACK(on_size_prepared), &check);
+    // Written in pieces so that the size is known before most of the data
+    // is decoded.
+    constexpr gsize kChunk = 64 * 1024;
+    bool ok = true;
+    for (gsize at = 0; ok && at < length && !check.too_big; at += kChunk)
+        ok = gdk_pixbuf_loader_write(loader, bytes + at, std::min(kChunk, length - at), nullptr);
+    gboolean closed = gdk_pixbuf_loader_close(loader, nullptr);
+    GdkPixbuf* pixbuf = nullptr;
+    if (ok && closed && !check.too_big) {
+        pixbuf = gdk_pixbuf_loader_get_pixbuf(loader);
+        if (pixbuf) g_object_ref(pixbuf);
+    }
+    g_object_unref(loader);
+    return pixbuf;
+}
+
+std::optional<image::RgbaImage> to_rgba(GdkPixbuf* pixbuf) {
+    const int w = gdk_pixbuf_get_width(pixbuf), h = gdk_pixbuf_get_height(pixbuf);
+    const int channels = gdk_pixbuf_get_n_channels(pixbuf);
+    const int stride = gdk_pixbuf_get_rowstride(pixbuf);
+    if (w <= 0 || h <= 0 || gdk_pixbuf_get_bits_per_sample(pixbuf) != 8 ||
+        gdk_pixbuf_get_colorspace(pixbuf) != GDK_COLORSPACE_RGB || (channels != 3 && channels != 4))
+        return std::nullopt;
+    const guchar* src = gdk_pixbuf_read_pixels(pixbuf);
+    image::RgbaImage out{uint32_t(w), uint32_t(h)};
+    for (int y = 0; y < h; ++y) {
+        const guchar* s = src + size_t(y) * size_t(stride);
+        uint8_t* d = out.row(uint32_t(y));
+        if (channels == 4) {
+            std::memcpy(d, s, size_t(w) * 4);
+        } else {
+            for (int x = 0; x < w; ++x, s += 3, d += 4) {
+                d[0] = s[0];
+                d[1] = s[1];
+                d[2] = s[2];
+                d[3] = 255;
+            }
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+std::optional<image::RgbaImage> read_clipboard_image() {
+    GtkClipboard* cb = clipboard();
+    if (!cb) return std::nullopt;
+    auto target = pick_target(cb);
+    if (!target) return std::nullopt;
+    GtkSelectionData* data = gtk_clipboard_wait_for_contents(cb, gdk_atom_intern(target->c_str(), FALSE));
+    if (!data) return std::nullopt;
+    gint length = 0;
+    const guchar* bytes = gtk_selection_data_get_data_with_length(data, &length);
+    GdkPixbuf* pixbuf = bytes && length > 0 ? decode(*target, bytes, gsize(length)) : nullptr;
+    gtk_selection_data_free(data);
+    if (!pixbuf) return std::nullopt;
+    auto out = to_rgba(pixbuf);
+    g_object_unref(pixbuf);
+    return out;
+}
+
+Status write_clipboard_image(const image::RgbaImage& img) {
+    if (img.empty() || img.pixels.size() < size_t(img.width) * img.height * 4 ||
+        img.width > uint32_t(G_MAXINT / 4) || img.height > uint32_t(G_MAXINT))
+        return error("Failed to construct image buffer");
+    GtkClipboard* cb = clipboard();
+    if (!cb) return error(kNoClipboard);
+    GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, int(img.width), int(img.height));
+    if (!pixbuf) return error("Failed to construct image buffer");
+    const int stride = gdk_pixbuf_get_rowstride(pixbuf);
+    guchar* dst = gdk_pixbuf_get_pixels(pixbuf);
+    for (uint32_t y = 0; y < img.height; ++y)
+        std::memcpy(dst + size_t(y) * size_t(stride), img.row(y), img.stride());
+    // GTK serves the pixbuf as image/png and its other image types on request.
+    gtk_clipboard_set_image(cb, pixbuf);
+    // The clipboard keeps its own reference to the pixbuf it serves; it is
+    // the owner only when taking the selection worked.
+    const bool owned = gtk_clipboard_get_owner(cb) == G_OBJECT(pixbuf);
+    g_object_unref(pixbuf);
+    if (!owned)
+        return error("Unknown error while interacting with the clipboard: "
+                     "the X server did not give this program the clipboard");
+    return {};
+}
+
+}  // namespace orvanta::platform

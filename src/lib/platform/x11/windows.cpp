@@ -1,0 +1,152 @@
+// The window list from the window manager's stacking list (or the root's
+// children without one), the active window, and activation requests.
+#include "platform/windows.hpp"
+
+#include "platform/x11/xlib.hpp"
+
+#include <algorithm>
+
+#include <fmt/format.h>
+
+#include "platform/x11/connection.hpp"
+#include "platform/x11/error_trap.hpp"
+#include "platform/x11/properties.hpp"
+#include "platform/x11/window_tree.hpp"
+
+namespace orvanta::platform {
+
+namespace {
+
+x11::Connection& connection() {
+    static x11::Connection c;
+    return c;
+}
+
+// Clients bottom to top as the window manager stacks them.
+std::optional<std::vector<Window>> managed_stacking(Display* d) {
+    if (!x11::wm_check_window(d)) return std::nullopt;
+    auto list = x11::get_longs(d, DefaultRootWindow(d), x11::intern(d, "_NET_CLIENT_LIST_STACKING"),
+                               XA_WINDOW);
+    if (!list) return std::nullopt;
+    return std::vector<Window>(list->begin(), list->end());
+}
+
+// Without a window manager's list: the root's children bottom to top, each
+// replaced by the client inside it. Override-redirect windows (menus,
+// tooltips, pop-ups) are not clients of anyone and stay out.
+std::vector<Window> root_children(Display* d) {
+    std::vector<Window> out;
+    Window root_ret, parent;
+    Window* children = nullptr;
+    unsigned count = 0;
+    {
+        x11::ErrorTrap trap(d);
+        if (!XQueryTree(d, DefaultRootWindow(d), &root_ret, &parent, &children, &count)) return out;
+    }
+    for (unsigned i = 0; i < count; ++i) {
+        XWindowAttributes a;
+        if (!x11::window_attributes(d, children[i], a)) continue;
+        if (a.override_redirect || a.c_class == InputOnly) continue;
+        out.push_back(x11::client_of(d, children[i]));
+    }
+    if (children) XFree(children);
+    return out;
+}
+
+std::optional<WindowInfo> describe(Display* d, Window w) {
+    XWindowAttributes a;
+    if (!x11::window_attributes(d, w, a)) return std::nullopt;  // gone meanwhile
+    if (a.c_class == InputOnly) return std::nullopt;
+    // A client a window manager has reparented is viewable only while its
+    // frame is mapped too.
+    if (a.map_state == IsUnmapped) return std::nullopt;
+    auto bounds = x11::frame_rect(d, w);
+    if (!bounds) return std::nullopt;
+    WindowInfo info;
+    info.id = w;
+    info.owner_name = x11::window_class(d, w);
+    info.pid = x11::window_pid(d, w);
+    info.title = x11::window_title(d, w);
+    info.bounds = *bounds;
+    info.on_screen = a.map_state == IsViewable;
+    return info;
+}
+
+std::optional<int32_t> pid_upwards(Display* d, Window w) {
+    Window root = DefaultRootWindow(d);
+    for (int guard = 0; guard < 64 && w != None && w != root; ++guard) {
+        if (auto pid = x11::window_pid(d, w)) return pid;
+        Window r, parent;
+        Window* children = nullptr;
+        unsigned n = 0;
+        x11::ErrorTrap trap(d);
+        if (!XQueryTree(d, w, &r, &parent, &children, &n)) return std::nullopt;
+        if (children) XFree(children);
+        w = parent;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+Result<std::vector<WindowInfo>> list_windows() {
+    auto g = connection().acquire();
+    Display* d = g.display;
+    if (!d) return x11::no_display_error();
+    std::vector<Window> order;
+    if (auto stacking = managed_stacking(d))
+        order = std::move(*stacking);
+    else
+        order = root_children(d);
+    std::reverse(order.begin(), order.end());
+
+    std::vector<WindowInfo> out;
+    out.reserve(order.size());
+    for (Window w : order)
+        if (auto info = describe(d, w)) out.push_back(std::move(*info));
+    return out;
+}
+
+std::optional<int32_t> frontmost_pid() {
+    auto g = connection().acquire();
+    Display* d = g.display;
+    if (!d) return std::nullopt;
+    if (x11::wm_check_window(d)) {
+        auto active = x11::get_long(d, g.root(), x11::intern(d, "_NET_ACTIVE_WINDOW"), XA_WINDOW);
+        if (active && *active != 0) {
+            if (auto pid = pid_upwards(d, Window(*active))) return pid;
+        }
+    }
+    Window focus = None;
+    int revert = 0;
+    XGetInputFocus(d, &focus, &revert);
+    if (focus == None || focus == PointerRoot) return std::nullopt;
+    return pid_upwards(d, focus);
+}
+
+Status activate_window(uint64_t window_id) {
+    auto g = connection().acquire();
+    Display* d = g.display;
+    if (!d) return x11::no_display_error();
+    const Window w = Window(window_id);
+    XWindowAttributes a;
+    if (!x11::window_attributes(d, w, a)) return error(fmt::format("no such window {:#x}", window_id));
+
+    if (x11::wm_supports(d, "_NET_ACTIVE_WINDOW")) {
+        // Source indication 2: a pager-like request, which window managers
+        // honour without focus-stealing checks.
+        x11::ErrorTrap trap(d);
+        x11::send_wm_message(d, w, x11::intern(d, "_NET_ACTIVE_WINDOW"), {2, CurrentTime, 0, 0, 0});
+        if (trap.sync() != 0) return error(fmt::format("cannot activate window {:#x}: {}", window_id, trap.text()));
+        return {};
+    }
+    x11::ErrorTrap trap(d);
+    Window top = x11::top_level_of(d, w);
+    XRaiseWindow(d, top != None ? top : w);
+    XSetInputFocus(d, w, RevertToParent, CurrentTime);
+    if (trap.sync() != 0)
+        return error(fmt::format("cannot activate window {:#x}: {}", window_id, trap.text()));
+    return {};
+}
+
+}  // namespace orvanta::platform
