@@ -1,0 +1,42 @@
+// "updater_log": one line per update step, appended to orvanta-updater.log in
+// the temporary folder. Every failure is swallowed.
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <fmt/format.h>
+
+#include "app/command_handlers.hpp"
+#include "app/updater_log.hpp"
+
+namespace orvanta::app {
+
+std::string temp_folder() {
+    const char* tmp = std::getenv("TMPDIR");
+    return tmp && *tmp ? tmp : "/tmp";
+}
+
+std::string updater_log_line(int64_t seconds, const std::string& line) {
+    return fmt::format("[{}] {}\n", seconds, line);
+}
+
+void append_updater_log(const std::string& line) {
+    auto path = temp_folder() + "/orvanta-updater.log";
+    int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) return;
+    auto now = std::chrono::system_clock::now().time_since_epoch();
+    int64_t seconds = std::max<int64_t>(0, std::chrono::duration_cast<std::chrono::seconds>(now).count());
+    auto text = updater_log_line(seconds, line);
+    ssize_t ignored = ::write(fd, text.data(), text.size());
+    (void)ignored;
+    ::close(fd);
+}
+
+CommandReply cmd_updater_log(CommandContext&, const Args& a) {
+    append_updater_log(a.text(0));
+    return framework::null_reply();
+}
+
+}  // namespace orvanta::app

@@ -1,0 +1,49 @@
+#include "capture/capture_state.hpp"
+
+namespace orvanta::capture {
+
+std::atomic<bool> CAPTURE_ACTIVE{false};
+std::atomic<bool> SCROLL_ACTIVE{false};
+std::atomic<bool> SCROLL_STOP_REQUESTED{false};
+std::atomic<bool> SCROLL_CANCEL_REQUESTED{false};
+
+Status emit_capture_show(const framework::Window& window, const std::string& kind) {
+    return window.emit(kCaptureShow, framework::Json(kind));
+}
+
+Status emit_json_event(const framework::Window& window, const char* event, framework::Json payload) {
+    return window.emit(event, std::move(payload));
+}
+
+Status emit_json_event(const framework::App& app, const char* event, framework::Json payload) {
+    return app.emit(event, std::move(payload));
+}
+
+Status emit_capture_error_event(const framework::Window& window, const std::string& message) {
+    return window.emit(kCaptureError, framework::Json(message));
+}
+
+framework::Json capture_ready_payload(const std::string& mode, std::optional<std::string> mime,
+                                      std::optional<bool> instant) {
+    framework::Json payload = framework::Json::object();
+    if (instant) payload["instant"] = *instant;
+    if (mime) payload["mime"] = *mime;
+    payload["mode"] = mode;
+    return payload;
+}
+
+framework::Json instant_file_payload(const std::string& mode, std::string png_base64) {
+    framework::Json payload = framework::Json::object();
+    payload["mode"] = mode;
+    payload["pngBase64"] = std::move(png_base64);
+    return payload;
+}
+
+void on_capture_window_event(const framework::Window& window, const framework::WindowEvent& event) {
+    if (event.kind != framework::WindowEvent::Kind::CloseRequested) return;
+    event.prevent_close();
+    set_flag(CAPTURE_ACTIVE, false);
+    (void)window.hide();
+}
+
+}  // namespace orvanta::capture

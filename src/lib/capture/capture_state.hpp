@@ -1,0 +1,73 @@
+// The one capture record of the running program, the four capture flags, and
+// the events through which native code tells the pages about captures.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/result.hpp"
+#include "framework/app.hpp"
+#include "image/rgba_image.hpp"
+
+namespace orvanta::capture {
+
+struct CaptureState {
+    std::string scroll_stop_label;
+    std::optional<image::RgbaImage> raw_image;
+    std::optional<std::string> screenshot_data;
+    std::optional<std::vector<uint8_t>> capture_bytes;
+    std::optional<std::string> capture_mode;
+    double scale_factor = 1.0;
+    bool shortcuts_enabled = true;
+};
+
+// The record behind its mutex, as the framework manages it. The lock is held
+// only while fields are copied or replaced.
+struct SharedCaptureState {
+    std::mutex mutex;
+    CaptureState state;
+};
+
+using CaptureLock = std::unique_lock<std::mutex>;
+
+inline CaptureLock lock_capture_state(SharedCaptureState& shared) { return CaptureLock(shared.mutex); }
+
+// Process-wide flags: plain relaxed loads and stores, no read-modify-write.
+extern std::atomic<bool> CAPTURE_ACTIVE;
+extern std::atomic<bool> SCROLL_ACTIVE;
+extern std::atomic<bool> SCROLL_STOP_REQUESTED;
+extern std::atomic<bool> SCROLL_CANCEL_REQUESTED;
+
+inline bool flag(const std::atomic<bool>& f) { return f.load(std::memory_order_relaxed); }
+inline void set_flag(std::atomic<bool>& f, bool value) { f.store(value, std::memory_order_relaxed); }
+
+// Event names.
+inline constexpr const char* kCaptureShow = "capture-show";
+inline constexpr const char* kCaptureReady = "capture-ready";
+inline constexpr const char* kCaptureError = "capture-error";
+inline constexpr const char* kInstantFileCapture = "instant-file-capture";
+inline constexpr const char* kTogglePanel = "toggle-panel";
+
+// "capture-show" with the kind as a JSON string, through the given window.
+Status emit_capture_show(const framework::Window& window, const std::string& kind);
+// Any JSON payload through a window; every listening page receives it.
+Status emit_json_event(const framework::Window& window, const char* event, framework::Json payload);
+// Through the application handle.
+Status emit_json_event(const framework::App& app, const char* event, framework::Json payload);
+// "capture-error" with the message as a JSON string.
+Status emit_capture_error_event(const framework::Window& window, const std::string& message);
+
+// The payload of "capture-ready"; keys in ascending order.
+framework::Json capture_ready_payload(const std::string& mode, std::optional<std::string> mime,
+                                      std::optional<bool> instant);
+// The payload of "instant-file-capture".
+framework::Json instant_file_payload(const std::string& mode, std::string png_base64);
+
+// Close requests of "capture" hide it (it is reused) and clear CAPTURE_ACTIVE.
+void on_capture_window_event(const framework::Window& window, const framework::WindowEvent& event);
+
+}  // namespace orvanta::capture

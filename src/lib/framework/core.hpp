@@ -1,0 +1,71 @@
+// The framework's process-wide state. Private to the framework: GTK and
+// WebKit objects live here and are touched only on the main thread.
+#pragma once
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <typeindex>
+#include <vector>
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include "framework/app.hpp"
+
+namespace orvanta::framework {
+
+struct WindowState {
+    std::string label;
+    WindowConfig config;
+    GtkWidget* window = nullptr;
+    WebKitWebView* view = nullptr;
+    std::vector<WindowEventHandler> handlers;
+    std::map<std::string, std::set<uint32_t>, std::less<>> listeners;  // event -> ids
+    std::atomic<bool> alive{true};
+    bool keep_above = false;
+    // The last button press on the page, for a window-manager drag.
+    int press_button = 0;
+    int press_root_x = 0, press_root_y = 0;
+    uint32_t press_time = 0;
+};
+
+struct Core {
+    AppContext context;
+    std::vector<std::unique_ptr<Plugin>> plugins;
+    std::map<std::type_index, std::shared_ptr<void>> states;
+    SetupHook setup;
+    InvokeHandler invoke;
+    std::unique_ptr<TaskRuntime> tasks;
+    WebKitWebContext* web_context = nullptr;
+    WebKitWebView* first_view = nullptr;
+    bool automation = false;
+    std::atomic<uint32_t> next_listener_id{1};
+    int exit_code = 0;
+
+    // Label -> window. The map is guarded by the mutex; the GTK members of
+    // each state only ever change on the main thread.
+    mutable std::mutex windows_mutex;
+    std::map<std::string, std::shared_ptr<WindowState>, std::less<>> windows;
+
+    std::shared_ptr<WindowState> find(std::string_view label) const;
+    std::shared_ptr<WindowState> find_view(WebKitWebView* view) const;
+};
+
+// The one core of the process; null before AppBuilder::build.
+Core* core();
+void install_core(std::unique_ptr<Core> c);
+
+// Internals shared by the framework's files.
+Result<Window> create_window_on_main(const WindowConfig& config);
+void register_app_scheme(WebKitWebContext* context);
+void enable_automation(WebKitWebContext* context);
+void dispatch_event(const std::string& event, const Json& payload, const std::string* only_label);
+bool valid_event_name(std::string_view name);
+bool grant_allows(const CapabilityGrant& grant, std::string_view command, std::string_view label, bool local);
+void run_window_handlers(WindowState& state, WindowEvent::Kind kind, bool* prevented = nullptr);
+
+}  // namespace orvanta::framework

@@ -1,0 +1,245 @@
+// Window operations: each hops to the main thread and acts on the window by
+// its label, failing with "window not found" once it is gone.
+#include "framework/window.hpp"
+
+#include <cmath>
+
+#include <gdk/gdkx.h>
+// Xlib defines Status as a macro; this file means orvanta::Status.
+#undef Status
+
+#include "framework/core.hpp"
+#include "framework/main_thread.hpp"
+
+namespace orvanta::framework {
+
+namespace {
+
+constexpr const char* kNotFound = "window not found";
+
+// Runs `op(state)` on the main thread for a live window.
+template <class F>
+auto on_window(const std::string& label, F op) -> std::invoke_result_t<F, WindowState&> {
+    return run_on_main_sync([&]() -> std::invoke_result_t<F, WindowState&> {
+        auto* c = core();
+        auto state = c ? c->find(label) : nullptr;
+        if (!state || !state->alive || !state->window) return error(kNotFound);
+        return op(*state);
+    });
+}
+
+double scale_of(WindowState& s) { return double(gtk_widget_get_scale_factor(s.window)); }
+
+GdkWindow* gdk_of(WindowState& s) { return gtk_widget_get_window(s.window); }
+
+}  // namespace
+
+bool Window::exists() const {
+    auto* c = core();
+    auto state = c ? c->find(label_) : nullptr;
+    return state && state->alive;
+}
+
+Status Window::show() const {
+    return on_window(label_, [](WindowState& s) -> Status {
+        gtk_widget_show(s.window);
+        return {};
+    });
+}
+
+Status Window::hide() const {
+    return on_window(label_, [](WindowState& s) -> Status {
+        gtk_widget_hide(s.window);
+        return {};
+    });
+}
+
+Status Window::close() const {
+    return on_window(label_, [](WindowState& s) -> Status {
+        bool prevented = false;
+        run_window_handlers(s, WindowEvent::Kind::CloseRequested, &prevented);
+        if (!prevented && s.window) gtk_widget_destroy(s.window);
+        return {};
+    });
+}
+
+Status Window::destroy() const {
+    return on_window(label_, [](WindowState& s) -> Status {
+        gtk_widget_destroy(s.window);
+        return {};
+    });
+}
+
+Status Window::minimize() const {
+    return on_window(label_, [](WindowState& s) -> Status {
+        gtk_window_iconify(GTK_WINDOW(s.window));
+        return {};
+    });
+}
+
+Status Window::unminimize() const {
+    return on_window(label_, [](WindowState& s) -> Status {
+        gtk_window_deiconify(GTK_WINDOW(s.window));
+        return {};
+    });
+}
+
+Status Window::set_focus() const {
+    return on_window(label_, [](WindowState& s) -> Status {
+        auto* gdk = gdk_of(s);
+        guint32 time = gdk && GDK_IS_X11_WINDOW(gdk) ? gdk_x11_get_server_time(gdk) : GDK_CURRENT_TIME;
+        gtk_window_present_with_time(GTK_WINDOW(s.window), time);
+        gtk_widget_grab_focus(GTK_WIDGET(s.view));
+        return {};
+    });
+}
+
+Result<bool> Window::is_visible() const {
+    return on_window(label_, [](WindowState& s) -> Result<bool> { return bool(gtk_widget_get_visible(s.window)); });
+}
+
+Result<bool> Window::is_minimized() const {
+    return on_window(label_, [](WindowState& s) -> Result<bool> {
+        auto* gdk = gdk_of(s);
+        return gdk && (gdk_window_get_state(gdk) & GDK_WINDOW_STATE_ICONIFIED) != 0;
+    });
+}
+
+Result<PhysicalPosition> Window::outer_position() const {
+    return on_window(label_, [](WindowState& s) -> Result<PhysicalPosition> {
+        double k = scale_of(s);
+        auto* gdk = gdk_of(s);
+        int x = 0, y = 0;
+        if (gdk && gtk_widget_get_mapped(s.window)) {
+            GdkRectangle frame;
+            gdk_window_get_frame_extents(gdk, &frame);
+            x = frame.x;
+            y = frame.y;
+        } else {
+            gtk_window_get_position(GTK_WINDOW(s.window), &x, &y);
+        }
+        return PhysicalPosition{int32_t(std::lround(x * k)), int32_t(std::lround(y * k))};
+    });
+}
+
+Result<PhysicalPosition> Window::inner_position() const {
+    return on_window(label_, [](WindowState& s) -> Result<PhysicalPosition> {
+        double k = scale_of(s);
+        auto* gdk = gdk_of(s);
+        int x = 0, y = 0;
+        if (gdk && gtk_widget_get_mapped(s.window))
+            gdk_window_get_origin(gdk, &x, &y);
+        else
+            gtk_window_get_position(GTK_WINDOW(s.window), &x, &y);
+        return PhysicalPosition{int32_t(std::lround(x * k)), int32_t(std::lround(y * k))};
+    });
+}
+
+Result<PhysicalSize> Window::outer_size() const {
+    return on_window(label_, [](WindowState& s) -> Result<PhysicalSize> {
+        double k = scale_of(s);
+        auto* gdk = gdk_of(s);
+        int w = 0, h = 0;
+        if (gdk && gtk_widget_get_mapped(s.window)) {
+            GdkRectangle frame;
+            gdk_window_get_frame_extents(gdk, &frame);
+            w = frame.width;
+            h = frame.height;
+        } else {
+            gtk_window_get_size(GTK_WINDOW(s.window), &w, &h);
+        }
+        return PhysicalSize{uint32_t(std::lround(w * k)), uint32_t(std::lround(h * k))};
+    });
+}
+
+Result<PhysicalSize> Window::inner_size() const {
+    return on_window(label_, [](WindowState& s) -> Result<PhysicalSize> {
+        double k = scale_of(s);
+        int w = 0, h = 0;
+        gtk_window_get_size(GTK_WINDOW(s.window), &w, &h);
+        return PhysicalSize{uint32_t(std::lround(w * k)), uint32_t(std::lround(h * k))};
+    });
+}
+
+Result<double> Window::scale_factor() const {
+    return on_window(label_, [](WindowState& s) -> Result<double> { return scale_of(s); });
+}
+
+Status Window::set_size(PhysicalSize size) const {
+    return on_window(label_, [size](WindowState& s) -> Status {
+        double k = scale_of(s);
+        int w = std::max(1, int(std::lround(size.width / k)));
+        int h = std::max(1, int(std::lround(size.height / k)));
+        if (s.config.min_width) w = std::max(w, int(*s.config.min_width));
+        if (s.config.max_width) w = std::min(w, int(*s.config.max_width));
+        gtk_window_resize(GTK_WINDOW(s.window), w, h);
+        return {};
+    });
+}
+
+Status Window::set_position(PhysicalPosition pos) const {
+    return on_window(label_, [pos](WindowState& s) -> Status {
+        double k = scale_of(s);
+        gtk_window_move(GTK_WINDOW(s.window), int(std::lround(pos.x / k)), int(std::lround(pos.y / k)));
+        return {};
+    });
+}
+
+Status Window::set_always_on_top(bool on) const {
+    return on_window(label_, [on](WindowState& s) -> Status {
+        gtk_window_set_keep_above(GTK_WINDOW(s.window), on);
+        s.keep_above = on;
+        return {};
+    });
+}
+
+Result<bool> Window::is_always_on_top() const {
+    return on_window(label_, [](WindowState& s) -> Result<bool> { return s.keep_above; });
+}
+
+Status Window::set_resizable(bool on) const {
+    return on_window(label_, [on](WindowState& s) -> Status {
+        gtk_window_set_resizable(GTK_WINDOW(s.window), on);
+        return {};
+    });
+}
+
+Status Window::set_visible_on_all_workspaces(bool on) const {
+    return on_window(label_, [on](WindowState& s) -> Status {
+        if (on)
+            gtk_window_stick(GTK_WINDOW(s.window));
+        else
+            gtk_window_unstick(GTK_WINDOW(s.window));
+        return {};
+    });
+}
+
+Status Window::start_dragging() const {
+    return on_window(label_, [](WindowState& s) -> Status {
+        if (s.press_button == 0) return error("no pointer press to drag from");
+        gtk_window_begin_move_drag(GTK_WINDOW(s.window), s.press_button, s.press_root_x, s.press_root_y,
+                                   s.press_time);
+        return {};
+    });
+}
+
+Result<uint64_t> Window::native_id() const {
+    return on_window(label_, [](WindowState& s) -> Result<uint64_t> {
+        auto* gdk = gdk_of(s);
+        if (!gdk || !GDK_IS_X11_WINDOW(gdk)) return error("the window has no X11 window");
+        return uint64_t(gdk_x11_window_get_xid(gdk));
+    });
+}
+
+Status Window::on_event(WindowEventHandler handler) const {
+    return on_window(label_, [&handler](WindowState& s) -> Status {
+        s.handlers.push_back(std::move(handler));
+        return {};
+    });
+}
+
+Status Window::emit(std::string_view event, const Json& payload) const {
+    return App().emit(event, payload);
+}
+
+}  // namespace orvanta::framework

@@ -1,0 +1,230 @@
+// Creating a window: a GTK top-level holding one web view of the app's pages.
+#include <fmt/format.h>
+
+#include "base/log.hpp"
+#include "framework/core.hpp"
+#include "framework/main_thread.hpp"
+
+namespace orvanta::framework {
+
+namespace {
+
+constexpr std::string_view kAppOrigin = "orvanta://localhost";
+
+bool is_app_uri(const char* uri) {
+    if (!uri) return false;
+    std::string_view u(uri);
+    return u.starts_with(std::string(kAppOrigin) + "/") || u == kAppOrigin;
+}
+
+// Pages never leave the app's own assets: other navigations and every new
+// window are refused.
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
+    switch (type) {
+        case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION: {
+            auto* action = webkit_navigation_policy_decision_get_navigation_action(
+                WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+            auto* request = webkit_navigation_action_get_request(action);
+            if (!is_app_uri(webkit_uri_request_get_uri(request))) {
+                webkit_policy_decision_ignore(decision);
+                return TRUE;
+            }
+            return FALSE;
+        }
+        case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION:
+            webkit_policy_decision_ignore(decision);
+            return TRUE;
+        default:
+            return FALSE;
+    }
+}
+
+GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
+
+gboolean on_button_press(GtkWidget*, GdkEventButton* event, gpointer data) {
+    auto* state = static_cast<WindowState*>(data);
+    state->press_button = int(event->button);
+    state->press_root_x = int(event->x_root);
+    state->press_root_y = int(event->y_root);
+    state->press_time = event->time;
+    return FALSE;
+}
+
+gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
+    auto* state = static_cast<WindowState*>(data);
+    bool prevented = false;
+    run_window_handlers(*state, WindowEvent::Kind::CloseRequested, &prevented);
+    return prevented ? TRUE : FALSE;  // TRUE keeps the window
+}
+
+void on_destroy(GtkWidget*, gpointer data) {
+    auto* raw = static_cast<WindowState*>(data);
+    auto* c = core();
+    std::shared_ptr<WindowState> keep;
+    {
+        std::lock_guard lock(c->windows_mutex);
+        auto it = c->windows.find(raw->label);
+        if (it != c->windows.end() && it->second.get() == raw) {
+            keep = it->second;
+            c->windows.erase(it);
+        }
+    }
+    raw->alive = false;
+    if (c->first_view == raw->view) c->first_view = nullptr;
+    run_window_handlers(*raw, WindowEvent::Kind::Destroyed);
+    raw->window = nullptr;
+    raw->view = nullptr;
+
+    // The program ends with the last of the manifest's windows (the panel).
+    bool manifest_window_left = false;
+    for (auto& config : c->context.windows)
+        if (c->find(config.label)) manifest_window_left = true;
+    if (!manifest_window_left) gtk_main_quit();
+}
+
+gboolean on_configure(GtkWidget*, GdkEventConfigure*, gpointer data) {
+    run_window_handlers(*static_cast<WindowState*>(data), WindowEvent::Kind::Moved);
+    return FALSE;
+}
+
+gboolean on_focus_in(GtkWidget*, GdkEvent*, gpointer data) {
+    run_window_handlers(*static_cast<WindowState*>(data), WindowEvent::Kind::Focused);
+    return FALSE;
+}
+
+gboolean on_focus_out(GtkWidget*, GdkEvent*, gpointer data) {
+    run_window_handlers(*static_cast<WindowState*>(data), WindowEvent::Kind::Blurred);
+    return FALSE;
+}
+
+void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer) {
+    write_stderr(fmt::format("[framework] web process ended ({}); reloading the page\n", int(reason)));
+    webkit_web_view_reload(view);
+}
+
+void apply_geometry_hints(GtkWindow* window, const WindowConfig& config) {
+    GdkGeometry hints{};
+    int mask = 0;
+    if (config.min_width) {
+        hints.min_width = int(*config.min_width);
+        hints.min_height = 1;
+        mask |= GDK_HINT_MIN_SIZE;
+    }
+    if (config.max_width) {
+        hints.max_width = int(*config.max_width);
+        hints.max_height = 32767;
+        mask |= GDK_HINT_MAX_SIZE;
+    }
+    if (mask) gtk_window_set_geometry_hints(window, nullptr, &hints, GdkWindowHints(mask));
+}
+
+WebKitWebView* make_view(Core& c) {
+    GObject* object;
+    if (c.first_view) {
+        // Related to the first view: every page shares one web process.
+        object = G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", c.first_view, nullptr));
+    } else {
+        object = G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", c.web_context,
+                                       "is-controlled-by-automation", c.automation ? TRUE : FALSE, nullptr));
+    }
+    auto* view = WEBKIT_WEB_VIEW(object);
+    auto* settings = webkit_web_view_get_settings(view);
+    webkit_settings_set_enable_developer_extras(settings, c.automation);
+    webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
+    webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
+    webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
+    webkit_settings_set_allow_file_access_from_file_urls(settings, FALSE);
+    webkit_settings_set_allow_universal_access_from_file_urls(settings, FALSE);
+    if (!c.first_view) c.first_view = view;
+    return view;
+}
+
+}  // namespace
+
+void run_window_handlers(WindowState& state, WindowEvent::Kind kind, bool* prevented) {
+    // Copy: a handler may add another handler.
+    auto handlers = state.handlers;
+    WindowEvent event(kind, prevented);
+    for (auto& handler : handlers) handler(event);
+}
+
+Result<Window> create_window_on_main(const WindowConfig& config) {
+    auto* c = core();
+    if (c->find(config.label)) return error(fmt::format("a window with the label `{}` already exists", config.label));
+
+    auto state = std::make_shared<WindowState>();
+    state->label = config.label;
+    state->config = config;
+
+    auto* widget = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    auto* window = GTK_WINDOW(widget);
+    gtk_window_set_title(window, config.title.c_str());
+    gtk_window_set_decorated(window, config.decorations);
+    gtk_window_set_resizable(window, config.resizable);
+    gtk_window_set_default_size(window, int(config.width), int(config.height));
+    if (config.x && config.y) gtk_window_move(window, int(*config.x), int(*config.y));
+    apply_geometry_hints(window, config);
+    if (config.always_on_top) gtk_window_set_keep_above(window, TRUE);
+    state->keep_above = config.always_on_top;
+    if (!config.focused) {
+        gtk_window_set_focus_on_map(window, FALSE);
+        gtk_window_set_accept_focus(window, FALSE);
+    }
+    if (!c->context.default_icon_rgba.empty()) {
+        auto size = int(c->context.default_icon_size);
+        auto* bytes = g_bytes_new(c->context.default_icon_rgba.data(), c->context.default_icon_rgba.size());
+        auto* icon = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, size, size, size * 4);
+        gtk_window_set_icon(window, icon);
+        g_object_unref(icon);
+        g_bytes_unref(bytes);
+    }
+
+    auto* view = make_view(*c);
+    state->window = widget;
+    state->view = view;
+    if (config.background) {
+        GdkRGBA rgba{config.background->r / 255.0, config.background->g / 255.0, config.background->b / 255.0,
+                     config.background->a / 255.0};
+        webkit_web_view_set_background_color(view, &rgba);
+    }
+
+    auto* raw = state.get();
+    g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
+    g_signal_connect(view, "create", G_CALLBACK(on_create), nullptr);
+    g_signal_connect(view, "button-press-event", G_CALLBACK(on_button_press), raw);
+    g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), nullptr);
+    g_signal_connect(widget, "delete-event", G_CALLBACK(on_delete), raw);
+    g_signal_connect(widget, "destroy", G_CALLBACK(on_destroy), raw);
+    g_signal_connect(widget, "configure-event", G_CALLBACK(on_configure), raw);
+    g_signal_connect(widget, "focus-in-event", G_CALLBACK(on_focus_in), raw);
+    g_signal_connect(widget, "focus-out-event", G_CALLBACK(on_focus_out), raw);
+
+    gtk_container_add(GTK_CONTAINER(widget), GTK_WIDGET(view));
+    {
+        std::lock_guard lock(c->windows_mutex);
+        c->windows[config.label] = state;
+    }
+
+    auto url = config.url;
+    if (!url.empty() && url.front() == '/') url.erase(0, 1);
+    webkit_web_view_load_uri(view, fmt::format("{}/{}", kAppOrigin, url).c_str());
+
+    gtk_widget_show(GTK_WIDGET(view));
+    gtk_widget_realize(widget);
+    if (config.fullscreen) gtk_window_fullscreen(window);
+    if (config.visible) gtk_widget_show(widget);
+    return Window(config.label);
+}
+
+WindowBuilder::WindowBuilder(std::string label, std::string url) {
+    config_.label = std::move(label);
+    config_.url = std::move(url);
+    config_.title = "";
+}
+
+Result<Window> WindowBuilder::build() const {
+    auto config = config_;
+    return run_on_main_sync([config] { return create_window_on_main(config); });
+}
+
+}  // namespace orvanta::framework
