@@ -1,0 +1,161 @@
+// Root-window capture on a 24-bit screen under openbox: areas, clipping,
+// monitors and single windows, compared pixel by pixel with known content.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "platform/capture_checks.hpp"
+#include "platform/displays.hpp"
+#include "platform/screen_capture.hpp"
+#include "platform/x_test_support.hpp"
+
+namespace orvanta::platform {
+namespace {
+
+using test::XClient;
+
+class CaptureTest : public ::testing::Test {
+protected:
+    XClient x;
+};
+
+TEST_F(CaptureTest, AreaMatchesWindowContentPixelForPixel) {
+    // Odd sizes, so rows do not split evenly into vector blocks.
+    XClient::Options o;
+    o.override_redirect = true;
+    Window w = x.create(101, 123, 257, 131, o);
+    ASSERT_TRUE(x.map_and_wait(w));
+
+    image::RgbaImage img;
+    ASSERT_TRUE(capture_area({101, 123, 257, 131}, img));
+    EXPECT_EQ(img.width, 257u);
+    EXPECT_EQ(img.height, 131u);
+    EXPECT_TRUE(test::shows_pattern(x, img, 0, 0, 257, 131));
+
+    // A larger area around it: the window sits at its offset.
+    ASSERT_TRUE(capture_area({90, 100, 300, 200}, img));
+    EXPECT_EQ(img.width, 300u);
+    EXPECT_TRUE(test::shows_pattern(x, img, 11, 23, 257, 131));
+
+    // A smaller capture into the same image reuses its buffer.
+    const uint8_t* before = img.pixels.data();
+    ASSERT_TRUE(capture_area({110, 130, 64, 32}, img));
+    EXPECT_EQ(img.pixels.data(), before);
+    EXPECT_EQ(img.pixels.size(), size_t(64) * 32 * 4);
+    for (uint32_t yy = 0; yy < 32; ++yy)
+        for (uint32_t xx = 0; xx < 64; ++xx) {
+            test::Rgb want = x.shown(test::pattern(xx + 9, yy + 7));
+            const uint8_t* p = img.pixel(xx, yy);
+            ASSERT_EQ((test::Rgb{p[0], p[1], p[2]}), want) << xx << "," << yy;
+        }
+    XDestroyWindow(x.d(), w);
+}
+
+TEST_F(CaptureTest, AreasAreClippedToTheScreen) {
+    XClient::Options o;
+    o.override_redirect = true;
+    Window w = x.create(1880, 1040, 40, 40, o);
+    ASSERT_TRUE(x.map_and_wait(w));
+
+    image::RgbaImage img;
+    ASSERT_TRUE(capture_area({1880, 1040, 500, 500}, img));
+    EXPECT_EQ(img.width, 40u);
+    EXPECT_EQ(img.height, 40u);
+    EXPECT_TRUE(test::shows_pattern(x, img, 0, 0, 40, 40));
+
+    // Starting left of and above the screen.
+    ASSERT_TRUE(capture_area({-10, -20, 30, 40}, img));
+    EXPECT_EQ(img.width, 20u);
+    EXPECT_EQ(img.height, 20u);
+
+    auto outside = capture_area({1920, 0, 10, 10}, img);
+    ASSERT_FALSE(outside);
+    EXPECT_NE(outside.error().find("outside"), std::string::npos) << outside.error();
+    EXPECT_FALSE(capture_area({-50, -50, 50, 50}, img));
+    EXPECT_FALSE(capture_area({0, 0, 0, 10}, img));
+    XDestroyWindow(x.d(), w);
+}
+
+TEST_F(CaptureTest, MainMonitorIsTheWholeScreenHere) {
+    XClient::Options o;
+    o.override_redirect = true;
+    o.seed = 40;
+    Window w = x.create(500, 400, 64, 48, o);
+    ASSERT_TRUE(x.map_and_wait(w));
+
+    auto m = main_monitor();
+    ASSERT_TRUE(m) << m.error();
+    EXPECT_EQ(m->bounds, (Rect{0, 0, 1920, 1080}));
+    image::RgbaImage img;
+    ASSERT_TRUE(capture_monitor(*m, img));
+    EXPECT_EQ(img.width, 1920u);
+    EXPECT_EQ(img.height, 1080u);
+    EXPECT_TRUE(test::shows_pattern(x, img, 500, 400, 64, 48, 40));
+    XDestroyWindow(x.d(), w);
+}
+
+TEST_F(CaptureTest, WindowCaptureIsItsFrameRectangle) {
+    XClient::Options o;
+    o.klass = "OrvCaptureTest";
+    o.seed = 9;
+    Window w = x.create(300, 200, 180, 120, o);
+    ASSERT_TRUE(x.map_and_wait(w));
+    XSync(x.d(), False);
+
+    // The frame openbox put around the client, read independently.
+    Window frame = x.top_level(w);
+    ASSERT_NE(frame, w);
+    XWindowAttributes fa = x.attributes(frame);
+    auto rect = window_frame(w);
+    ASSERT_TRUE(rect) << rect.error();
+    EXPECT_EQ(*rect, (Rect{fa.x, fa.y, uint32_t(fa.width + 2 * fa.border_width),
+                           uint32_t(fa.height + 2 * fa.border_width)}));
+
+    image::RgbaImage img;
+    ASSERT_TRUE(capture_window(w, img));
+    EXPECT_EQ(img.width, rect->width);
+    EXPECT_EQ(img.height, rect->height);
+    auto [cx, cy] = x.origin(w);
+    EXPECT_TRUE(test::shows_pattern(x, img, uint32_t(cx - rect->x), uint32_t(cy - rect->y), 180, 120, 9));
+
+    XUnmapWindow(x.d(), w);
+    XSync(x.d(), False);
+    ASSERT_TRUE(test::wait_until([&] { return !x.viewable(w); }));
+    EXPECT_FALSE(capture_window(w, img));
+
+    XDestroyWindow(x.d(), w);
+    XSync(x.d(), False);
+    auto gone = capture_window(w, img);
+    ASSERT_FALSE(gone);
+    EXPECT_NE(gone.error().find("no such window"), std::string::npos) << gone.error();
+    EXPECT_FALSE(window_frame(w));
+}
+
+TEST_F(CaptureTest, CapturesFromManyThreadsAtOnce) {
+    XClient::Options o;
+    o.override_redirect = true;
+    o.seed = 77;
+    Window w = x.create(40, 40, 200, 100, o);
+    ASSERT_TRUE(x.map_and_wait(w));
+
+    std::vector<std::thread> threads;
+    std::atomic<int> good{0};
+    for (int t = 0; t < 6; ++t)
+        threads.emplace_back([&, t] {
+            image::RgbaImage img;
+            for (int i = 0; i < 10; ++i) {
+                // Different sizes, so the shared segment is grown meanwhile.
+                const uint32_t grow = uint32_t(t * 40 + i);
+                if (capture_area({40, 40, 200 + grow, 100 + grow}, img) &&
+                    test::shows_pattern(x, img, 0, 0, 200, 100, 77))
+                    ++good;
+            }
+        });
+    for (auto& th : threads) th.join();
+    EXPECT_EQ(good.load(), 60);
+    XDestroyWindow(x.d(), w);
+}
+
+}  // namespace
+}  // namespace orvanta::platform
