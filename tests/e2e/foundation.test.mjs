@@ -1,0 +1,97 @@
+// The program starts: its windows, command calls through orvanta://ipc/, bad
+// IPC input, and the user's record surviving a restart.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import { makeTempDir, startProgram, waitFor } from './lib/program.mjs';
+import { findWindow, screenSize, undecorated } from './lib/x11.mjs';
+
+let program;
+const dataHome = makeTempDir();
+
+before(async () => {
+  program = await startProgram({ dataHome });
+});
+after(async () => {
+  await program?.stop();
+});
+
+test('"main" is shown, undecorated, and shows the panel', async () => {
+  const main = await waitFor(() => findWindow('Orvanta')?.mapped && findWindow('Orvanta'), { what: 'main mapped' });
+  assert.ok(undecorated(main.id), 'main has no decorations');
+  await program.use('main');
+  await waitFor(async () => (await program.session.findAll('.panel')).length === 1, { what: 'panel view' });
+});
+
+test('"capture" exists hidden, undecorated, at the main screen size', async () => {
+  const capture = await waitFor(() => findWindow('Orvanta Capture'), { what: 'capture window' });
+  assert.equal(capture.mapped, false);
+  assert.ok(undecorated(capture.id));
+  const screen = screenSize();
+  assert.equal(capture.width, screen.width);
+  assert.equal(capture.height, screen.height);
+});
+
+test('a page calls a native command and gets its answer', async () => {
+  await program.use('main');
+  assert.deepEqual(await program.invoke('path_exists', { path: '/' }), {
+    ok: true,
+    status: 200,
+    kind: 'json',
+    value: true,
+  });
+  const missing = await program.invoke('path_exists', {});
+  assert.equal(missing.status, 400);
+  assert.equal(
+    missing.value,
+    'invalid args `path` for command `path_exists`: command path_exists missing required key path',
+  );
+});
+
+test('unknown names are rejected and the program keeps serving', async () => {
+  await program.use('main');
+  const cases = [
+    { name: 'no_such_command', args: {}, raw: null, error: 'Command no_such_command not found' },
+    { name: 'Path_exists', args: {}, raw: null, error: 'Command Path_exists not found' },
+    { name: 'path_exists ', args: {}, raw: null, error: 'Command path_exists  not found' },
+    { name: 'path_exists', args: null, raw: '{"path": ', error: 'invalid IPC body: not valid JSON' },
+    { name: 'path_exists', args: null, raw: '[1, 2]', error: 'invalid IPC body: arguments must be a JSON object' },
+    { name: 'path_exists', args: null, raw: '"text"', error: 'invalid IPC body: arguments must be a JSON object' },
+  ];
+  for (const c of cases) {
+    const answer = await program.invoke(c.name, c.args ?? {}, c.raw);
+    assert.equal(answer.status, 400, c.name);
+    assert.equal(answer.value, c.error);
+  }
+  const huge = await program.session.executeAsync(
+    `const done = arguments[0];
+     const body = new Uint8Array(257 * 1024 * 1024);
+     fetch('orvanta://ipc/path_exists', { method: 'POST', body, headers: { 'Content-Type': 'application/json' } })
+       .then(async (r) => done({ status: r.status, value: await r.json() }))
+       .catch((e) => done({ status: 0, value: String(e) }));`,
+  );
+  assert.equal(huge.status, 400);
+  assert.match(huge.value, /too large/);
+  assert.equal((await program.invoke('is_directory', { path: '/' })).value, true);
+});
+
+test('a record written through the store reaches orvanta.json and is read back after a restart', async () => {
+  await program.use('main');
+  const record = { themeId: 'matrix', tasks: [{ id: 'a1', text: 'Ship it', done: false }] };
+  const rid = await program.invoke('plugin:store|load', { path: 'orvanta.json', options: { autoSave: false, defaults: {} } });
+  assert.equal(rid.ok, true);
+  assert.equal((await program.invoke('plugin:store|set', { rid: rid.value, key: 'appData', value: record })).ok, true);
+  assert.equal((await program.invoke('plugin:store|save', { rid: rid.value })).ok, true);
+
+  const file = path.join(program.dataDir, 'orvanta.json');
+  const text = fs.readFileSync(file, 'utf8');
+  assert.deepEqual(JSON.parse(text), { appData: record });
+  assert.match(text, /^\{\n  "appData": \{\n    "themeId"/, 'pretty JSON with two-space indentation');
+
+  await program.stop();
+  program = await startProgram({ dataHome });
+  await waitFor(async () => (await program.session.findAll('.panel[data-theme="matrix"]')).length === 1, {
+    what: 'the stored theme after restart',
+  });
+});

@@ -1,0 +1,148 @@
+// Starts the real program under WebKitWebDriver (automation on) with its own
+// data folder, and offers what the end-to-end tests need: window handles by
+// label, command calls made from a page exactly as the front end makes them,
+// the program's standard-error log.
+import { spawn } from 'node:child_process';
+import fs from 'node:fs';
+import net from 'node:net';
+import os from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { newSession } from './webdriver.mjs';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+export const REPO = path.resolve(here, '../../..');
+export const BINARY = process.env.ORVANTA_BIN ?? path.join(REPO, 'build/src/orvanta');
+
+export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+export async function waitFor(check, { timeout = 15000, interval = 100, what = 'condition' } = {}) {
+  const end = Date.now() + timeout;
+  let last;
+  for (;;) {
+    try {
+      last = await check();
+      if (last) return last;
+    } catch (error) {
+      last = error;
+    }
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what} (last: ${last})`);
+    await sleep(interval);
+  }
+}
+
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const server = net.createServer();
+    server.listen(0, '127.0.0.1', () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+    server.on('error', reject);
+  });
+}
+
+export function makeTempDir(prefix = 'orvanta-e2e-') {
+  return fs.mkdtempSync(path.join(os.tmpdir(), prefix));
+}
+
+// The page script of one command call: the same request the front end's
+// bridge sends. Byte answers come back as base64.
+const INVOKE_SCRIPT = `
+const [name, args, raw, done] = arguments;
+const body = raw === null ? JSON.stringify(args) : raw;
+const headers = { 'Content-Type': raw === null ? 'application/json' : 'text/plain' };
+fetch('orvanta://ipc/' + encodeURIComponent(name), { method: 'POST', body, headers })
+  .then(async (r) => {
+    const kind = r.headers.get('X-Orvanta-Kind');
+    if (kind === 'bytes') {
+      const bytes = new Uint8Array(await r.arrayBuffer());
+      let text = '';
+      for (let i = 0; i < bytes.length; i += 0x8000) text += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
+      done({ ok: r.ok, status: r.status, kind, base64: btoa(text) });
+    } else {
+      done({ ok: r.ok, status: r.status, kind, value: await r.json() });
+    }
+  })
+  .catch((e) => done({ ok: false, status: 0, error: String(e) }));
+`;
+
+export class Program {
+  constructor({ driver, session, logPath, dataHome, home }) {
+    this.driver = driver;
+    this.session = session;
+    this.logPath = logPath;
+    this.dataHome = dataHome;
+    this.home = home;
+  }
+
+  get dataDir() {
+    return path.join(this.dataHome, 'io.orvanta.app');
+  }
+
+  log() {
+    return fs.readFileSync(this.logPath, 'utf8');
+  }
+
+  async waitForLog(text, timeout = 15000) {
+    return waitFor(() => this.log().includes(text), { timeout, what: `log line ${JSON.stringify(text)}` });
+  }
+
+  /** Switches the session to the page of the window with this label. */
+  async use(label) {
+    const wanted = { main: (q) => q === '', capture: (q) => q.includes('capture=1') }[label];
+    const matches = wanted ?? ((q) => q.includes(label));
+    const handle = await waitFor(
+      async () => {
+        for (const h of await this.session.handles()) {
+          await this.session.switchTo(h);
+          const url = new URL(await this.session.url());
+          if (matches(url.search.replace(/^\?/, ''))) return h;
+        }
+        return null;
+      },
+      { what: `window ${label}` },
+    );
+    this.current = label;
+    return handle;
+  }
+
+  /** Calls a command from the current page; `raw` sends that text as the body. */
+  invoke(name, args = {}, raw = null) {
+    return this.session.executeAsync(INVOKE_SCRIPT, [name, args, raw]);
+  }
+
+  async stop() {
+    await this.session.close();
+    await new Promise((resolve) => {
+      if (this.driver.exitCode !== null) return resolve();
+      this.driver.once('exit', resolve);
+      this.driver.kill('SIGTERM');
+      setTimeout(() => {
+        this.driver.kill('SIGKILL');
+        resolve();
+      }, 5000);
+    });
+  }
+}
+
+/** Starts the program; `dataHome` keeps its data between restarts. */
+export async function startProgram({ dataHome = makeTempDir(), home, env = {}, args = [] } = {}) {
+  home ??= path.join(dataHome, 'home');
+  fs.mkdirSync(home, { recursive: true });
+  const port = await freePort();
+  const logPath = path.join(dataHome, `program-${Date.now()}.log`);
+  const log = fs.openSync(logPath, 'w');
+  const driver = spawn('WebKitWebDriver', [`--port=${port}`, '--host=127.0.0.1'], {
+    env: { ...process.env, ORVANTA_AUTOMATION: '1', XDG_DATA_HOME: dataHome, HOME: home, ...env },
+    stdio: ['ignore', log, log],
+  });
+  fs.closeSync(log);
+  const base = `http://127.0.0.1:${port}`;
+  await waitFor(async () => (await fetch(`${base}/status`)).ok, { what: 'WebKitWebDriver' });
+  const session = await newSession(base, { 'webkitgtk:browserOptions': { binary: BINARY, args } });
+  await session.setTimeouts({ script: 30000 });
+  const program = new Program({ driver, session, logPath, dataHome, home });
+  await program.use('main');
+  return program;
+}
