@@ -195,6 +195,43 @@ TEST_F(TempFolder, CreateFolderPathReportsTheSystemError) {
     EXPECT_EQ(onto_file.error(), os_error_text(EEXIST));
 }
 
+// --- open_in_explorer -----------------------------------------------------
+
+// Puts a folder first on PATH for the test's lifetime.
+class PathOverride {
+public:
+    explicit PathOverride(const std::string& dir) {
+        const char* old = std::getenv("PATH");
+        saved_ = old ? old : "";
+        ::setenv("PATH", dir.c_str(), 1);
+    }
+    ~PathOverride() { ::setenv("PATH", saved_.c_str(), 1); }
+
+private:
+    std::string saved_;
+};
+
+TEST_F(TempFolder, OpenInExplorerHandsThePathToTheDesktopOpener) {
+    // A stand-in opener that records its arguments.
+    fs::create_directory(path("bin"));
+    const std::string tmp = path("opened.tmp"), done = path("opened");
+    write("bin/xdg-open", "#!/bin/sh\nprintf '%s|%s' \"$#\" \"$1\" > '" + tmp + "' && mv '" + tmp +
+                              "' '" + done + "'\n");
+    fs::permissions(path("bin/xdg-open"), fs::perms(0755));
+    {
+        PathOverride on_path(path("bin") + ":/usr/bin:/bin");
+        ASSERT_TRUE(open_in_explorer(path("a folder/it's")));
+    }
+    // The opener runs detached; wait for its record.
+    for (int i = 0; i < 1000 && !fs::exists(path("opened")); ++i) ::usleep(10000);
+    EXPECT_EQ(read("opened"), "1|" + path("a folder/it's"));
+
+    PathOverride empty(path("bin/none"));
+    auto missing = open_in_explorer(root_.string());
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error(), os_error_text(ENOENT));
+}
+
 // --- save_image_unique ----------------------------------------------------
 
 TEST_F(TempFolder, SaveImageUniquePicksTheFirstFreeName) {
@@ -476,6 +513,26 @@ TEST_F(TempFolder, CopyStopsWhenALinkInsideTheSourceLeadsToTheDestination) {
     auto copied = copy_item_to_folder(path("src"), path("dst"));
     ASSERT_FALSE(copied);
     EXPECT_FALSE(fs::exists(path("dst/src/to-dst/src/to-dst")));
+}
+
+TEST_F(TempFolder, APathWithANulByteIsRefusedInsteadOfCutShort) {
+    write("x", "keep");
+    const std::string cut = path("x") + std::string(1, '\0') + "/more";
+    const std::string nul_name = std::string("x\0.png", 6);
+    const std::string refused = "The path or file name contains a NUL byte";
+    EXPECT_FALSE(path_exists(cut));
+    EXPECT_FALSE(is_directory(root_.string() + std::string(1, '\0')));
+    EXPECT_EQ(create_folder_path(path("d") + std::string(1, '\0') + "e").error(), refused);
+    EXPECT_EQ(open_in_explorer(cut).error(), refused);
+    EXPECT_EQ(copy_item_to_folder(cut, root_.string()).error(), refused);
+    EXPECT_EQ(save_image_unique(root_.string(), nul_name, b64("x")).error(),
+              "Write failed: " + refused);
+    EXPECT_EQ(save_image_to_folder(root_.string(), nul_name, b64("x")).error(),
+              "Write failed: " + refused);
+    EXPECT_EQ(save_text_to_folder(root_.string(), "x", "new", std::string("\0", 1)).error(),
+              "Write failed: " + refused);
+    EXPECT_EQ(read("x"), "keep");
+    EXPECT_EQ(names(), std::set<std::string>{"x"});
 }
 
 }  // namespace

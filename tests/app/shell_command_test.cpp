@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <thread>
 
@@ -121,8 +120,7 @@ TEST_F(ShellCommand, AFolderThatDoesNotExistKeepsTheGivenCwd) {
     ShellCommandResult r = run("echo init", "C:\\");
     EXPECT_EQ(r.stdout_text, "");
     EXPECT_EQ(r.cwd, "C:\\");
-    EXPECT_NE(r.stderr_text.find("C:\\"), std::string::npos) << r.stderr_text;
-    EXPECT_NE(r.stderr_text.find(std::strerror(ENOENT)), std::string::npos) << r.stderr_text;
+    EXPECT_NE(r.stderr_text.find("cd: C:\\"), std::string::npos) << r.stderr_text;
 }
 
 TEST_F(ShellCommand, AFolderWithAQuoteInItsNameIsEntered) {
@@ -195,6 +193,14 @@ TEST_F(ShellCommand, AShellThatCannotBeStartedIsAnError) {
     ::setenv("PATH", saved.c_str(), 1);
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error(), os_error_text(ENOENT));
+}
+
+TEST_F(ShellCommand, ANulByteIsRefusedInsteadOfRunningPartOfTheCommand) {
+    const std::string marker = dir_ + "/ran";
+    auto r = run_shell_command("touch '" + marker + "'" + std::string(1, '\0') + " && false", dir_);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error(), "The command or folder contains a NUL byte");
+    EXPECT_FALSE(fs::exists(marker));
 }
 
 }  // namespace

@@ -16,7 +16,8 @@ struct LossyCase {
 TEST(Utf8Lossy, ReplacesEachMaximalInvalidSubpartOnce) {
     const LossyCase cases[] = {
         {"ascii", "plain text", "plain text"},
-        {"valid multi-byte", "\xC3\xA4 \xE2\x82\xAC \xF0\x9F\x98\x80", "\xC3\xA4 \xE2\x82\xAC \xF0\x9F\x98\x80"},
+        {"valid multi-byte", "\xC3\xA4 \xE2\x82\xAC \xF0\x9F\x98\x80",
+         "\xC3\xA4 \xE2\x82\xAC \xF0\x9F\x98\x80"},
         {"lone bytes", "a\xFF" "b\xFE", "a" + kFffd + "b" + kFffd},
         {"lone continuation bytes", "\x80\xBF", kFffd + kFffd},
         {"truncated three-byte sequence", "\xE2\x82x", kFffd + "x"},

@@ -27,6 +27,14 @@ namespace {
 // The unique-name search tries the name itself and then numbers 1 to 9998.
 constexpr int kLastUniqueNumber = 9998;
 
+// A path with a NUL byte would be cut short by the system and name another
+// file than the one asked for.
+constexpr const char* kNulInPath = "The path or file name contains a NUL byte";
+
+bool has_nul(const std::string& text) { return text.find('\0') != std::string::npos; }
+
+Error write_failed(const std::string& cause) { return error("Write failed: " + cause); }
+
 constexpr const char* kNotRegularFile =
     "the source path is neither a regular file nor a symlink to a regular file";
 
@@ -87,11 +95,11 @@ int write_all(int fd, const void* data, size_t size) {
 // Create-or-truncate, default permission bits, then the whole payload.
 Status write_file(const std::string& path, const void* data, size_t size) {
     Fd fd(open_no_hang(path, O_WRONLY | O_CREAT | O_TRUNC, 0666));
-    if (!fd) return error("Write failed: " + last_os_error());
+    if (!fd) return write_failed(last_os_error());
     int err = write_all(fd.get(), data, size);
     int close_err = fd.close();
     if (err == 0) err = close_err;
-    if (err != 0) return error("Write failed: " + os_error_text(err));
+    if (err != 0) return write_failed(os_error_text(err));
     return {};
 }
 
@@ -268,17 +276,23 @@ bool ends_with(std::string_view text, std::string_view suffix) {
 
 bool path_exists(const std::string& path) {
     struct stat st;
-    return ::stat(path.c_str(), &st) == 0;
+    return !has_nul(path) && ::stat(path.c_str(), &st) == 0;
 }
 
 bool is_directory(const std::string& path) {
     struct stat st;
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    return !has_nul(path) && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-Status create_folder_path(const std::string& path) { return make_dirs(path); }
+Status create_folder_path(const std::string& path) {
+    if (has_nul(path)) return error(kNulInPath);
+    return make_dirs(path);
+}
 
-Status open_in_explorer(const std::string& path) { return platform::open_path(path); }
+Status open_in_explorer(const std::string& path) {
+    if (has_nul(path)) return error(kNulInPath);
+    return platform::open_path(path);
+}
 
 std::string join_path(const std::string& folder, const std::string& name) {
     if (folder.empty()) return name;
@@ -293,7 +307,8 @@ std::optional<std::string> source_item_name(const std::string& path) {
         while (!rest.empty() && rest.back() == '/') rest.remove_suffix(1);
         if (rest.empty()) return std::nullopt;
         auto slash = rest.rfind('/');
-        std::string_view component = slash == std::string_view::npos ? rest : rest.substr(slash + 1);
+        std::string_view component =
+            slash == std::string_view::npos ? rest : rest.substr(slash + 1);
         if (component == "..") return std::nullopt;
         if (component != ".") return std::string(component);
         rest.remove_suffix(component.size());
@@ -306,6 +321,7 @@ Status copy_dir_recursive(const std::string& source, const std::string& dest_fol
 }
 
 Status copy_item_to_folder(const std::string& source, const std::string& dest_folder) {
+    if (has_nul(source) || has_nul(dest_folder)) return error(kNulInPath);
     if (!is_directory(dest_folder)) {
         return error(fmt::format("Destination is not a directory: {}", dest_folder));
     }
@@ -330,11 +346,12 @@ std::string image_file_name(const std::string& filename) {
 }
 
 std::string image_name_stem(const std::string& name) {
-    if (ends_with(name, ".png") || ends_with(name, ".PNG")) return name.substr(0, name.size() - 4);
-    return name;
+    const bool strip = ends_with(name, ".png") || ends_with(name, ".PNG");
+    return strip ? name.substr(0, name.size() - 4) : name;
 }
 
-std::string text_file_name(const std::string& filename, const std::optional<std::string>& extension) {
+std::string text_file_name(const std::string& filename,
+                           const std::optional<std::string>& extension) {
     std::string ext = extension.value_or("txt");
     const size_t first = ext.find_first_not_of('.');
     ext.erase(0, first == std::string::npos ? ext.size() : first);
@@ -347,6 +364,7 @@ Result<std::string> save_image_unique(const std::string& folder_path, const std:
                                       const std::string& base64_data) {
     auto bytes = image::base64_decode(base64_data);
     if (!bytes) return error(bytes.error());
+    if (has_nul(folder_path) || has_nul(filename)) return write_failed(kNulInPath);
     const std::string name = image_file_name(filename);
     const std::string stem = image_name_stem(name);
 
@@ -358,16 +376,17 @@ Result<std::string> save_image_unique(const std::string& folder_path, const std:
         Fd fd(open_no_hang(path, O_WRONLY | O_CREAT | O_EXCL, 0666));
         if (!fd) {
             if (errno == EEXIST) continue;
-            return error("Write failed: " + last_os_error());
+            return write_failed(last_os_error());
         }
         int err = write_all(fd.get(), bytes->data(), bytes->size());
         int close_err = fd.close();
         if (err == 0) err = close_err;
         if (err != 0) {
             ::unlink(path.c_str());  // our own new file: leave nothing half-written
-            return error("Write failed: " + os_error_text(err));
+            return write_failed(os_error_text(err));
         }
-        write_stderr(fmt::format("[instant-file] saved {} ({}KB)\n", candidate, bytes->size() / 1024));
+        const size_t kilobytes = bytes->size() / 1024;
+        write_stderr(fmt::format("[instant-file] saved {} ({}KB)\n", candidate, kilobytes));
         return candidate;
     }
     return error(fmt::format("No free file name for {} in {}", name, folder_path));
@@ -377,12 +396,17 @@ Status save_image_to_folder(const std::string& folder_path, const std::string& f
                             const std::string& base64_data) {
     auto bytes = image::base64_decode(base64_data);
     if (!bytes) return error(bytes.error());
+    if (has_nul(folder_path) || has_nul(filename)) return write_failed(kNulInPath);
     const std::string path = join_path(folder_path, image_file_name(filename));
     return write_file(path, bytes->data(), bytes->size());
 }
 
 Status save_text_to_folder(const std::string& folder_path, const std::string& filename,
-                           const std::string& content, const std::optional<std::string>& extension) {
+                           const std::string& content,
+                           const std::optional<std::string>& extension) {
+    if (has_nul(folder_path) || has_nul(filename) || has_nul(extension.value_or(""))) {
+        return write_failed(kNulInPath);
+    }
     const std::string path = join_path(folder_path, text_file_name(filename, extension));
     return write_file(path, content.data(), content.size());
 }

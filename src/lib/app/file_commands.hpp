@@ -48,7 +48,8 @@ Status save_image_to_folder(const std::string& folder_path, const std::string& f
 // Writes the UTF-8 text unchanged as text_file_name(filename, extension) in
 // the folder, replacing an existing file.
 Status save_text_to_folder(const std::string& folder_path, const std::string& filename,
-                           const std::string& content, const std::optional<std::string>& extension);
+                           const std::string& content,
+                           const std::optional<std::string>& extension);
 
 // --- Helpers, exposed for tests -------------------------------------------
 
@@ -64,7 +65,8 @@ std::string image_name_stem(const std::string& name);
 // without its leading dots; the name stays when its lower case ends with the
 // suffix as given, else the suffix is appended ("notes.md" + "MD" gives
 // "notes.md.MD"; "Notes.TXT" with no extension stays).
-std::string text_file_name(const std::string& filename, const std::optional<std::string>& extension);
+std::string text_file_name(const std::string& filename,
+                           const std::optional<std::string>& extension);
 
 // The last real component of a path ("a/b/" gives "b"); none for the root, an
 // empty path or a path ending in "..".

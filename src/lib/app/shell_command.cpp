@@ -62,19 +62,22 @@ public:
     // Standard input from /dev/null, output and errors into the pipes, and
     // a clean signal state (nothing blocked, nothing ignored).
     int prepare(int out_fd, int err_fd) {
-        if (int e = posix_spawn_file_actions_adddup2(&actions_, out_fd, STDOUT_FILENO)) return e;
-        if (int e = posix_spawn_file_actions_adddup2(&actions_, err_fd, STDERR_FILENO)) return e;
-        if (int e = posix_spawn_file_actions_addopen(&actions_, STDIN_FILENO, "/dev/null", O_RDONLY, 0)) {
-            return e;
-        }
         sigset_t none, all;
         sigemptyset(&none);
         sigfillset(&all);
         sigdelset(&all, SIGKILL);
         sigdelset(&all, SIGSTOP);
-        if (int e = posix_spawnattr_setsigmask(&attr_, &none)) return e;
-        if (int e = posix_spawnattr_setsigdefault(&attr_, &all)) return e;
-        return posix_spawnattr_setflags(&attr_, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+        const int flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
+        for (int e : {posix_spawn_file_actions_adddup2(&actions_, out_fd, STDOUT_FILENO),
+                      posix_spawn_file_actions_adddup2(&actions_, err_fd, STDERR_FILENO),
+                      posix_spawn_file_actions_addopen(&actions_, STDIN_FILENO, "/dev/null",
+                                                       O_RDONLY, 0),
+                      posix_spawnattr_setsigmask(&attr_, &none),
+                      posix_spawnattr_setsigdefault(&attr_, &all),
+                      posix_spawnattr_setflags(&attr_, flags)}) {
+            if (e != 0) return e;
+        }
+        return 0;
     }
 
     const posix_spawn_file_actions_t* actions() const { return &actions_; }
@@ -150,7 +153,8 @@ std::vector<std::string_view> split_lines(std::string_view text) {
     return lines;
 }
 
-ShellCommandResult shell_result(std::string_view out, std::string stderr_text, const std::string& cwd) {
+ShellCommandResult shell_result(std::string_view out, std::string stderr_text,
+                                const std::string& cwd) {
     ShellCommandResult result{{}, std::move(stderr_text), cwd};
     auto lines = split_lines(out);
     if (lines.empty()) return result;
@@ -164,6 +168,10 @@ ShellCommandResult shell_result(std::string_view out, std::string stderr_text, c
 }
 
 Result<ShellCommandResult> run_shell_command(const std::string& command, const std::string& cwd) {
+    // A NUL byte would cut the script short and run only part of it.
+    if (command.find('\0') != std::string::npos || cwd.find('\0') != std::string::npos) {
+        return error("The command or folder contains a NUL byte");
+    }
     const std::string script = shell_script(command, cwd);
     int out_pipe[2] = {-1, -1};
     int err_pipe[2] = {-1, -1};

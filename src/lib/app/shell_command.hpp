@@ -35,6 +35,7 @@ std::vector<std::string_view> split_lines(std::string_view text);
 
 // The answer for the shell's decoded output: the last line of standard output
 // is the folder pwd printed.
-ShellCommandResult shell_result(std::string_view out, std::string stderr_text, const std::string& cwd);
+ShellCommandResult shell_result(std::string_view out, std::string stderr_text,
+                                const std::string& cwd);
 
 }  // namespace orvanta::app
