@@ -1,0 +1,240 @@
+import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { installRecordingCanvas } from '../annotation/recordingContext';
+import { fakeNative, storeHandlers } from '../save/fakeNative';
+import { AnnotationEditor } from './AnnotationEditor';
+
+let canvas: ReturnType<typeof installRecordingCanvas>;
+
+beforeEach(() => {
+  canvas = installRecordingCanvas();
+});
+afterEach(() => {
+  cleanup();
+  canvas.restore();
+  vi.unstubAllGlobals();
+  vi.useRealTimers();
+});
+
+function image(width = 400, height = 300): HTMLImageElement {
+  const img = document.createElement('img');
+  Object.defineProperty(img, 'naturalWidth', { value: width });
+  Object.defineProperty(img, 'naturalHeight', { value: height });
+  return img;
+}
+
+function setup() {
+  const onClose = vi.fn();
+  const view = render(<AnnotationEditor image={image()} onClose={onClose} />);
+  const overlay = view.container.querySelector<HTMLCanvasElement>('[data-part="overlay-canvas"]')!;
+  return { onClose, overlay, view };
+}
+
+const button = (name: string) => screen.getByRole('button', { name });
+const isActive = (name: string) => button(name).style.background === 'rgb(59, 130, 246)';
+const keyDown = (key: string, init: KeyboardEventInit = {}) => fireEvent.keyDown(window, { key, ...init });
+
+/** The overlay is not laid out in the test document, so client pixels are image pixels. */
+function drag(overlay: HTMLCanvasElement, from: [number, number], to: [number, number]) {
+  fireEvent.mouseDown(overlay, { button: 0, clientX: from[0], clientY: from[1] });
+  fireEvent.mouseMove(overlay, { clientX: to[0], clientY: to[1] });
+  fireEvent.mouseUp(overlay, { clientX: to[0], clientY: to[1] });
+}
+
+/** Whether the last redraw of the overlay showed a selection frame. */
+function selectionShown(overlay: HTMLCanvasElement): boolean {
+  const ops = canvas.contextOf(overlay)!.ops;
+  const lastClear = ops.map((op) => op[0]).lastIndexOf('clearRect');
+  return ops.slice(lastClear).some((op) => op[0] === 'setLineDash');
+}
+
+describe('AnnotationEditor', () => {
+  it('keeps both canvases at the image natural size and takes the focus', () => {
+    const { view } = setup();
+    const canvases = view.container.querySelectorAll('canvas');
+    expect([...canvases].map((c) => [c.width, c.height])).toEqual([
+      [400, 300],
+      [400, 300],
+    ]);
+    expect(document.activeElement).toBe(view.container.querySelector('[data-part="annotation-editor"]'));
+  });
+
+  it('undo is disabled at first; a drawn rectangle is undone by Ctrl+Z and redone by Cmd+Shift+Z', () => {
+    const { overlay } = setup();
+    expect((button('Undo (Ctrl+Z)') as HTMLButtonElement).disabled).toBe(true);
+    drag(overlay, [10, 10], [60, 50]);
+    expect((button('Undo (Ctrl+Z)') as HTMLButtonElement).disabled).toBe(false);
+    keyDown('z', { ctrlKey: true });
+    expect((button('Undo (Ctrl+Z)') as HTMLButtonElement).disabled).toBe(true);
+    expect((button('Redo (Ctrl+Y)') as HTMLButtonElement).disabled).toBe(false);
+    keyDown('Z', { metaKey: true, shiftKey: true });
+    expect((button('Redo (Ctrl+Y)') as HTMLButtonElement).disabled).toBe(true);
+  });
+
+  it('tool keys switch the tool and the cursor over the image', () => {
+    const { overlay } = setup();
+    expect(isActive('Rectangle (R)')).toBe(true);
+    expect(overlay.style.cursor).toBe('crosshair');
+    const cases: [string, string, string][] = [
+      ['e', 'Ellipse (E)', 'crosshair'],
+      ['V', 'Select / move / delete (V)', 'default'],
+      ['t', 'Text (T)', 'text'],
+      ['x', 'Eraser (X)', 'not-allowed'],
+    ];
+    for (const [key, name, cursor] of cases) {
+      keyDown(key);
+      expect(isActive(name)).toBe(true);
+      expect(overlay.style.cursor).toBe(cursor);
+    }
+    expect(isActive('Rectangle (R)')).toBe(false);
+  });
+
+  it('R with a selection keeps it shown; the rectangle button clears it', () => {
+    const { overlay } = setup();
+    drag(overlay, [10, 10], [60, 50]);
+    keyDown('v');
+    fireEvent.mouseDown(overlay, { button: 0, clientX: 30, clientY: 30 });
+    fireEvent.mouseUp(overlay, { clientX: 30, clientY: 30 });
+    expect(selectionShown(overlay)).toBe(true);
+    keyDown('r');
+    expect(isActive('Rectangle (R)')).toBe(true);
+    expect(selectionShown(overlay)).toBe(true);
+    fireEvent.click(button('Rectangle (R)'));
+    expect(selectionShown(overlay)).toBe(false);
+  });
+
+  it('Escape with a selection only clears it; a second Escape closes the editor', () => {
+    const { overlay, onClose } = setup();
+    drag(overlay, [10, 10], [60, 50]);
+    keyDown('v');
+    fireEvent.mouseDown(overlay, { button: 0, clientX: 30, clientY: 30 });
+    fireEvent.mouseUp(overlay, { clientX: 30, clientY: 30 });
+    keyDown('Escape');
+    expect(onClose).not.toHaveBeenCalled();
+    expect(selectionShown(overlay)).toBe(false);
+    keyDown('Escape');
+    expect(onClose).toHaveBeenCalledTimes(1);
+  });
+
+  it('Delete removes the selected mark as one undoable change', () => {
+    const { overlay } = setup();
+    drag(overlay, [10, 10], [60, 50]);
+    keyDown('v');
+    fireEvent.mouseDown(overlay, { button: 0, clientX: 30, clientY: 30 });
+    fireEvent.mouseUp(overlay, { clientX: 30, clientY: 30 });
+    keyDown('Delete');
+    const ctx = canvas.contextOf(overlay)!;
+    ctx.clear();
+    keyDown('z', { ctrlKey: true });
+    expect(ctx.calls()).toContain('strokeRect');
+  });
+
+  it('keys typed into the text field stay there; Enter commits and the editor gets the focus back', async () => {
+    const { overlay, view } = setup();
+    keyDown('t');
+    fireEvent.mouseDown(overlay, { button: 0, clientX: 40, clientY: 40 });
+    fireEvent.mouseUp(overlay, { clientX: 40, clientY: 40 });
+    const field = screen.getByPlaceholderText('Type your text…') as HTMLTextAreaElement;
+    expect(document.activeElement).toBe(field);
+    fireEvent.change(field, { target: { value: 'hello' } });
+    const windowKeys = vi.fn();
+    window.addEventListener('keydown', windowKeys);
+    fireEvent.keyDown(field, { key: 'r' });
+    fireEvent.keyDown(field, { key: 'Delete' });
+    expect(isActive('Text (T)')).toBe(true);
+    fireEvent.keyDown(field, { key: 'Enter' });
+    window.removeEventListener('keydown', windowKeys);
+    expect(windowKeys).not.toHaveBeenCalled();
+    expect(screen.queryByPlaceholderText('Type your text…')).toBeNull();
+    expect((button('Undo (Ctrl+Z)') as HTMLButtonElement).disabled).toBe(false);
+    await act(() => new Promise((r) => setTimeout(r, 0)));
+    expect(document.activeElement).toBe(view.container.querySelector('[data-part="annotation-editor"]'));
+  });
+
+  it('Escape in the text field cancels it without closing the editor', () => {
+    const { overlay, onClose } = setup();
+    keyDown('t');
+    fireEvent.mouseDown(overlay, { button: 0, clientX: 40, clientY: 40 });
+    const field = screen.getByPlaceholderText('Type your text…');
+    fireEvent.keyDown(field, { key: 'Escape' });
+    expect(screen.queryByPlaceholderText('Type your text…')).toBeNull();
+    expect(onClose).not.toHaveBeenCalled();
+  });
+
+  it('a bubble drag opens the wrapping bubble field', () => {
+    const { overlay } = setup();
+    keyDown('b');
+    drag(overlay, [10, 10], [200, 100]);
+    const field = screen.getByPlaceholderText('Type inside the bubble…') as HTMLTextAreaElement;
+    expect(field.rows).toBe(2);
+    expect(field.style.width).toBe('170px');
+  });
+
+  it('while the save dialog is open the editor leaves every key to it', async () => {
+    fakeNative(storeHandlers(undefined));
+    const { onClose } = setup();
+    keyDown('s', { ctrlKey: true });
+    expect(await screen.findByText('Save Screenshot')).toBeTruthy();
+    keyDown('e');
+    expect(isActive('Rectangle (R)')).toBe(true);
+    keyDown('Escape');
+    expect(screen.queryByText('Save Screenshot')).toBeNull();
+    expect(onClose).not.toHaveBeenCalled();
+  });
+
+  it('shows "Copied to clipboard!" after a copy and nothing 2 s later', async () => {
+    const native = fakeNative({ copy_image_to_clipboard_b64: () => null });
+    setup();
+    vi.useFakeTimers({ shouldAdvanceTime: true });
+    keyDown('c', { ctrlKey: true });
+    expect(await screen.findByText('Copied to clipboard!')).toBeTruthy();
+    expect(native.named('copy_image_to_clipboard_b64')).toEqual([
+      { command: 'copy_image_to_clipboard_b64', args: { data: 'iVBORw==' } },
+    ]);
+    await act(() => vi.advanceTimersByTimeAsync(2000));
+    expect(screen.queryByText('Copied to clipboard!')).toBeNull();
+  });
+
+  it('shows "Failed" when the clipboard refuses the image', async () => {
+    fakeNative({ copy_image_to_clipboard_b64: () => { throw new Error('no clipboard'); } });
+    const error = vi.spyOn(console, 'error').mockImplementation(() => {});
+    setup();
+    fireEvent.click(button('Copy to clipboard (Ctrl+C)'));
+    expect(await screen.findByText('Failed')).toBeTruthy();
+    expect(error).toHaveBeenCalledWith('Copy failed:', 'no clipboard');
+    error.mockRestore();
+  });
+
+  it('a failed save into a pouchel keeps the dialog open with Save enabled again', async () => {
+    const pouchels = [{ id: 'p', name: 'Shots', path: '/home/me/shots' }];
+    fakeNative({
+      ...storeHandlers({ pouchels, activePouchelId: 'p' }),
+      save_image_unique: () => {
+        throw new Error('Write failed: read-only file system (os error 30)');
+      },
+    });
+    const error = vi.spyOn(console, 'error').mockImplementation(() => {});
+    const { onClose } = setup();
+    fireEvent.click(button('Save to file (Ctrl+S)'));
+    await screen.findByText('Shots');
+    fireEvent.click(screen.getByText('Save'));
+    expect(await screen.findByText('Failed')).toBeTruthy();
+    expect((screen.getByText('Save') as HTMLButtonElement).disabled).toBe(false);
+    expect(onClose).not.toHaveBeenCalled();
+    error.mockRestore();
+  });
+
+  it('a successful save into a pouchel closes the editor', async () => {
+    const native = fakeNative({
+      ...storeHandlers({ pouchels: [{ id: 'p', name: 'Shots', path: '/home/me/shots' }] }),
+      save_image_unique: () => 'orvanta-1.png',
+    });
+    const { onClose } = setup();
+    keyDown('s', { metaKey: true });
+    await screen.findByText('Shots');
+    fireEvent.keyDown(screen.getByRole('textbox'), { key: 'Enter' });
+    await vi.waitFor(() => expect(onClose).toHaveBeenCalledTimes(1));
+    expect(native.named('save_image_unique')[0].args).toMatchObject({ folderPath: '/home/me/shots' });
+    expect(String(native.named('save_image_unique')[0].args.filename)).toMatch(/^orvanta-\d+\.png$/);
+  });
+});
