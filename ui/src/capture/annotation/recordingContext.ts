@@ -81,3 +81,35 @@ export function recordingContext(): RecordingContext {
     },
   }) as unknown as RecordingContext;
 }
+
+/**
+ * Gives every canvas of the test document a recording context (the same one
+ * for the same canvas) and a PNG encoder that answers `png` bytes, or nothing
+ * when `png` is null. Returns the context of a canvas and an undo function.
+ */
+export function installRecordingCanvas(png: Uint8Array | null = new Uint8Array([137, 80, 78, 71])) {
+  const contexts = new WeakMap<HTMLCanvasElement, RecordingContext>();
+  const proto = HTMLCanvasElement.prototype as unknown as Record<string, unknown>;
+  const saved = { getContext: proto.getContext, toBlob: proto.toBlob };
+  proto.getContext = function (this: HTMLCanvasElement) {
+    let ctx = contexts.get(this);
+    if (!ctx) {
+      ctx = recordingContext();
+      contexts.set(this, ctx);
+    }
+    return ctx;
+  };
+  proto.toBlob = function (callback: (blob: Blob | null) => void) {
+    const bytes = png;
+    // A minimal blob that can give its bytes back, as the web view's can.
+    const blob = bytes && ({ size: bytes.length, arrayBuffer: async () => bytes.slice().buffer } as unknown as Blob);
+    setTimeout(() => callback(blob), 0);
+  };
+  return {
+    contextOf: (canvas: HTMLCanvasElement) => contexts.get(canvas),
+    restore: () => {
+      proto.getContext = saved.getContext;
+      proto.toBlob = saved.toBlob;
+    },
+  };
+}
