@@ -1,0 +1,73 @@
+// Small drawing helpers shared by the animated scenes.
+
+/** A uniformly random number in [min, max). */
+export function randomIn(min: number, max: number, random: () => number = Math.random): number {
+  return min + (max - min) * random();
+}
+
+/** A random whole number in [min, max]. */
+export function randomInt(min: number, max: number, random: () => number = Math.random): number {
+  return Math.floor(randomIn(min, max + 1, random));
+}
+
+/** A fixed pseudo-random number in [0, 1) for element number `n`: the same n, the same value. */
+export function fixedRandom(n: number): number {
+  const x = Math.sin(n * 9301 + 49297) * 49297;
+  return x - Math.floor(x);
+}
+
+/** An off-screen canvas of the given size in CSS pixels, or null where canvases can't draw. */
+export function createLayer(
+  width: number,
+  height: number,
+): { canvas: HTMLCanvasElement; ctx: CanvasRenderingContext2D } | null {
+  const canvas = document.createElement('canvas');
+  canvas.width = Math.max(1, Math.ceil(width));
+  canvas.height = Math.max(1, Math.ceil(height));
+  const ctx = canvas.getContext('2d');
+  return ctx ? { canvas, ctx } : null;
+}
+
+/** Darkens the corners: a radial fade from clear at the centre to black at `alpha`. */
+export function fillVignette(ctx: CanvasRenderingContext2D, width: number, height: number, alpha: number): void {
+  const cx = width / 2;
+  const cy = height / 2;
+  const outer = Math.hypot(cx, cy);
+  const g = ctx.createRadialGradient(cx, cy, outer * 0.35, cx, cy, outer);
+  g.addColorStop(0, 'rgba(0, 0, 0, 0)');
+  g.addColorStop(1, `rgba(0, 0, 0, ${alpha})`);
+  ctx.fillStyle = g;
+  ctx.fillRect(0, 0, width, height);
+}
+
+/** Fills the whole canvas with a vertical gradient through evenly spaced colours. */
+export function fillVertical(
+  ctx: CanvasRenderingContext2D,
+  top: number,
+  bottom: number,
+  width: number,
+  colors: readonly string[],
+): void {
+  const g = ctx.createLinearGradient(0, top, 0, bottom);
+  colors.forEach((c, i) => g.addColorStop(colors.length === 1 ? 0 : i / (colors.length - 1), c));
+  ctx.fillStyle = g;
+  ctx.fillRect(0, top, width, bottom - top);
+}
+
+/** A soft radial glow of `rgb` (an "r, g, b" triple) around (x, y). */
+export function fillGlow(
+  ctx: CanvasRenderingContext2D,
+  x: number,
+  y: number,
+  radius: number,
+  rgb: string,
+  alpha: number,
+): void {
+  if (radius <= 0 || alpha <= 0) return;
+  const g = ctx.createRadialGradient(x, y, 0, x, y, radius);
+  g.addColorStop(0, `rgba(${rgb}, ${alpha})`);
+  g.addColorStop(0.45, `rgba(${rgb}, ${alpha * 0.4})`);
+  g.addColorStop(1, `rgba(${rgb}, 0)`);
+  ctx.fillStyle = g;
+  ctx.fillRect(x - radius, y - radius, radius * 2, radius * 2);
+}
