@@ -238,6 +238,14 @@ Status Window::on_event(WindowEventHandler handler) const {
     });
 }
 
+Status Window::eval(const std::string& script) const {
+    return on_window(label_, [&script](WindowState& s) -> Status {
+        webkit_web_view_evaluate_javascript(s.view, script.c_str(), gssize(script.size()), nullptr, nullptr, nullptr,
+                                            nullptr, nullptr);
+        return {};
+    });
+}
+
 Status Window::emit(std::string_view event, const Json& payload) const {
     return App().emit(event, payload);
 }

@@ -82,6 +82,9 @@ public:
     // Events of this window; the handler runs on the main thread.
     Status on_event(WindowEventHandler handler) const;
 
+    // Runs a script in the window's page, without waiting for its result.
+    Status eval(const std::string& script) const;
+
     // Emits an event through this window: every listening page receives it.
     Status emit(std::string_view event, const Json& payload) const;
 
