@@ -245,10 +245,11 @@ void HotkeyGrabber::dispatch(const std::function<void(const KeyEvent&)>& on_key)
 
         // A release directly followed by a press of the same key at the same
         // time is auto-repeat on a server without detectable auto-repeat.
-        if (XEventsQueued(d, QueuedAfterReading)) {
+        if (!impl_->detectable_repeat && XEventsQueued(d, QueuedAfterReading)) {
             XEvent next;
             XPeekEvent(d, &next);
-            if (next.type == KeyPress && next.xkey.keycode == ev.xkey.keycode && next.xkey.time == time) {
+            if (next.type == KeyPress && next.xkey.keycode == ev.xkey.keycode && next.xkey.time == time &&
+                next.xkey.state == ev.xkey.state) {
                 XNextEvent(d, &next);
                 if (auto h = impl_->held.find(kc); h != impl_->held.end()) h->second.last = time;
                 continue;
