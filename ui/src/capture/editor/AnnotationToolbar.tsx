@@ -206,6 +206,9 @@ export function AnnotationToolbar(props: AnnotationToolbarProps) {
             style={{
               maxWidth: 160,
               height: 24,
+              padding: '0 6px',
+              appearance: 'none',
+              WebkitAppearance: 'none',
               background: '#2a2a2a',
               color: '#ccc',
               border: '1px solid #333',

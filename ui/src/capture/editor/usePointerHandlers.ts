@@ -35,7 +35,10 @@ export function usePointerHandlers(
     const up = () => setState(pointerUp);
     return {
       onMouseDown: (e) => {
-        if (e.button === 0) down(e);
+        if (e.button !== 0) return;
+        // Keeps the focus where it is: a text field opened by this press keeps it.
+        e.preventDefault();
+        down(e);
       },
       onMouseMove: withPoint(pointerMove),
       onMouseUp: up,
