@@ -1,5 +1,6 @@
 // The image and the transparent drawing canvas exactly over it, both at the
-// image's natural size and shown scaled down to fit the window.
+// image's natural size and shown scaled down to fit the window. The image is
+// drawn into the base canvas once.
 import { useEffect, type MouseEventHandler, type RefObject } from 'react';
 import type { EditorState } from './editorState';
 import { drawEditorOverlay, handleDrawSize } from './overlay';

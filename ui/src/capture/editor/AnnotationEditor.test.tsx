@@ -237,4 +237,15 @@ describe('AnnotationEditor', () => {
     expect(native.named('save_image_unique')[0].args).toMatchObject({ folderPath: '/home/me/shots' });
     expect(String(native.named('save_image_unique')[0].args.filename)).toMatch(/^orvanta-\d+\.png$/);
   });
+
+  it('a new image starts afresh: the marks and history of the last one are gone', () => {
+    const onClose = vi.fn();
+    const view = render(<AnnotationEditor image={image()} onClose={onClose} />);
+    const overlay = () => view.container.querySelector<HTMLCanvasElement>('[data-part="overlay-canvas"]')!;
+    drag(overlay(), [10, 10], [60, 50]);
+    expect((button('Undo (Ctrl+Z)') as HTMLButtonElement).disabled).toBe(false);
+    view.rerender(<AnnotationEditor image={image(800, 600)} onClose={onClose} />);
+    expect((button('Undo (Ctrl+Z)') as HTMLButtonElement).disabled).toBe(true);
+    expect([overlay().width, overlay().height]).toEqual([800, 600]);
+  });
 });

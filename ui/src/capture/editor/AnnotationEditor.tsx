@@ -69,7 +69,24 @@ function useWindowResizeTick(): number {
   return tick;
 }
 
-export function AnnotationEditor({ image, onClose, menuBarHeight = 0, onStatusChange }: AnnotationEditorProps) {
+const imageKeys = new WeakMap<HTMLImageElement, number>();
+let nextImageKey = 0;
+
+function imageKey(image: HTMLImageElement): number {
+  let key = imageKeys.get(image);
+  if (key === undefined) {
+    key = ++nextImageKey;
+    imageKeys.set(image, key);
+  }
+  return key;
+}
+
+/** A new image starts a new editing session: no marks, history, selection or pending save of the last one. */
+export function AnnotationEditor(props: AnnotationEditorProps) {
+  return <EditorSession key={imageKey(props.image)} {...props} />;
+}
+
+function EditorSession({ image, onClose, menuBarHeight = 0, onStatusChange }: AnnotationEditorProps) {
   const [state, setState] = useState<EditorState>(initialEditorState);
   const rootRef = useRef<HTMLDivElement | null>(null);
   const baseRef = useRef<HTMLCanvasElement | null>(null);
