@@ -4,7 +4,7 @@
 import { useEffect, useRef, useState, type CSSProperties } from 'react';
 import type { Pouchel } from '../../data/appData';
 import { TooltipButton } from '../editor/TooltipButton';
-import { renderFolderIcon } from './folderIcon';
+import { renderFolderIcon } from '../../folderIcons/renderFolderIcon';
 import { nameSelectionEnd } from './names';
 import { NO_TARGETS, loadSaveTargets, pouchelIcon, type SaveTargets } from './saveTargets';
 

@@ -1,6 +1,7 @@
 // The pouchels the save dialog offers, read from the stored record.
 import type { Pouchel } from '../../data/appData';
 import { STORE_FILE, STORE_KEY } from '../../data/appData';
+import { DEFAULT_FOLDER_ICON } from '../../folderIcons/folderIcons';
 import { Store } from '../../native/store';
 
 export interface SaveTargets {
@@ -9,8 +10,6 @@ export interface SaveTargets {
   readonly selectedId: string | null;
   readonly folderIcon: string;
 }
-
-export const DEFAULT_FOLDER_ICON = '📁';
 
 export const NO_TARGETS: SaveTargets = { pouchels: [], activeId: null, selectedId: null, folderIcon: DEFAULT_FOLDER_ICON };
 
