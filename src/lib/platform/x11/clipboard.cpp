@@ -121,6 +121,12 @@ std::optional<image::RgbaImage> to_rgba(GdkPixbuf* pixbuf) {
     return out;
 }
 
+void serve_image(GtkClipboard*, GtkSelectionData* data, guint, gpointer pixbuf) {
+    gtk_selection_data_set_pixbuf(data, static_cast<GdkPixbuf*>(pixbuf));
+}
+
+void release_image(GtkClipboard*, gpointer pixbuf) { g_object_unref(pixbuf); }
+
 }  // namespace
 
 std::optional<image::RgbaImage> read_clipboard_image() {
@@ -152,15 +158,22 @@ Status write_clipboard_image(const image::RgbaImage& img) {
     guchar* dst = gdk_pixbuf_get_pixels(pixbuf);
     for (uint32_t y = 0; y < img.height; ++y)
         std::memcpy(dst + size_t(y) * size_t(stride), img.row(y), img.stride());
-    // GTK serves the pixbuf as image/png and its other image types on request.
-    gtk_clipboard_set_image(cb, pixbuf);
-    // The clipboard keeps its own reference to the pixbuf it serves; it is
-    // the owner only when taking the selection worked.
-    const bool owned = gtk_clipboard_get_owner(cb) == G_OBJECT(pixbuf);
-    g_object_unref(pixbuf);
-    if (!owned)
+    // Served on request as image/png or any other image type GTK can write.
+    GtkTargetList* list = gtk_target_list_new(nullptr, 0);
+    gtk_target_list_add_image_targets(list, 0, TRUE);
+    gint n_targets = 0;
+    GtkTargetEntry* targets = gtk_target_table_new_from_list(list, &n_targets);
+    gtk_target_list_unref(list);
+    const gboolean owned = gtk_clipboard_set_with_data(cb, targets, guint(n_targets), serve_image,
+                                                       release_image, pixbuf);
+    gtk_target_table_free(targets, n_targets);
+    if (!owned) {
+        g_object_unref(pixbuf);
         return error("Unknown error while interacting with the clipboard: "
                      "the X server did not give this program the clipboard");
+    }
+    // A clipboard manager may keep the image after the program exits.
+    gtk_clipboard_set_can_store(cb, nullptr, 0);
     return {};
 }
 

@@ -1,0 +1,208 @@
+// Clipboard images through GTK, exchanged with another X client (xclip).
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+#include <zlib.h>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "platform/child_process.hpp"
+#include "platform/clipboard.hpp"
+#include "platform/x_test_support.hpp"
+
+namespace orvanta::platform {
+namespace {
+
+namespace fs = std::filesystem;
+using test::BackgroundChild;
+using test::run_child;
+
+void pump_gtk() {
+    while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
+}
+
+image::RgbaImage sample(uint32_t w, uint32_t h) {
+    image::RgbaImage img(w, h);
+    for (uint32_t y = 0; y < h; ++y)
+        for (uint32_t x = 0; x < w; ++x) {
+            uint8_t* p = img.row(y) + x * 4;
+            p[0] = uint8_t(x * 40);
+            p[1] = uint8_t(y * 60);
+            p[2] = uint8_t(200 - x * 10);
+            p[3] = uint8_t(x == 0 ? 255 : 60 + x * 30);  // some translucent pixels
+        }
+    return img;
+}
+
+GdkPixbuf* to_pixbuf(const image::RgbaImage& img) {
+    GdkPixbuf* pb = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, int(img.width), int(img.height));
+    for (uint32_t y = 0; y < img.height; ++y)
+        std::memcpy(gdk_pixbuf_get_pixels(pb) + size_t(y) * size_t(gdk_pixbuf_get_rowstride(pb)), img.row(y),
+                    img.stride());
+    return pb;
+}
+
+// Decodes PNG or BMP bytes back into RGBA (opaque when there is no alpha).
+std::optional<image::RgbaImage> decode(const std::string& bytes) {
+    GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
+    bool ok = gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(bytes.data()), bytes.size(), nullptr) &&
+              gdk_pixbuf_loader_close(loader, nullptr);
+    std::optional<image::RgbaImage> out;
+    if (GdkPixbuf* pb = ok ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr) {
+        const int n = gdk_pixbuf_get_n_channels(pb);
+        image::RgbaImage img(uint32_t(gdk_pixbuf_get_width(pb)), uint32_t(gdk_pixbuf_get_height(pb)));
+        for (uint32_t y = 0; y < img.height; ++y)
+            for (uint32_t x = 0; x < img.width; ++x) {
+                const guchar* s =
+                    gdk_pixbuf_get_pixels(pb) + size_t(y) * size_t(gdk_pixbuf_get_rowstride(pb)) + x * size_t(n);
+                uint8_t* d = img.row(y) + x * 4;
+                d[0] = s[0], d[1] = s[1], d[2] = s[2], d[3] = n == 4 ? s[3] : 255;
+            }
+        out = std::move(img);
+    }
+    g_object_unref(loader);
+    return out;
+}
+
+std::string encode(const image::RgbaImage& img, const char* type) {
+    GdkPixbuf* pb = to_pixbuf(img);
+    gchar* buf = nullptr;
+    gsize len = 0;
+    gdk_pixbuf_save_to_buffer(pb, &buf, &len, type, nullptr, nullptr);
+    std::string out(buf, len);
+    g_free(buf);
+    g_object_unref(pb);
+    return out;
+}
+
+// A grey PNG of 1-bit pixels: tiny as a file, huge once decoded to RGBA.
+std::string huge_png(uint32_t w, uint32_t h) {
+    auto be32 = [](std::string& s, uint32_t v) {
+        for (int i = 3; i >= 0; --i) s.push_back(char((v >> (i * 8)) & 0xFF));
+    };
+    auto chunk = [&](std::string& png, const char* type, const std::string& data) {
+        be32(png, uint32_t(data.size()));
+        std::string body = std::string(type, 4) + data;
+        png += body;
+        be32(png, uint32_t(crc32(0, reinterpret_cast<const Bytef*>(body.data()), uInt(body.size()))));
+    };
+    std::string ihdr;
+    be32(ihdr, w);
+    be32(ihdr, h);
+    ihdr += std::string("\x01\x00\x00\x00\x00", 5);  // depth 1, grey, deflate, no filter, no interlace
+    std::string raw(size_t(w / 8 + 1) * h, '\0');
+    uLongf len = compressBound(uLong(raw.size()));
+    std::string z(len, '\0');
+    compress2(reinterpret_cast<Bytef*>(z.data()), &len, reinterpret_cast<const Bytef*>(raw.data()),
+              uLong(raw.size()), 1);
+    z.resize(len);
+    std::string png("\x89PNG\r\n\x1a\n", 8);
+    chunk(png, "IHDR", ihdr);
+    chunk(png, "IDAT", z);
+    chunk(png, "IEND", "");
+    return png;
+}
+
+class ClipboardTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { ASSERT_TRUE(gtk_init_check(nullptr, nullptr)); }
+
+    void SetUp() override { dir_ = fs::temp_directory_path() / ("orvanta-clip-" + std::to_string(getpid())); fs::create_directories(dir_); }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    std::string file(const std::string& name, const std::string& bytes) {
+        fs::path p = dir_ / name;
+        FILE* f = std::fopen(p.c_str(), "wb");
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+        return p.string();
+    }
+
+    // Has xclip offer the file as `type` and waits until it owns the clipboard.
+    std::unique_ptr<BackgroundChild> offer(const std::string& path, const std::string& type) {
+        Atom clipboard = x_.atom("CLIPBOARD");
+        Window before = XGetSelectionOwner(x_.d(), clipboard);
+        auto child = std::make_unique<BackgroundChild>(std::vector<std::string>{
+            "xclip", "-quiet", "-selection", "clipboard", "-t", type, "-i", path});
+        EXPECT_TRUE(child->started());
+        EXPECT_TRUE(test::wait_until([&] {
+            pump_gtk();
+            Window now = XGetSelectionOwner(x_.d(), clipboard);
+            return now != None && now != before;
+        }));
+        return child;
+    }
+
+    test::XClient x_;
+    fs::path dir_;
+};
+
+TEST_F(ClipboardTest, ImageWrittenHereIsReadByAnotherClient) {
+    const image::RgbaImage img = sample(7, 5);
+    ASSERT_TRUE(write_clipboard_image(img));
+
+    auto targets = run_child({"xclip", "-selection", "clipboard", "-t", "TARGETS", "-o"}, test::Stdin::null, pump_gtk);
+    EXPECT_NE(targets.out.find("image/png"), std::string::npos) << targets.out;
+
+    auto png = run_child({"xclip", "-selection", "clipboard", "-t", "image/png", "-o"}, test::Stdin::null, pump_gtk);
+    ASSERT_EQ(png.status, 0) << png.err;
+    ASSERT_EQ(png.out.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+    auto back = decode(png.out);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->width, 7u);
+    EXPECT_EQ(back->height, 5u);
+    EXPECT_EQ(back->pixels, img.pixels);
+
+    // This program reads its own clipboard too.
+    auto own = read_clipboard_image();
+    ASSERT_TRUE(own);
+    EXPECT_EQ(own->pixels, img.pixels);
+}
+
+TEST_F(ClipboardTest, PngPutThereByAnotherClientIsRead) {
+    const image::RgbaImage img = sample(6, 4);
+    auto xclip = offer(file("in.png", encode(img, "png")), "image/png");
+    auto got = read_clipboard_image();
+    ASSERT_TRUE(got);
+    EXPECT_EQ(got->width, 6u);
+    EXPECT_EQ(got->height, 4u);
+    EXPECT_EQ(got->pixels, img.pixels);
+}
+
+TEST_F(ClipboardTest, OtherImageTypesAreDecodedToo) {
+    image::RgbaImage img = sample(5, 3);
+    for (size_t i = 3; i < img.pixels.size(); i += 4) img.pixels[i] = 255;  // BMP has no alpha
+    auto xclip = offer(file("in.bmp", encode(img, "bmp")), "image/bmp");
+    auto got = read_clipboard_image();
+    ASSERT_TRUE(got);
+    EXPECT_EQ(got->width, 5u);
+    EXPECT_EQ(got->pixels, img.pixels);
+}
+
+TEST_F(ClipboardTest, TextOnlyClipboardHasNoImage) {
+    auto xclip = offer(file("note.txt", "just some text"), "UTF8_STRING");
+    EXPECT_FALSE(read_clipboard_image());
+}
+
+TEST_F(ClipboardTest, ImageOverTheDecodeLimitIsRefused) {
+    // 16384 x 8193 x 4 bytes is just over 512 MiB.
+    auto xclip = offer(file("huge.png", huge_png(16384, 8193)), "image/png");
+    EXPECT_FALSE(read_clipboard_image());
+}
+
+TEST_F(ClipboardTest, UndecodableImageDataIsNoImage) {
+    auto xclip = offer(file("broken.png", "\x89PNG\r\n\x1a\n not really"), "image/png");
+    EXPECT_FALSE(read_clipboard_image());
+}
+
+TEST_F(ClipboardTest, EmptyImageIsNotWritten) {
+    auto st = write_clipboard_image(image::RgbaImage{});
+    ASSERT_FALSE(st);
+    EXPECT_EQ(st.error(), "Failed to construct image buffer");
+    image::RgbaImage short_buffer(4, 4);
+    short_buffer.pixels.resize(10);
+    EXPECT_FALSE(write_clipboard_image(short_buffer));
+}
+
+}  // namespace
+}  // namespace orvanta::platform
