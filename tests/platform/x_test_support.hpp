@@ -1,6 +1,5 @@
-// Test helpers for the X11 tests: a test client's own connection, plain Xlib
-// windows with known content and properties, and bounded waits for what the
-// X server and the window manager do asynchronously.
+// Test helpers for the X11 tests: a test client's own connection and plain
+// Xlib windows with known content and properties.
 #pragma once
 
 #include <X11/XKBlib.h>
@@ -20,18 +19,9 @@
 #include <thread>
 #include <vector>
 
-namespace orvanta::test {
+#include "platform/wait.hpp"
 
-// Polls `done` until it holds or `limit` passes; answers whether it held.
-inline bool wait_until(const std::function<bool()>& done,
-                       std::chrono::milliseconds limit = std::chrono::milliseconds(5000)) {
-    auto end = std::chrono::steady_clock::now() + limit;
-    while (true) {
-        if (done()) return true;
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-}
+namespace orvanta::test {
 
 struct Rgb {
     uint8_t r, g, b;
