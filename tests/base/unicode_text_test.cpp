@@ -1,8 +1,8 @@
-#include "app/unicode_text.hpp"
+#include "base/unicode_text.hpp"
 
 #include <gtest/gtest.h>
 
-namespace orvanta::app {
+namespace orvanta {
 namespace {
 
 const std::string kFffd = "\xEF\xBF\xBD";
@@ -55,6 +55,37 @@ TEST(ToLower, FullUnicodeMappingIndependentOfLocale) {
     for (const auto& c : cases) EXPECT_EQ(to_lower(c.in), c.out) << c.in;
 }
 
+struct UpperCase {
+    const char* name;
+    const char* in;
+    const char* out;
+};
+
+TEST(ToUpper, FullUnicodeMappingIndependentOfLocale) {
+    const UpperCase cases[] = {
+        {"ascii", "Notes.txt 42", "NOTES.TXT 42"},
+        {"latin-1", "\xC3\xA4\xC3\xB6\xC3\xBC\xC3\xA9\xC3\xB1",
+         "\xC3\x84\xC3\x96\xC3\x9C\xC3\x89\xC3\x91"},          // äöüéñ
+        {"leaving latin-1", "\xC3\xBF\xC2\xB5", "\xC5\xB8\xCE\x9C"},  // ÿµ to Ÿ and Greek Μ
+        {"sharp s", "Stra\xC3\x9F" "e", "STRASSE"},
+        {"n preceded by apostrophe", "\xC5\x89", "\xCA\xBC" "N"},   // ŉ to ʼN
+        {"ligatures", "\xEF\xAC\x81\xEF\xAC\x83", "FIFFI"},         // ﬁﬃ
+        {"greek three code points", "\xCE\x90",
+         "\xCE\x99\xCC\x88\xCC\x81"},                              // ΐ to Ι + diaeresis + acute
+        {"greek accents and final sigma", "\xCE\xAC\xCE\xAD\xCE\xAE\xCF\x82",
+         "\xCE\x86\xCE\x88\xCE\x89\xCE\xA3"},                      // άέής
+        {"greek iota subscript", "\xE1\xBE\xB3", "\xCE\x91\xCE\x99"}, // ᾳ to ΑΙ
+        {"title-case digraph", "\xC7\x85", "\xC7\x84"},                // ǅ to Ǆ
+        {"cyrillic", "\xD0\xB6\xD0\xB8\xD1\x91", "\xD0\x96\xD0\x98\xD0\x81"},  // жиё
+        {"four bytes", "\xF0\x90\x90\xA8", "\xF0\x90\x90\x80"},    // Deseret
+        {"emoji unchanged", "\xF0\x9F\x98\x80!", "\xF0\x9F\x98\x80!"},
+        {"invalid bytes pass through", "a\xFF" "b\x80z\xC0\xAF" "c\xE2\x82",
+         "A\xFF" "B\x80Z\xC0\xAF" "C\xE2\x82"},
+        {"empty", "", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(to_upper(c.in), c.out) << c.name;
+}
+
 TEST(TrimWhiteSpace, RemovesUnicodeWhiteSpaceAtBothEnds) {
     const LowerCase cases[] = {
         {"  /tmp/x \t", "/tmp/x"},
@@ -68,4 +99,4 @@ TEST(TrimWhiteSpace, RemovesUnicodeWhiteSpaceAtBothEnds) {
 }
 
 }  // namespace
-}  // namespace orvanta::app
+}  // namespace orvanta

@@ -14,13 +14,15 @@
 
 #include <fmt/format.h>
 
-#include "app/unicode_text.hpp"
 #include "base/log.hpp"
 #include "base/os_error.hpp"
+#include "base/unicode_text.hpp"
 #include "image/base64.hpp"
 #include "platform/permissions.hpp"
 
 namespace orvanta::app {
+
+using orvanta::to_lower;
 
 namespace {
 

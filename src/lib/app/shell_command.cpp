@@ -12,12 +12,15 @@
 
 #include <fmt/format.h>
 
-#include "app/unicode_text.hpp"
 #include "base/os_error.hpp"
+#include "base/unicode_text.hpp"
 
 extern char** environ;
 
 namespace orvanta::app {
+
+using orvanta::trim_white_space;
+using orvanta::utf8_lossy;
 
 namespace {
 

@@ -1,19 +1,19 @@
-#include "app/unicode_text.hpp"
+#include "base/unicode_text.hpp"
 
 #include <algorithm>
 #include <cstdint>
 #include <iterator>
 #include <optional>
 
-namespace orvanta::app {
+namespace orvanta {
 
 namespace {
 
-struct LowerRun {
+struct CaseRun {
     char32_t first, last;
     int stride, delta;
 };
-struct MultiLower {
+struct MultiCase {
     char32_t from;
     char32_t to[3];
 };
@@ -21,7 +21,7 @@ struct CodeRange {
     char32_t first, last;
 };
 
-#include "app/unicode_case_data.inc"
+#include "base/unicode_case_data.inc"
 
 constexpr char32_t kReplacement = 0xFFFD;
 
@@ -96,13 +96,30 @@ bool in_ranges(const CodeRange (&ranges)[N], char32_t cp) {
 bool is_cased(char32_t cp) { return in_ranges(kCased, cp); }
 bool is_case_ignorable(char32_t cp) { return in_ranges(kCaseIgnorable, cp); }
 
-char32_t simple_lower(char32_t cp) {
-    auto it = std::upper_bound(std::begin(kLowerRuns), std::end(kLowerRuns), cp,
-                               [](char32_t c, const LowerRun& r) { return c < r.first; });
-    if (it == std::begin(kLowerRuns)) return cp;
-    const LowerRun& run = *std::prev(it);
+// The one-code-point mapping of `cp` in `runs`, or `cp` itself.
+template <size_t N>
+char32_t simple_map(const CaseRun (&runs)[N], char32_t cp) {
+    auto it = std::upper_bound(std::begin(runs), std::end(runs), cp,
+                               [](char32_t c, const CaseRun& r) { return c < r.first; });
+    if (it == std::begin(runs)) return cp;
+    const CaseRun& run = *std::prev(it);
     if (cp > run.last || (cp - run.first) % char32_t(run.stride) != 0) return cp;
     return char32_t(int32_t(cp) + run.delta);
+}
+
+// The multi-code-point mapping of `cp` in `multi` (sorted by code point), or
+// null.
+template <size_t N>
+const MultiCase* multi_map(const MultiCase (&multi)[N], char32_t cp) {
+    auto it = std::lower_bound(std::begin(multi), std::end(multi), cp,
+                               [](const MultiCase& m, char32_t c) { return m.from < c; });
+    return it != std::end(multi) && it->from == cp ? it : nullptr;
+}
+
+void append_mapping(std::string& out, const MultiCase& m) {
+    for (char32_t c : m.to) {
+        if (c != 0) append_utf8(out, c);
+    }
 }
 
 // Valid code points of `text` in order; invalid bytes are skipped.
@@ -167,18 +184,31 @@ std::string to_lower(std::string_view text) {
             out.append(text.substr(0, d.length));
         } else {
             char32_t cp = *d.code_point;
-            auto multi = std::find_if(std::begin(kMultiLower), std::end(kMultiLower),
-                                      [cp](const MultiLower& m) { return m.from == cp; });
-            if (multi != std::end(kMultiLower)) {
-                for (char32_t c : multi->to) {
-                    if (c != 0) append_utf8(out, c);
-                }
+            if (const MultiCase* multi = multi_map(kMultiLower, cp)) {
+                append_mapping(out, *multi);
             } else if (cp == 0x03A3) {
                 append_utf8(out, is_final_sigma(cps, index) ? 0x03C2 : 0x03C3);
             } else {
-                append_utf8(out, simple_lower(cp));
+                append_utf8(out, simple_map(kLowerRuns, cp));
             }
             ++index;
+        }
+        text.remove_prefix(d.length);
+    }
+    return out;
+}
+
+std::string to_upper(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    while (!text.empty()) {
+        Decoded d = decode_one(text);
+        if (!d.code_point) {
+            out.append(text.substr(0, d.length));
+        } else if (const MultiCase* multi = multi_map(kMultiUpper, *d.code_point)) {
+            append_mapping(out, *multi);
+        } else {
+            append_utf8(out, simple_map(kUpperRuns, *d.code_point));
         }
         text.remove_prefix(d.length);
     }
@@ -208,4 +238,4 @@ std::string_view trim_white_space(std::string_view text) {
     return text;
 }
 
-}  // namespace orvanta::app
+}  // namespace orvanta
