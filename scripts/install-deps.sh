@@ -13,7 +13,7 @@ packages=(
   libcurl4-openssl-dev libsodium-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb openbox xdotool xclip x11-xserver-utils x11-utils dbus dbus-x11
-  webkit2gtk-driver imagemagick openssl minisign
+  webkit2gtk-driver openssl minisign fonts-noto-color-emoji fonts-ipafont-gothic
   nodejs npm
 )
 

@@ -1,5 +1,7 @@
 #include "app/plugins.hpp"
 
+#include "capture/shortcut_handler.hpp"
+#include "framework/plugins/global_shortcut_plugin.hpp"
 #include "framework/plugins/store_plugin.hpp"
 
 namespace orvanta::app {
@@ -7,6 +9,7 @@ namespace orvanta::app {
 void register_plugins(framework::AppBuilder& builder) {
     // Order: store, dialog, updater, process, autostart, global-shortcut.
     builder.plugin(std::make_unique<framework::StorePlugin>());
+    builder.plugin(std::make_unique<framework::GlobalShortcutPlugin>(capture::on_global_shortcut));
 }
 
 }  // namespace orvanta::app

@@ -7,6 +7,8 @@
 #include "app/window_state.hpp"
 #include "base/log.hpp"
 #include "capture/capture_state.hpp"
+#include "capture/shortcut_map.hpp"
+#include "framework/plugins/global_shortcut_plugin.hpp"
 #include "platform/displays.hpp"
 #include "platform/screen_capture.hpp"
 
@@ -17,6 +19,16 @@ Status setup_app(framework::App& app) {
     if (!main) return error("the window \"main\" does not exist");
 
     write_stderr(fmt::format("[capture] {} — registering shortcuts\n", kBuildTag));
+    if (!app.plugin<framework::GlobalShortcutPlugin>()) return error("the global-shortcut plugin is not registered");
+    capture::with_shortcut_map([&](capture::ShortcutMap& map) {
+        for (auto& [accelerator, binding] : map) {
+            if (auto registered = capture::register_shortcut(app, accelerator))
+                write_stderr(fmt::format("[capture]   ✓ registered {}\n", accelerator));
+            else
+                write_stderr(fmt::format("[capture]   ✗ {} FAILED: {} (another app likely owns it)\n", accelerator,
+                                         registered.error()));
+        }
+    });
 
     (void)main->show();
     (void)main->set_visible_on_all_workspaces(true);

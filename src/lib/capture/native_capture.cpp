@@ -1,0 +1,273 @@
+#include "capture/native_capture.hpp"
+
+#include <chrono>
+
+#include <fmt/format.h>
+
+#include "base/log.hpp"
+#include "capture/capture_buffers.hpp"
+#include "capture/capture_state.hpp"
+#include "image/base64.hpp"
+#include "image/png.hpp"
+#include "platform/permissions.hpp"
+#include "platform/pointer.hpp"
+#include "platform/screen_capture.hpp"
+
+namespace orvanta::capture {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+int64_t ms_since(Clock::time_point start) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+}
+
+const platform::Monitor* main_of(const std::vector<platform::Monitor>& monitors) {
+    for (auto& m : monitors)
+        if (m.primary) return &m;
+    return monitors.empty() ? nullptr : &monitors.front();
+}
+
+// Stores a new raw image, handing the buffer of the one it replaces back for
+// reuse.
+void store_raw(CaptureState& state, image::RgbaImage&& image) {
+    if (state.raw_image) return_capture_buffer(std::move(*state.raw_image));
+    state.raw_image = std::move(image);
+}
+
+int32_t truncate_i32(double v) {
+    if (std::isnan(v)) return 0;
+    if (v <= -2147483648.0) return INT32_MIN;
+    if (v >= 2147483647.0) return INT32_MAX;
+    return int32_t(v);
+}
+
+// The monitor under the pointer, captured; nothing (after a log line) when
+// the lookup or the capture fails.
+std::optional<image::RgbaImage> capture_monitor_under_pointer() {
+    auto pointer = platform::pointer_position();
+    if (!pointer) return std::nullopt;
+    int32_t x = truncate_i32(pointer->x), y = truncate_i32(pointer->y);
+    auto found = platform::monitors_at(x, y);
+    std::string failure;
+    if (!found) failure = fmt::format("display lookup failed: {}", found.error());
+    else if (found->empty()) failure = "Monitor not found";
+    else if (!found->front().active) failure = "Monitor is not active";
+    if (!failure.empty()) {
+        write_stderr(fmt::format("[native/mac] display under cursor at ({},{}) not found: {}\n", x, y, failure));
+        return std::nullopt;
+    }
+    auto image = take_capture_buffer();
+    if (auto grabbed = platform::capture_monitor(found->front(), image); !grabbed) {
+        write_stderr(fmt::format("[native/mac] monitor-under-cursor capture failed: {}\n", grabbed.error()));
+        return std::nullopt;
+    }
+    write_stderr(fmt::format("[native/mac] fullscreen: captured monitor under cursor at ({:.0f},{:.0f}) -> {}x{}\n",
+                             pointer->x, pointer->y, image.width, image.height));
+    return image;
+}
+
+Result<image::RgbaImage> capture_frontmost_window() {
+    auto windows = platform::list_windows();
+    if (!windows) return error(fmt::format("window listing failed: {}", windows.error()));
+    auto monitors = platform::list_monitors();
+    std::vector<platform::Monitor> displays = monitors ? *monitors : std::vector<platform::Monitor>{};
+    std::vector<const platform::WindowInfo*> candidates;
+    for (auto& w : *windows)
+        if (is_capture_candidate(w, displays)) candidates.push_back(&w);
+    if (candidates.empty()) {
+        write_stderr("[native/mac] window capture: no candidate — falling back to fullscreen\n");
+        return capture_primary_monitor();
+    }
+    const platform::WindowInfo* chosen = candidates.front();
+    for (auto* w : candidates) {
+        auto front = platform::frontmost_pid();
+        if (front == w->pid) {  // both known and equal, or both unknown
+            chosen = w;
+            break;
+        }
+    }
+    write_stderr(fmt::format("[native/mac] window capture: '{}' / '{}'\n", chosen->owner_name, chosen->title));
+    auto image = capture_window_image(chosen->id);
+    if (!image) return error(fmt::format("window capture failed: {}", image.error()));
+    return image;
+}
+
+void fail(const framework::App& app, const std::string& text) {
+    write_stderr(fmt::format("[capture] error: {}\n", text));
+    set_flag(CAPTURE_ACTIVE, false);
+    if (auto main = app.window("main")) (void)emit_capture_error_event(*main, text);
+}
+
+std::string blank_message() {
+    return platform::screen_capture_allowed() ? kBlankMessage : kBlankPermissionMessage;
+}
+
+// Region and scroll: the whole main display, frozen for the selector.
+Status capture_for_selector(const framework::App& app, const std::string& kind, const std::string& stop_label,
+                            bool instant, Clock::time_point start) {
+    auto image = capture_primary_monitor();
+    if (!image) return Error{image.error()};
+    if (is_blank_capture(*image)) {
+        set_flag(CAPTURE_ACTIVE, false);
+        return error(blank_message());
+    }
+    auto png = image::encode_png(*image, &app.tasks());
+    if (!png) return error(fmt::format("PNG encode: {}", png.error()));
+    uint32_t width = image->width, height = image->height;
+    if (auto shared = app.state<SharedCaptureState>()) {
+        auto lock = lock_capture_state(*shared);
+        auto& s = shared->state;
+        store_raw(s, std::move(*image));
+        s.capture_bytes = std::move(*png);
+        s.screenshot_data.reset();
+        s.capture_mode = kind == "scroll" ? "scroll" : (instant ? "region_instant" : "region");
+        if (kind == "scroll") s.scroll_stop_label = stop_label;
+    }
+    auto capture = require_capture_window(app);
+    if (!capture) return Error{capture.error()};
+    if (auto shown = emit_capture_show(*capture, kind); !shown) return shown;
+    if (auto shown = capture->show(); !shown) return shown;
+    (void)capture->set_focus();
+    if (auto sent = emit_json_event(*capture, kCaptureReady, capture_ready_payload(kind, "image/png", instant)); !sent)
+        return sent;
+    write_stderr(fmt::format("[native/mac] {}: full {}x{} ready in {}ms (instant={})\n", kind, width, height,
+                             ms_since(start), instant ? "true" : "false"));
+    return {};
+}
+
+// Fullscreen and window: straight to the editor, or to the panel.
+Status capture_whole(const framework::App& app, const std::string& kind, bool instant, Clock::time_point start) {
+    std::optional<image::RgbaImage> image;
+    if (kind == "fullscreen") image = capture_monitor_under_pointer();
+    if (!image) {
+        auto captured = kind == "window" ? capture_frontmost_window() : capture_primary_monitor();
+        if (!captured) return Error{captured.error()};
+        image = std::move(*captured);
+    }
+    if (is_blank_capture(*image)) {
+        set_flag(CAPTURE_ACTIVE, false);
+        return error(blank_message());
+    }
+    auto png = image::encode_png(*image, &app.tasks());
+    return_capture_buffer(std::move(*image));
+    if (!png) return error(fmt::format("PNG encode: {}", png.error()));
+    write_stderr(fmt::format("[native/mac] captured {}KB in {}ms\n", png->size() / 1024, ms_since(start)));
+
+    if (instant) {
+        auto base64 = image::base64_encode(*png);
+        auto main = require_main_window(app);
+        if (!main) return Error{main.error()};
+        (void)main->show();
+        (void)main->unminimize();
+        (void)main->set_focus();
+        if (auto sent = emit_json_event(*main, kInstantFileCapture, instant_file_payload(kind, std::move(base64)));
+            !sent)
+            return sent;
+        set_flag(CAPTURE_ACTIVE, false);
+        return {};
+    }
+    if (auto shared = app.state<SharedCaptureState>()) {
+        auto lock = lock_capture_state(*shared);
+        shared->state.capture_bytes = std::move(*png);
+        shared->state.screenshot_data.reset();
+    }
+    auto capture = require_capture_window(app);
+    if (!capture) return Error{capture.error()};
+    if (auto shown = emit_capture_show(*capture, "fullscreen"); !shown) return shown;
+    if (auto shown = capture->show(); !shown) return shown;
+    (void)capture->set_focus();
+    if (auto sent = emit_json_event(*capture, kCaptureReady, capture_ready_payload("fullscreen", "image/png", {}));
+        !sent)
+        return sent;
+    set_flag(CAPTURE_ACTIVE, false);
+    return {};
+}
+
+}  // namespace
+
+Result<image::RgbaImage> capture_primary_monitor() {
+    auto monitors = platform::list_monitors();
+    if (!monitors) return error(fmt::format("display listing failed: {}", monitors.error()));
+    auto* main = main_of(*monitors);
+    if (!main) return error("no primary monitor found");
+    auto image = take_capture_buffer();
+    if (auto grabbed = platform::capture_monitor(*main, image); !grabbed)
+        return error(fmt::format("display capture failed: {}", grabbed.error()));
+    return image;
+}
+
+Result<image::RgbaImage> capture_window_image(uint64_t window_id) {
+    auto image = take_capture_buffer();
+    if (auto grabbed = platform::capture_window(window_id, image); !grabbed) return Error{grabbed.error()};
+    return image;
+}
+
+bool is_excluded_owner(const std::string& owner) {
+    for (auto* name : {"Dock", "Orvanta", "WindowServer", "SystemUIServer", "Control Centre", "Control Center",
+                       "Notification Centre"})
+        if (owner == name) return true;
+    return false;
+}
+
+bool is_capture_candidate(const platform::WindowInfo& window, const std::vector<platform::Monitor>& monitors) {
+    const auto& b = window.bounds;
+    double cx = b.x + b.width / 2.0, cy = b.y + b.height / 2.0;
+    const platform::Monitor* display = nullptr;
+    for (auto& m : monitors) {
+        if (m.bounds.contains(cx, cy) || m.bounds.intersects(b)) {
+            display = &m;
+            break;
+        }
+    }
+    if (!display) display = main_of(monitors);
+    bool covers = display && b.width >= display->bounds.width && b.height >= display->bounds.height;
+    if (!window.on_screen && !covers) return false;
+    if (b.width <= 100 || b.height <= 100) return false;
+    return !is_excluded_owner(window.owner_name);
+}
+
+bool is_blank_capture(const image::RgbaImage& image) {
+    if (image.width == 0 || image.height == 0) return true;
+    for (uint32_t i = 0; i < 20; ++i) {
+        for (uint32_t j = 0; j < 20; ++j) {
+            uint32_t x = uint32_t(uint64_t(image.width - 1) * i / 19);
+            uint32_t y = uint32_t(uint64_t(image.height - 1) * j / 19);
+            const uint8_t* p = image.pixel(x, y);
+            if (p[0] > 8 || p[1] > 8 || p[2] > 8) return false;
+        }
+    }
+    return true;
+}
+
+Result<framework::Window> require_main_window(const framework::App& app) {
+    auto main = app.window("main");
+    if (!main) return error("main window not found");
+    return *main;
+}
+
+Result<framework::Window> require_capture_window(const framework::App& app) {
+    auto capture = app.window("capture");
+    if (!capture) return error("capture window not found");
+    return *capture;
+}
+
+void native_capture(const framework::App& app, const std::string& kind, const std::string& stop_label, bool instant) {
+    auto start = Clock::now();
+    bool allowed = platform::screen_capture_allowed();
+    write_stderr(fmt::format("[native/mac] screen-recording permission preflight: {}\n", allowed ? "true" : "false"));
+
+    Status done;
+    if (kind == "region" || kind == "scroll") {
+        done = capture_for_selector(app, kind, stop_label, instant, start);
+    } else if (kind == "fullscreen" || kind == "window") {
+        done = capture_whole(app, kind, instant, start);
+    } else {
+        set_flag(CAPTURE_ACTIVE, false);
+        done = error(fmt::format("unknown capture mode '{}'", kind));
+    }
+    if (!done) fail(app, done.error());
+}
+
+}  // namespace orvanta::capture
