@@ -11,28 +11,26 @@ namespace orvanta::image {
 
 namespace {
 
-// One compressor per thread: creating one costs more than a small encode.
-class Compressor {
-public:
-    Compressor() : h_(tjInitCompress()) {}
+// A fresh compressor per call: TurboJPEG keeps the address of a buffer it
+// grew inside its handle and frees it again on the handle's next use, so a
+// reused handle would free our already released buffer a second time.
+struct Compressor {
+    tjhandle h = tjInitCompress();
     ~Compressor() {
-        if (h_) tjDestroy(h_);
+        if (h) tjDestroy(h);
     }
-    Compressor(const Compressor&) = delete;
-    Compressor& operator=(const Compressor&) = delete;
-    tjhandle get() {
-        if (!h_) h_ = tjInitCompress();
-        return h_;
-    }
-
-private:
-    tjhandle h_;
 };
 
-// A buffer from TurboJPEG's allocator, which it may grow while encoding.
+// The output buffer: ours from TurboJPEG's allocator, which the encoder may
+// replace by a bigger one of its own when it runs out of room. It never
+// frees ours, so whichever buffers exist at the end are freed here.
 struct TjBuffer {
+    unsigned char* ours = nullptr;
     unsigned char* p = nullptr;
-    ~TjBuffer() { tjFree(p); }
+    ~TjBuffer() {
+        if (p != ours) tjFree(p);
+        tjFree(ours);
+    }
 };
 
 }  // namespace
@@ -48,14 +46,14 @@ Result<std::vector<uint8_t>> encode_jpeg(const RgbaImage& image, int quality, si
                                  image.width, image.height, image.stride() * image.height));
     if (quality < 1 || quality > 100) return error(fmt::format("JPEG quality {} is not within 1 to 100", quality));
 
-    thread_local Compressor compressor;
-    tjhandle tj = compressor.get();
+    Compressor compressor;
+    tjhandle tj = compressor.h;
     if (!tj) return error("cannot set up the JPEG encoder");
 
     TjBuffer buffer;
     unsigned long size = static_cast<unsigned long>(std::min<size_t>(reserve, size_t(1) << 30));
     if (size > 0) {
-        buffer.p = tjAlloc(int(size));
+        buffer.ours = buffer.p = tjAlloc(int(size));
         if (!buffer.p) size = 0;  // let the encoder allocate
     }
     if (tjCompress2(tj, image.pixels.data(), int(image.width), 0, int(image.height), TJPF_RGBA, &buffer.p, &size,
