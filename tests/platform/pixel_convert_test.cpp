@@ -89,6 +89,24 @@ TEST(PixelConvert, EveryLayoutGivesTheNearestEightBitColours) {
     }
 }
 
+TEST(PixelConvert, EveryBgrxKernelSwapsRedAndBlue) {
+    for (auto k : {BgrxKernel::portable, BgrxKernel::ssse3, BgrxKernel::avx2}) {
+        if (!kernel_supported(k)) continue;
+        for (size_t n : {size_t(0), size_t(1), size_t(3), size_t(4), size_t(5), size_t(8), size_t(13), size_t(33)}) {
+            std::vector<uint8_t> src(n * 4), dst(n * 4 + 4, 0xCC);
+            for (size_t i = 0; i < src.size(); ++i) src[i] = uint8_t(i * 7 + 1);
+            bgrx_to_rgba(src.data(), dst.data(), n, k);
+            for (size_t i = 0; i < n; ++i) {
+                ASSERT_EQ(dst[i * 4 + 0], src[i * 4 + 2]) << int(k) << " " << n;
+                ASSERT_EQ(dst[i * 4 + 1], src[i * 4 + 1]);
+                ASSERT_EQ(dst[i * 4 + 2], src[i * 4 + 0]);
+                ASSERT_EQ(dst[i * 4 + 3], 255);
+            }
+            for (size_t i = n * 4; i < dst.size(); ++i) ASSERT_EQ(dst[i], 0xCC) << "wrote past the end";
+        }
+    }
+}
+
 TEST(PixelConvert, ChannelExtremesMapToZeroAndFull) {
     const PixelLayout l{16, false, 0xF800, 0x7E0, 0x1F};
     const uint8_t src[4] = {0xFF, 0xFF, 0x00, 0x00};  // white, black

@@ -5,6 +5,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 #include <fmt/format.h>
 
 namespace orvanta::platform::x11 {
@@ -18,42 +22,83 @@ bool native_32(const PixelLayout& l) {
     return l.bits_per_pixel == 32 && l.msb_first == !kHostLittleEndian;
 }
 
+inline uint32_t bgrx_pixel(uint32_t p) {
+    return ((p >> 16) & 0xFFu) | (p & 0xFF00u) | ((p & 0xFFu) << 16) | 0xFF000000u;
+}
+
 // Blue, green, red, unused (the usual 24-bit visual): swap red and blue, set
 // alpha. Blocks of 8 pixels with a fixed count let the compiler turn the
 // inner loop into vector code without a runtime trip count.
-void bgrx_row(const uint8_t* s, uint8_t* d, uint32_t n) {
-    auto px = [](uint32_t p) {
-        return ((p >> 16) & 0xFFu) | (p & 0xFF00u) | ((p & 0xFFu) << 16) | 0xFF000000u;
-    };
-    uint32_t i = 0;
+void bgrx_portable(const uint8_t* s, uint8_t* d, size_t n) {
+    size_t i = 0;
     for (; i + 8 <= n; i += 8) {
         uint32_t in[8], o[8];
-        std::memcpy(in, s + size_t(i) * 4, sizeof in);
-        for (int k = 0; k < 8; ++k) o[k] = px(in[k]);
-        std::memcpy(d + size_t(i) * 4, o, sizeof o);
+        std::memcpy(in, s + i * 4, sizeof in);
+        for (int k = 0; k < 8; ++k) o[k] = bgrx_pixel(in[k]);
+        std::memcpy(d + i * 4, o, sizeof o);
     }
     for (; i < n; ++i) {
         uint32_t p;
-        std::memcpy(&p, s + size_t(i) * 4, 4);
-        p = px(p);
-        std::memcpy(d + size_t(i) * 4, &p, 4);
+        std::memcpy(&p, s + i * 4, 4);
+        p = bgrx_pixel(p);
+        std::memcpy(d + i * 4, &p, 4);
     }
 }
 
+#if defined(__x86_64__) || defined(__i386__)
+// One byte shuffle per 4 or 8 pixels: as fast as a plain copy, where the
+// shift-and-mask form above costs about twice that.
+__attribute__((target("ssse3"))) void bgrx_ssse3(const uint8_t* s, uint8_t* d, size_t n) {
+    const __m128i order = _mm_setr_epi8(2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15);
+    const __m128i alpha = _mm_set1_epi32(int(0xFF000000u));
+    size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i * 4));
+        v = _mm_or_si128(_mm_shuffle_epi8(v, order), alpha);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i * 4), v);
+    }
+    bgrx_portable(s + i * 4, d + i * 4, n - i);
+}
+
+__attribute__((target("avx2"))) void bgrx_avx2(const uint8_t* s, uint8_t* d, size_t n) {
+    const __m256i order = _mm256_setr_epi8(2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15,  //
+                                           2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15);
+    const __m256i alpha = _mm256_set1_epi32(int(0xFF000000u));
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i * 4));
+        v = _mm256_or_si256(_mm256_shuffle_epi8(v, order), alpha);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i * 4), v);
+    }
+    bgrx_portable(s + i * 4, d + i * 4, n - i);
+}
+#endif
+
+BgrxKernel best_kernel() {
+    static const BgrxKernel k = [] {
+        if (kernel_supported(BgrxKernel::avx2)) return BgrxKernel::avx2;
+        if (kernel_supported(BgrxKernel::ssse3)) return BgrxKernel::ssse3;
+        return BgrxKernel::portable;
+    }();
+    return k;
+}
+
+void bgrx_row(const uint8_t* s, uint8_t* d, size_t n) { bgrx_to_rgba(s, d, n, best_kernel()); }
+
 // Red, green, blue, unused: copy and set alpha.
-void rgbx_row(const uint8_t* s, uint8_t* d, uint32_t n) {
-    uint32_t i = 0;
+void rgbx_row(const uint8_t* s, uint8_t* d, size_t n) {
+    size_t i = 0;
     for (; i + 8 <= n; i += 8) {
         uint32_t in[8];
-        std::memcpy(in, s + size_t(i) * 4, sizeof in);
+        std::memcpy(in, s + i * 4, sizeof in);
         for (int k = 0; k < 8; ++k) in[k] |= 0xFF000000u;
-        std::memcpy(d + size_t(i) * 4, in, sizeof in);
+        std::memcpy(d + i * 4, in, sizeof in);
     }
     for (; i < n; ++i) {
         uint32_t p;
-        std::memcpy(&p, s + size_t(i) * 4, 4);
+        std::memcpy(&p, s + i * 4, 4);
         p |= 0xFF000000u;
-        std::memcpy(d + size_t(i) * 4, &p, 4);
+        std::memcpy(d + i * 4, &p, 4);
     }
 }
 
@@ -114,6 +159,32 @@ Status convert_generic(const uint8_t* src, size_t src_stride, uint32_t width, ui
 
 }  // namespace
 
+bool kernel_supported(BgrxKernel k) {
+    switch (k) {
+        case BgrxKernel::portable:
+            return true;
+#if defined(__x86_64__) || defined(__i386__)
+        case BgrxKernel::ssse3:
+            return __builtin_cpu_supports("ssse3");
+        case BgrxKernel::avx2:
+            return __builtin_cpu_supports("avx2");
+#else
+        default:
+            return false;
+#endif
+    }
+    return false;
+}
+
+void bgrx_to_rgba(const uint8_t* src, uint8_t* dst, size_t pixels, BgrxKernel k) {
+#if defined(__x86_64__) || defined(__i386__)
+    if (k == BgrxKernel::avx2) return bgrx_avx2(src, dst, pixels);
+    if (k == BgrxKernel::ssse3) return bgrx_ssse3(src, dst, pixels);
+#endif
+    (void)k;
+    bgrx_portable(src, dst, pixels);
+}
+
 Status convert_to_rgba(const uint8_t* src, size_t src_stride, uint32_t width, uint32_t height,
                        const PixelLayout& layout, image::RgbaImage& out) {
     const uint32_t bpp = layout.bits_per_pixel;
@@ -126,7 +197,7 @@ Status convert_to_rgba(const uint8_t* src, size_t src_stride, uint32_t width, ui
     out.height = height;
     out.pixels.resize(size_t(width) * height * 4);
 
-    void (*row)(const uint8_t*, uint8_t*, uint32_t) = nullptr;
+    void (*row)(const uint8_t*, uint8_t*, size_t) = nullptr;
     if (native_32(layout)) {
         if (layout.red_mask == 0xFF0000 && layout.green_mask == 0xFF00 && layout.blue_mask == 0xFF)
             row = bgrx_row;
@@ -136,16 +207,9 @@ Status convert_to_rgba(const uint8_t* src, size_t src_stride, uint32_t width, ui
     }
     if (!row) return convert_generic(src, src_stride, width, height, layout, out);
 
+    // Rows without padding: one long run over the whole image.
     if (src_stride == size_t(width) * 4) {
-        // One long run over the whole image: no per-row overhead.
-        const size_t total = size_t(width) * height;
-        const uint8_t* s = src;
-        uint8_t* d = out.pixels.data();
-        for (size_t done = 0; done < total;) {
-            uint32_t n = uint32_t(std::min<size_t>(total - done, 1u << 30));
-            row(s + done * 4, d + done * 4, n);
-            done += n;
-        }
+        row(src, out.pixels.data(), size_t(width) * height);
         return {};
     }
     for (uint32_t y = 0; y < height; ++y) row(src + size_t(y) * src_stride, out.row(y), width);

@@ -25,4 +25,10 @@ struct PixelLayout {
 Status convert_to_rgba(const uint8_t* src, size_t src_stride, uint32_t width, uint32_t height,
                        const PixelLayout& layout, image::RgbaImage& out);
 
+// The kernels of the common 32-bit blue-green-red-unused layout; the best one
+// the processor has is used. Exposed so that tests and benchmarks can run each.
+enum class BgrxKernel { portable, ssse3, avx2 };
+bool kernel_supported(BgrxKernel k);
+void bgrx_to_rgba(const uint8_t* src, uint8_t* dst, size_t pixels, BgrxKernel k);
+
 }  // namespace orvanta::platform::x11
