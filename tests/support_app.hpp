@@ -1,0 +1,111 @@
+// An in-process application for X session tests: a minimal context with the
+// window "main", the capture record, the global-shortcut plugin and a test
+// body that runs on the main thread once the loop is up.
+#pragma once
+
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+
+#include <glib.h>
+
+#include "capture/capture_state.hpp"
+#include "capture/shortcut_handler.hpp"
+#include "framework/app.hpp"
+#include "framework/plugins/global_shortcut_plugin.hpp"
+
+namespace orvanta::test_support {
+
+// Standard error goes to a file the test reads back.
+class StderrCapture {
+public:
+    StderrCapture() {
+        char tmpl[] = "/tmp/orvanta-stderr-XXXXXX";
+        int fd = mkstemp(tmpl);
+        path_ = tmpl;
+        saved_ = dup(STDERR_FILENO);
+        dup2(fd, STDERR_FILENO);
+        close(fd);
+    }
+    ~StderrCapture() {
+        dup2(saved_, STDERR_FILENO);
+        close(saved_);
+        unlink(path_.c_str());
+    }
+    std::string text() const {
+        std::ifstream in(path_);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    // What was written since the last call.
+    std::string fresh() {
+        auto all = text();
+        auto out = all.substr(std::min(seen_, all.size()));
+        seen_ = all.size();
+        return out;
+    }
+
+private:
+    std::string path_;
+    int saved_;
+    size_t seen_ = 0;
+};
+
+inline framework::AppContext test_context() {
+    framework::AppContext ctx;
+    ctx.product_name = "Orvanta";
+    ctx.version = *framework::parse_version("0.11.19");
+    ctx.identifier = "io.orvanta.test";
+    ctx.package.crate_name = "orvanta";
+    framework::WindowConfig main;
+    main.label = "main";
+    main.visible = false;
+    main.decorations = false;
+    ctx.windows = {main};
+    return ctx;
+}
+
+// Builds the app, runs `body` on the main thread inside the loop, and returns
+// when the body has finished (the body's end quits the loop).
+inline int run_test_app(std::function<void(framework::App&)> body,
+                        std::function<void(framework::AppBuilder&)> extra = {}) {
+    char data[] = "/tmp/orvanta-test-data-XXXXXX";
+    setenv("XDG_DATA_HOME", mkdtemp(data), 1);
+    framework::AppBuilder builder;
+    builder.plugin(std::make_unique<framework::GlobalShortcutPlugin>(capture::on_global_shortcut));
+    builder.manage(std::make_shared<capture::SharedCaptureState>());
+    if (extra) extra(builder);
+    static std::function<void(framework::App&)> test_body;
+    test_body = std::move(body);
+    builder.setup([](framework::App& app) -> Status {
+        g_idle_add([](gpointer) -> gboolean {
+            framework::App app;
+            test_body(app);
+            app.exit(0);
+            return G_SOURCE_REMOVE;
+        }, nullptr);
+        (void)app;
+        return {};
+    });
+    auto app = builder.build(test_context());
+    if (!app) return 2;
+    return app->run();
+}
+
+// Runs the loop until `done` holds or the timeout passes.
+inline bool spin_until(const std::function<bool()>& done, int timeout_ms = 5000) {
+    gint64 end = g_get_monotonic_time() + gint64(timeout_ms) * 1000;
+    while (!done()) {
+        if (g_get_monotonic_time() > end) return false;
+        g_main_context_iteration(nullptr, FALSE);
+        g_usleep(1000);
+    }
+    return true;
+}
+
+}  // namespace orvanta::test_support
