@@ -111,11 +111,12 @@ std::optional<int32_t> frontmost_pid() {
     auto g = connection().acquire();
     Display* d = g.display;
     if (!d) return std::nullopt;
-    if (x11::wm_check_window(d)) {
+    // A window manager that keeps _NET_ACTIVE_WINDOW knows best; its own
+    // focus holder (with nothing active) is no application's window.
+    if (x11::wm_supports(d, "_NET_ACTIVE_WINDOW")) {
         auto active = x11::get_long(d, g.root(), x11::intern(d, "_NET_ACTIVE_WINDOW"), XA_WINDOW);
-        if (active && *active != 0) {
-            if (auto pid = pid_upwards(d, Window(*active))) return pid;
-        }
+        if (!active || *active == 0) return std::nullopt;
+        return pid_upwards(d, Window(*active));
     }
     Window focus = None;
     int revert = 0;
