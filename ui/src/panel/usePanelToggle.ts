@@ -1,0 +1,38 @@
+// The panel's collapsed state and its one toggle operation, with the side
+// and the other values read when a toggle runs.
+import { useCallback, useRef, useState, type RefObject } from 'react';
+import type { AppData } from '../data/appData';
+import { invoke } from '../native/core';
+import { currentWindow } from '../native/window';
+import { isMacUserAgent } from './platform';
+import { readScreenArea } from './screenArea';
+import { panelSideOf } from './settings';
+import { createPanelToggle, type PanelToggle } from './toggle';
+
+export function usePanelToggle(record: RefObject<AppData>) {
+  const [collapsed, setCollapsedState] = useState(false);
+  const [fading, setFading] = useState(false);
+  const collapsedRef = useRef(false);
+  const toggler = useRef<PanelToggle | null>(null);
+
+  if (toggler.current === null) {
+    toggler.current = createPanelToggle({
+      mac: isMacUserAgent(),
+      window: currentWindow,
+      invoke: (command) => invoke(command),
+      side: () => panelSideOf(record.current),
+      readScreen: () => readScreenArea(),
+      isCollapsed: () => collapsedRef.current,
+      setCollapsed: (value) => {
+        collapsedRef.current = value;
+        setCollapsedState(value);
+      },
+      setFading,
+    });
+  }
+
+  const toggle = useCallback(() => toggler.current!.toggle(), []);
+  const guardHeld = useCallback(() => toggler.current!.guardHeld(), []);
+  const isCollapsed = useCallback(() => collapsedRef.current, []);
+  return { collapsed, fading, toggle, guardHeld, isCollapsed };
+}
