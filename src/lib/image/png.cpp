@@ -26,6 +26,7 @@ constexpr size_t kMaxChunk = size_t(1) << 30;       // well below PNG's 2^31 - 1
 constexpr size_t kMinStripBytes = 256 * 1024;       // smaller strips cost more than they gain
 constexpr size_t kBatchBytes = 128 * 1024;          // filtered bytes fed to deflate at once
 constexpr unsigned kStripsPerThread = 3;            // spare strips even out uneven work
+constexpr uint32_t kMaxWidth = (1u << 28) - 1;
 
 void put_be32(uint8_t* p, uint32_t v) {
     p[0] = uint8_t(v >> 24);
@@ -117,12 +118,15 @@ void compress_strip(const RgbaImage& img, uint32_t y0, uint32_t y1, bool last, S
         return;
     }
     thread_local std::vector<uint8_t> batch;
+    // The filter's scratch rows depend on the width; of the height only
+    // whether there is more than one row.
     thread_local std::unique_ptr<RowFilter> filter;
-    thread_local uint32_t filter_w = 0, filter_h = 0;
-    if (!filter || filter_w != img.width || filter_h != img.height) {
+    thread_local uint32_t filter_w = 0;
+    thread_local bool filter_tall = false;
+    if (!filter || filter_w != img.width || filter_tall != (img.height > 1)) {
         filter = std::make_unique<RowFilter>(img.width, img.height);
         filter_w = img.width;
-        filter_h = img.height;
+        filter_tall = img.height > 1;
     }
     const size_t rows_per_batch = std::max<size_t>(1, kBatchBytes / line);
     if (batch.size() < rows_per_batch * line) batch.resize(rows_per_batch * line);
@@ -155,8 +159,9 @@ void compress_strip(const RgbaImage& img, uint32_t y0, uint32_t y1, bool last, S
                 return;
             }
             // Done with this batch once the input is used up and deflate
-            // left output room (so it has nothing more pending).
-            if (z->avail_in == 0 && z->avail_out != 0) break;
+            // left output room (so it has nothing more pending); the last
+            // batch of the image is done only at the stream's end.
+            if (flush != Z_FINISH && z->avail_in == 0 && z->avail_out != 0) break;
         }
     }
     out.adler = adler;
@@ -265,7 +270,9 @@ void append_image_data(std::vector<uint8_t>& out, const std::vector<Strip>& stri
 Result<std::vector<uint8_t>> encode_png(const RgbaImage& image, Executor* executor, size_t reserve) {
     if (image.width == 0 || image.height == 0)
         return error(fmt::format("cannot encode an image of {}x{} pixels", image.width, image.height));
-    if (image.width > 0x7FFFFFFFu || image.height > 0x7FFFFFFFu)
+    // PNG allows 2^31 - 1 a side; rows are kept under 1 GiB so that one
+    // row always fits a single deflate call.
+    if (image.width > kMaxWidth || image.height > 0x7FFFFFFFu)
         return error(fmt::format("image of {}x{} is too large for PNG", image.width, image.height));
     const size_t expected = image.stride() * image.height;
     if (image.pixels.size() != expected)
