@@ -87,6 +87,10 @@ Status App::emit_to(std::string_view label, std::string_view event, const Json& 
     return {};
 }
 
+void App::add_event_observer(EventObserver observer) const {
+    run_on_main_sync([&] { need_core().event_observers.push_back(std::move(observer)); });
+}
+
 std::filesystem::path App::data_dir() const {
     std::filesystem::path base;
     if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) {

@@ -58,6 +58,11 @@ public:
     // Emits to the pages of one window only.
     Status emit_to(std::string_view label, std::string_view event, const Json& payload) const;
 
+    // Observers see every event as it is delivered (main thread); `target` is
+    // the window label of an emit_to, empty for every window.
+    using EventObserver = std::function<void(const std::string& event, const Json& payload, const std::string& target)>;
+    void add_event_observer(EventObserver observer) const;
+
     template <class P>
     P* plugin() const {
         for (auto* p : plugins())

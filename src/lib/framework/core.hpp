@@ -45,6 +45,7 @@ struct Core {
     bool automation = false;
     std::atomic<uint32_t> next_listener_id{1};
     int exit_code = 0;
+    std::vector<App::EventObserver> event_observers;  // main thread only
 
     // Label -> window. The map is guarded by the mutex; the GTK members of
     // each state only ever change on the main thread.

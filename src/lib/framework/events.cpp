@@ -18,6 +18,7 @@ bool valid_event_name(std::string_view name) {
 
 void dispatch_event(const std::string& event, const Json& payload, const std::string* only_label) {
     auto* c = core();
+    for (auto& observer : c->event_observers) observer(event, payload, only_label ? *only_label : std::string());
     std::vector<std::shared_ptr<WindowState>> targets;
     {
         std::lock_guard lock(c->windows_mutex);

@@ -1,0 +1,54 @@
+// The clipboard commands against the real CLIPBOARD selection.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "app/command_handlers.hpp"
+#include "capture/capture_commands.hpp"
+#include "image/base64.hpp"
+#include "image/decode.hpp"
+#include "image/png.hpp"
+#include "support_app.hpp"
+
+using namespace orvanta;
+
+namespace {
+
+framework::CommandReply call(framework::CommandReply (*fn)(framework::CommandContext&, const framework::Args&),
+                             const framework::App& app, std::vector<framework::ArgValue> values = {}) {
+    framework::CommandContext context{app, "main"};
+    return fn(context, framework::Args(std::move(values)));
+}
+
+}  // namespace
+
+TEST(ClipboardCommands, RoundTripAndTextOnly) {
+    int code = test_support::run_test_app([](framework::App& app) {
+        image::RgbaImage img(5, 3);
+        for (size_t i = 0; i < img.pixels.size(); ++i) img.pixels[i] = uint8_t(i * 17 + 3);
+        for (size_t i = 3; i < img.pixels.size(); i += 4) img.pixels[i] = 255;
+        auto png = image::encode_png(img);
+        ASSERT_TRUE(png);
+        ASSERT_TRUE(call(capture::cmd_copy_image_to_clipboard_b64, app, {image::base64_encode(*png)}));
+
+        auto read = call(app::cmd_get_clipboard_image, app);
+        ASSERT_TRUE(read) << read.error();
+        auto& json = std::get<framework::Json>(*read);
+        ASSERT_TRUE(json.is_string());
+        auto bytes = image::base64_decode(json.get<std::string>());
+        ASSERT_TRUE(bytes);
+        auto back = image::decode_image(*bytes);
+        ASSERT_TRUE(back);
+        EXPECT_EQ(back->width, 5u);
+        EXPECT_EQ(back->height, 3u);
+        EXPECT_EQ(back->pixels, img.pixels);
+
+        // Another client takes the clipboard with text only.
+        ASSERT_EQ(0, std::system("printf 'just text' | xclip -selection clipboard -i -loops 1 &"));
+        test_support::spin_until([] { return false; }, 500);
+        auto text_only = call(app::cmd_get_clipboard_image, app);
+        ASSERT_TRUE(text_only);
+        EXPECT_TRUE(std::get<framework::Json>(*text_only).is_null());
+    });
+    EXPECT_EQ(code, 0);
+}
