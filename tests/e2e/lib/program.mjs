@@ -112,6 +112,50 @@ export class Program {
     return this.session.executeAsync(INVOKE_SCRIPT, [name, args, raw]);
   }
 
+  /** Records the named events in the current page (window.__recorded). */
+  async recordEvents(names) {
+    const result = await this.session.executeAsync(
+      `const [names, done] = arguments;
+       if (!window.__recorded) {
+         window.__recorded = [];
+         const hook = window.__ORVANTA__;
+         const dispatch = hook.dispatch.bind(hook);
+         hook.dispatch = (event, payload) => { window.__recorded.push({ event, payload }); dispatch(event, payload); };
+       }
+       Promise.all(names.map((event) => fetch('orvanta://ipc/' + encodeURIComponent('plugin:event|listen'), {
+         method: 'POST', body: JSON.stringify({ event, target: 'any' }), headers: { 'Content-Type': 'application/json' },
+       }).then((r) => r.json()))).then((ids) => done(ids), (e) => done(String(e)));`,
+      [names],
+    );
+    return result;
+  }
+
+  /** The events recorded so far in the current page. */
+  recorded() {
+    return this.session.execute('return window.__recorded || [];');
+  }
+
+  async clearRecorded() {
+    await this.session.execute('if (window.__recorded) window.__recorded.length = 0;');
+  }
+
+  /** Pids of this program's processes (found by their data folder). */
+  pids() {
+    const out = [];
+    for (const entry of fs.readdirSync('/proc')) {
+      if (!/^\d+$/.test(entry)) continue;
+      try {
+        const exe = fs.readlinkSync(`/proc/${entry}/exe`);
+        if (path.basename(exe) !== path.basename(BINARY)) continue;
+        const environ = fs.readFileSync(`/proc/${entry}/environ`, 'utf8').split('\0');
+        if (environ.includes(`XDG_DATA_HOME=${this.dataHome}`)) out.push(Number(entry));
+      } catch {
+        // gone, or not ours to read
+      }
+    }
+    return out;
+  }
+
   async stop() {
     await this.session.close();
     await new Promise((resolve) => {
@@ -123,6 +167,13 @@ export class Program {
         resolve();
       }, 5000);
     });
+    // The program itself must be gone before the next one starts.
+    try {
+      await waitFor(() => this.pids().length === 0, { timeout: 5000, what: 'the program to exit' });
+    } catch {
+      for (const pid of this.pids()) process.kill(pid, 'SIGKILL');
+      await waitFor(() => this.pids().length === 0, { timeout: 5000, what: 'the program to be killed' });
+    }
   }
 }
 

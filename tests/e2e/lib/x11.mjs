@@ -45,3 +45,8 @@ export function screenSize() {
   const m = out.match(/dimensions:\s+(\d+)x(\d+) pixels/);
   return { width: Number(m[1]), height: Number(m[2]) };
 }
+
+/** Presses a key combination with XTest, e.g. "ctrl+alt+3". */
+export function pressKeys(combo) {
+  run('xdotool', ['key', '--clearmodifiers', combo]);
+}

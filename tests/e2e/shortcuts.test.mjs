@@ -1,0 +1,134 @@
+// Global shortcuts on the real program: real key presses sent with XTest
+// reach the handler, and the shortcut commands change what they do.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
+import path from 'node:path';
+import { REPO, startProgram, waitFor, sleep } from './lib/program.mjs';
+import { findWindow, pressKeys } from './lib/x11.mjs';
+
+let program;
+
+before(async () => {
+  program = await startProgram();
+  // The panel pushes its stored bindings (Shift+F1 … Ctrl+F4 here) after loading.
+  await program.waitForLog('shortcut updated: Ctrl+F4');
+});
+after(async () => {
+  await program?.stop();
+});
+
+const eventsNamed = async (name) => (await program.recorded()).filter((e) => e.event === name);
+
+test('the toggle binding sends "toggle-panel" to the panel page', async () => {
+  await program.use('main');
+  await program.recordEvents(['toggle-panel', 'capture-error']);
+  pressKeys('shift+Escape');
+  await waitFor(async () => (await eventsNamed('toggle-panel')).length === 1, { what: 'toggle-panel' });
+  assert.match(program.log(), /\[capture\] ⌨ pressed raw='shift\+Escape' lookup-key='shift\+escape'/);
+  assert.match(program.log(), /\[capture\] toggle-panel shortcut fired/);
+});
+
+test('a capture binding shows the capture window; a second press while busy is refused', async () => {
+  await program.use('capture');
+  await program.recordEvents(['capture-show', 'capture-ready']);
+  pressKeys('shift+F1');
+  await waitFor(() => findWindow('Orvanta Capture')?.mapped, { what: 'capture window shown' });
+  await waitFor(async () => (await program.recorded()).length === 2, { what: 'capture events' });
+  const [show, ready] = await program.recorded();
+  assert.deepEqual(show, { event: 'capture-show', payload: 'region' });
+  assert.deepEqual(ready, { event: 'capture-ready', payload: { instant: false, mime: 'image/png', mode: 'region' } });
+
+  await program.use('main');
+  await program.clearRecorded();
+  pressKeys('shift+F4');
+  await waitFor(async () => (await eventsNamed('capture-error')).length === 1, { what: 'busy error' });
+  assert.equal(
+    (await eventsNamed('capture-error'))[0].payload,
+    "Capture busy — click 'Reset defaults' in Settings to clear it",
+  );
+  assert.match(program.log(), /ignored — capture already active \(stuck\?\)/);
+});
+
+test('reset answers the nine defaults and clears a stuck capture', async () => {
+  await program.use('main');
+  const reset = await program.invoke('reset_capture_shortcuts');
+  assert.deepEqual(reset.value, {
+    region_editor: 'Ctrl+Alt+1',
+    scroll_editor: 'Ctrl+Alt+2',
+    fullscreen_editor: 'Ctrl+Alt+3',
+    window_editor: 'Ctrl+Alt+4',
+    region_instant: 'Ctrl+Super+1',
+    scroll_instant: 'Ctrl+Super+2',
+    fullscreen_instant: 'Ctrl+Super+3',
+    window_instant: 'Ctrl+Super+4',
+    toggle_panel: 'Shift+Escape',
+  });
+  await waitFor(() => findWindow('Orvanta Capture')?.mapped === false, { what: 'capture window hidden' });
+  const before = program.log().length;
+  pressKeys('ctrl+alt+3');
+  await waitFor(() => program.log().slice(before).includes('[native/mac] captured'), { what: 'a new capture' });
+  await program.use('capture');
+  await program.invoke('close_capture_window');
+});
+
+test('suspended shortcuts reach the focused page; resumed ones the handler again', async () => {
+  await program.use('main');
+  await program.invoke('suspend_capture_shortcuts');
+  assert.match(program.log(), /\[capture\] shortcuts suspended for rebind/);
+  await program.invoke('plugin:window|set_focus');
+  await program.session.execute(
+    `window.__keys = []; window.addEventListener('keydown', (e) => window.__keys.push(e.code), true);`,
+  );
+  await sleep(300);
+  const before = program.log().length;
+  pressKeys('ctrl+alt+4');
+  await waitFor(async () => (await program.session.execute('return window.__keys')).includes('Digit4'), {
+    what: 'the page to get the key',
+  });
+  assert.ok(!program.log().slice(before).includes('pressed raw'), 'the handler did not see the press');
+
+  await program.invoke('resume_capture_shortcuts');
+  assert.match(program.log(), /\[capture\] shortcuts resumed/);
+  await program.recordEvents(['toggle-panel']);
+  await program.clearRecorded();
+  pressKeys('shift+Escape');
+  await waitFor(async () => (await eventsNamed('toggle-panel')).length === 1, { what: 'toggle after resume' });
+});
+
+test('with capture shortcuts off presses are logged and dropped', async () => {
+  await program.use('main');
+  await program.invoke('set_capture_shortcuts_enabled', { enabled: false });
+  await program.clearRecorded();
+  const before = program.log().length;
+  pressKeys('shift+Escape');
+  await waitFor(() => program.log().slice(before).includes("raw='shift+Escape'"), { what: 'the press line' });
+  await sleep(500);
+  assert.equal((await eventsNamed('toggle-panel')).length, 0);
+  assert.ok(!program.log().slice(before).includes('toggle-panel shortcut fired'));
+  await program.invoke('set_capture_shortcuts_enabled', { enabled: true });
+  pressKeys('shift+Escape');
+  await waitFor(async () => (await eventsNamed('toggle-panel')).length === 1, { what: 'toggle when on again' });
+});
+
+test('a combination another client owns at start gives one FAILED line; the rest work', async () => {
+  await program.stop();
+  const grabber = spawn(path.join(REPO, 'build/tests/tools/grab_key'), ['3', 'ca'], { stdio: ['ignore', 'pipe', 'inherit'] });
+  await new Promise((resolve) => grabber.stdout.once('data', resolve));
+  try {
+    program = await startProgram();
+    await program.waitForLog('Shift+Escape');
+    await waitFor(() => (program.log().match(/\[capture\] {3}(✓|✗)/g) ?? []).length === 9, { what: 'nine lines' });
+    const failed = program.log().match(/\[capture\] {3}✗ .* FAILED: .* \(another app likely owns it\)/g) ?? [];
+    assert.equal(failed.length, 1);
+    assert.match(failed[0], /✗ Ctrl\+Alt\+3 FAILED/);
+    assert.equal((program.log().match(/✓ registered/g) ?? []).length, 8);
+    await program.use('main');
+    await program.recordEvents(['toggle-panel']);
+    pressKeys('shift+Escape');
+    await waitFor(async () => (await eventsNamed('toggle-panel')).length === 1, { what: 'toggle still works' });
+    assert.ok(findWindow('Orvanta')?.mapped, 'the panel is still shown');
+  } finally {
+    grabber.kill();
+  }
+});
