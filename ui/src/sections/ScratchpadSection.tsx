@@ -1,15 +1,15 @@
 // The tabbed notes section: plain-text notes in tabs, find and replace, and
 // saving the note into the active pouchel. The tabs belong to the panel;
 // every change is reported as a whole new list.
-import { useEffect, useMemo, useRef, useState, type CSSProperties } from 'react';
+import { useEffect, useMemo, useRef, useState } from 'react';
 import type { NoteTab, Pouchel } from '../data/appData';
 import { useTheme } from '../theme/ThemeContext';
-import { withAlpha } from '../theme/themes';
 import { buildPattern, countMatches, replaceAll } from './scratchpad/findReplace';
 import { FindReplaceBar } from './scratchpad/FindReplaceBar';
 import { closeTab, currentTab, isInvalidJson, newNoteTab, renameTab, setTabContent } from './scratchpad/noteTabs';
 import { SaveBar, type NoteFormat } from './scratchpad/SaveBar';
 import { isCloseTabKey, isFindToggleKey, isNewTabKey } from './shared/keys';
+import { greenPlaceholderStyle } from './shared/placeholders';
 import { TabStrip } from './shared/TabStrip';
 import { sectionColorVars } from './shared/themeColors';
 import './shared/sections.css';
@@ -28,17 +28,6 @@ export interface ScratchpadSectionProps {
 
 /** The find box takes the focus this long after the bar opens. */
 const FIND_FOCUS_DELAY_MS = 50;
-
-/** The drop placeholder of a dragged note tab: a fixed green whatever the theme. */
-export function notePlaceholderStyle(accent40: string): CSSProperties {
-  return {
-    background: 'rgba(57,255,20,0.07)',
-    color: 'rgba(57,255,20,0.5)',
-    boxShadow: 'inset 0 -2px 0 rgba(57,255,20,0.4)',
-    borderRight: `1px solid ${accent40}`,
-    opacity: 0.7,
-  };
-}
 
 export function ScratchpadSection(props: ScratchpadSectionProps) {
   const { tabs, activeTabId, activePouchel } = props;
@@ -160,7 +149,7 @@ export function ScratchpadSection(props: ScratchpadSectionProps) {
           const next = renameTab(latest.current.props.tabs, id, name);
           if (next) latest.current.props.onTabsChange(next);
         }}
-        placeholderStyle={() => notePlaceholderStyle(withAlpha(theme.accent, '66'))}
+        placeholderStyle={() => greenPlaceholderStyle(theme.accent)}
         tools={
           <button
             type="button"

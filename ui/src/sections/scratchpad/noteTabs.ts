@@ -3,10 +3,7 @@
 import type { NoteTab } from '../../data/appData';
 import { nextTabName } from '../shared/tabNames';
 
-/** The tab whose id is the active id, or the first tab when none is. */
-export function currentTab<T extends { id: string }>(tabs: readonly T[], activeId: string): T | undefined {
-  return tabs.find((t) => t.id === activeId) ?? tabs[0];
-}
+export { closeTab, currentTab } from '../shared/tabList';
 
 /** A new empty tab, "tab-" and the time in milliseconds; a later free
  *  millisecond when two tabs would share one. */
@@ -15,26 +12,6 @@ export function newNoteTab(tabs: readonly NoteTab[], now: number): NoteTab {
   let stamp = now;
   while (taken.has(`tab-${stamp}`)) stamp += 1;
   return { id: `tab-${stamp}`, name: nextTabName(tabs.map((t) => t.name), 'Note'), content: '' };
-}
-
-export interface Closed<T> {
-  tabs: T[];
-  /** The tab to make current, or null when the current one stays. */
-  select: string | null;
-}
-
-/**
- * Closes a tab; never the last one (null). When the closed tab was the
- * selected one, the tab before it becomes selected (the new first tab when
- * it was first).
- */
-export function closeTab<T extends { id: string }>(tabs: readonly T[], id: string, selectedId: string): Closed<T> | null {
-  if (tabs.length <= 1) return null;
-  const index = tabs.findIndex((t) => t.id === id);
-  if (index < 0) return null;
-  const next = tabs.filter((t) => t.id !== id);
-  const select = id === selectedId ? next[Math.max(index - 1, 0)].id : null;
-  return { tabs: next, select };
 }
 
 /** The trimmed text becomes the name; an empty text changes nothing (null). */
