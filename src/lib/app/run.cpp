@@ -60,7 +60,7 @@ void run() {
 
     auto built = builder.build(std::move(*context));
     if (!built) fatal(fmt::format("error while running Orvanta: {}", built.error()));
-    built->run();
+    std::exit(built->run());
 }
 
 }  // namespace orvanta

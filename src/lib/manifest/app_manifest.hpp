@@ -9,7 +9,13 @@ namespace orvanta::manifest {
 
 inline constexpr const char* kIdentifier = "io.orvanta.app";
 inline constexpr const char* kProductName = "Orvanta";
+// A build may be given another version (-DORVANTA_VERSION_OVERRIDE=x.y.z),
+// for instance to make an update package for tests.
+#ifdef ORVANTA_VERSION_OVERRIDE
+inline constexpr const char* kVersion = ORVANTA_VERSION_OVERRIDE;
+#else
 inline constexpr const char* kVersion = "0.11.19";
+#endif
 
 // Builds the whole context. Spells out the grant as data, so it runs on a
 // thread with a large stack.

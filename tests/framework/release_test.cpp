@@ -1,0 +1,122 @@
+// The release record from the update server and the update decision.
+#include <cstdlib>
+
+#include <fmt/format.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "framework/plugins/updater_plugin.hpp"
+#include "framework/updater/release.hpp"
+
+using namespace orvanta::framework;
+using namespace orvanta::framework::updater;
+using testing::HasSubstr;
+
+namespace {
+
+const char* kRecord = R"({
+  "version": "0.11.20",
+  "notes": "Faster captures",
+  "pub_date": "2025-03-01T10:00:00Z",
+  "platforms": {
+    "darwin-x86_64": {"url": "https://example.test/mac.tar.gz", "signature": "c2ln"},
+    "linux-x86_64": {"url": "https://example.test/orvanta.tar.gz", "signature": "c2lnbmF0dXJl"}
+  }
+})";
+
+}  // namespace
+
+TEST(Release, ParsesTheRecordAndPicksThisPlatform) {
+    auto release = parse_release(kRecord);
+    ASSERT_TRUE(release) << release.error();
+    EXPECT_EQ(release->version.to_string(), "0.11.20");
+    EXPECT_EQ(release->notes, "Faster captures");
+    EXPECT_EQ(release->pub_date, "2025-03-01T10:00:00Z");
+    ASSERT_TRUE(release->package);
+    EXPECT_EQ(release->package->url, "https://example.test/orvanta.tar.gz");
+    EXPECT_EQ(release->package->signature, "c2lnbmF0dXJl");
+
+    // Notes and date may be absent; another platform's entry alone leaves no package.
+    auto bare = parse_release(R"({"version": "v1.0.0", "platforms": {"windows-x86_64": {"url": "https://x", "signature": "s"}}})");
+    ASSERT_TRUE(bare) << bare.error();
+    EXPECT_FALSE(bare->notes);
+    EXPECT_FALSE(bare->pub_date);
+    EXPECT_FALSE(bare->package);
+    EXPECT_EQ(bare->version_text, "v1.0.0");
+}
+
+TEST(Release, RefusesMalformedRecords) {
+    struct Case {
+        const char* record;
+        const char* error;
+    } cases[] = {
+        {"", "not valid JSON"},
+        {R"({"version": "0.11.20",)", "not valid JSON"},
+        {R"(["0.11.20"])", "not a JSON object"},
+        {R"({"platforms": {}})", "`version` is missing or not a string"},
+        {R"({"version": 12, "platforms": {}})", "`version` is missing or not a string"},
+        {R"({"version": "0.11", "platforms": {}})", "`version` \"0.11\" is not a semantic version"},
+        {R"({"version": "latest", "platforms": {}})", "`version` \"latest\" is not a semantic version"},
+        {R"({"version": "0.11.20"})", "`platforms` is missing or not an object"},
+        {R"({"version": "0.11.20", "platforms": []})", "`platforms` is missing or not an object"},
+        {R"({"version": "0.11.20", "notes": 5, "platforms": {}})", "`notes` must be a string"},
+        {R"({"version": "0.11.20", "platforms": {"linux-x86_64": "https://x"}})", "`platforms.linux-x86_64` is not an object"},
+        {R"({"version": "0.11.20", "platforms": {"linux-x86_64": {"signature": "s"}}})", "`platforms.linux-x86_64.url` is missing"},
+        {R"({"version": "0.11.20", "platforms": {"linux-x86_64": {"url": "https://x", "signature": ""}}})",
+         "`platforms.linux-x86_64.signature` is missing"},
+    };
+    for (auto& c : cases) {
+        auto release = parse_release(c.record);
+        ASSERT_FALSE(release) << c.record;
+        EXPECT_EQ(release.error(), std::string("invalid release record: ") + c.error) << c.record;
+    }
+}
+
+TEST(Release, OffersOnlyNewerVersions) {
+    auto running = *parse_version("0.11.19");
+    struct Case {
+        const char* offered;
+        bool update;
+    } cases[] = {
+        {"0.11.20", true},   {"0.12.0", true},         {"1.0.0", true},   {"0.11.19", false},
+        {"0.11.18", false},  {"0.11.19+build.2", false}, {"0.11.19-rc.1", false},
+        {"0.11.20-rc.1", true}, {"0.2.100", false},
+    };
+    for (auto& c : cases) {
+        auto release = parse_release(fmt::format(R"({{"version": "{}", "platforms": {{}}}})", c.offered));
+        ASSERT_TRUE(release) << c.offered;
+        EXPECT_EQ(offers_update(running, *release), c.update) << c.offered;
+    }
+}
+
+TEST(Release, UpdateObjectCarriesWhatThePageReads) {
+    auto release = *parse_release(kRecord);
+    auto update = update_json(3, *parse_version("0.11.19"), release);
+    EXPECT_EQ(update["rid"], 3);
+    EXPECT_EQ(update["version"], "0.11.20");
+    EXPECT_EQ(update["currentVersion"], "0.11.19");
+    EXPECT_EQ(update["date"], "2025-03-01T10:00:00Z");
+    EXPECT_EQ(update["body"], "Faster captures");
+    EXPECT_EQ(update["rawJson"]["platforms"]["linux-x86_64"]["signature"], "c2lnbmF0dXJl");
+}
+
+TEST(Release, EnvironmentReplacesTheManifestSettings) {
+    UpdaterConfig manifest{{"https://updates.example/latest.json"}, "bWFuaWZlc3Q=", "passive"};
+    unsetenv("ORVANTA_UPDATE_ENDPOINT");
+    unsetenv("ORVANTA_UPDATE_PUBKEY");
+    auto plain = effective_updater_config(manifest);
+    EXPECT_EQ(plain.endpoints, manifest.endpoints);
+    EXPECT_EQ(plain.pubkey, manifest.pubkey);
+
+    setenv("ORVANTA_UPDATE_ENDPOINT", "https://127.0.0.1:8443/latest.json", 1);
+    setenv("ORVANTA_UPDATE_PUBKEY", "dGVzdA==", 1);
+    auto replaced = effective_updater_config(manifest);
+    EXPECT_EQ(replaced.endpoints, std::vector<std::string>{"https://127.0.0.1:8443/latest.json"});
+    EXPECT_EQ(replaced.pubkey, "dGVzdA==");
+
+    // An empty variable is no replacement.
+    setenv("ORVANTA_UPDATE_ENDPOINT", "", 1);
+    EXPECT_EQ(effective_updater_config(manifest).endpoints, manifest.endpoints);
+    unsetenv("ORVANTA_UPDATE_ENDPOINT");
+    unsetenv("ORVANTA_UPDATE_PUBKEY");
+}
