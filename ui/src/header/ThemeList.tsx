@@ -10,6 +10,14 @@ function swatchStyle(theme: Theme): CSSProperties {
   } as CSSProperties;
 }
 
+/** True for a near-white "#rrggbb" colour. */
+export function isLightColor(color: string): boolean {
+  const m = /^#([0-9a-f]{2})([0-9a-f]{2})([0-9a-f]{2})$/i.exec(color);
+  if (!m) return false;
+  const [r, g, b] = m.slice(1).map((h) => parseInt(h, 16) / 255);
+  return 0.2126 * r + 0.7152 * g + 0.0722 * b > 0.85;
+}
+
 export function ThemeList() {
   const { themeId, setThemeId, allThemes } = useTheme();
   return (
@@ -22,7 +30,7 @@ export function ThemeList() {
             type="button"
             role="option"
             aria-selected={current}
-            className={`theme-row${current ? ' is-current' : ''}`}
+            className={`theme-row${current ? ' is-current' : ''}${isLightColor(theme.titleColor) ? ' has-light-title' : ''}`}
             data-theme-id={theme.id}
             title={theme.description}
             style={{ '--row-accent': theme.accent } as CSSProperties}
