@@ -211,6 +211,52 @@ TEST(StitchFrames, TheLargestFindableShiftIsHeightLessNeedleRowLess102) {
     EXPECT_EQ(missed.log[1], "[scroll/stitch] done: 1 parts → 320x240");
 }
 
+// Dark glyph strokes on white, in lines of text: fine detail that a shift
+// one or two rows off does not match at all.
+RgbaImage text_page(uint32_t w, uint32_t h, uint32_t seed) {
+    RgbaImage img(w, h);
+    std::memset(img.pixels.data(), 255, img.pixels.size());
+    for (uint32_t line = 4; line + 14 < h; line += 19) {
+        for (uint32_t x = 8; x + 2 < w; x += 1 + mix(seed ^ line * 7919 ^ x) % 5) {
+            const uint32_t r = mix(seed * 31 + line * 131 + x);
+            if (r % 3 == 0) continue;
+            const uint32_t top = line + r % 4, len = 3 + (r >> 8) % 9;
+            for (uint32_t y = top; y < top + len && y < h; ++y) {
+                uint8_t* p = img.row(y) + size_t(x) * 4;
+                p[0] = p[1] = p[2] = uint8_t(20 + (r >> 16) % 40);
+            }
+        }
+    }
+    return img;
+}
+
+TEST(StitchFrames, FineTextIsMatchedAtEveryShift) {
+    // Shifts of every remainder modulo four; each pair must be found.
+    const RgbaImage tall = text_page(640, 3200, 11);
+    std::vector<RgbaImage> frames;
+    uint32_t at = 0;
+    std::vector<std::pair<uint32_t, uint32_t>> covered = {{0, 600}};
+    for (uint32_t shift : {401u, 402u, 403u, 404u, 397u}) {
+        frames.push_back(window(tall, at, 600));
+        at += shift;
+    }
+    frames.push_back(window(tall, at, 600));
+    const Stitched s = stitch(frames);
+    for (size_t i = 0; i + 1 < s.log.size(); ++i) EXPECT_NE(s.log[i].find("px (needle="), std::string::npos) << s.log[i];
+    expect_same_pixels(s.image, rows_of(tall, {{0, at + 600}}));
+}
+
+TEST(StitchFrames, ALongScrollIsFoundFromTheTopmostNeedleRow) {
+    // 800-row frames moved by 560 rows (seven tenths of the height, the scroll
+    // tick). The newer frame is flat at the top, so its most detailed band
+    // starts at row 186, too low to find 560; the topmost band at row 66 can.
+    const RgbaImage tall = page(320, 1400, 9, 626, 746);
+    const Stitched s = stitch({window(tall, 0, 800), window(tall, 560, 800)});
+    ASSERT_EQ(s.log.size(), 2u);
+    EXPECT_EQ(s.log[0], "[scroll/stitch] 0->1: +560px (needle=0.0, full=0.0)");
+    expect_same_pixels(s.image, rows_of(tall, {{0, 1360}}));
+}
+
 TEST(StitchFrames, UnrelatedFramesAreSkippedOnTheNeedleScore) {
     const RgbaImage a = page(320, 400, 6), b = page(320, 400, 7);
     const Stitched s = stitch({a, b});

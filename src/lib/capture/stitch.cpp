@@ -104,26 +104,24 @@ void log_reject(size_t i, uint32_t s, double needle, double full) {
     log_line("[scroll/stitch] {}->{}: reject (s={}, needle={:.1f}, full={:.1f})", i - 1, i, s, needle, full);
 }
 
-// The shift of the content from `older` to `newer`, or 0 when the pair is
-// left out (already logged).
-uint32_t match_pair(const RgbaImage& older, const RgbaImage& newer, size_t i, uint32_t w0, uint32_t h0) {
-    const uint32_t wmin = std::min(w0, older.width);
-    const uint32_t h = std::min(h0, older.height);
-    if (wmin == 0 || h < kMinHeight) {
-        log_skip(i, 0, kNoScore);
-        return 0;
-    }
-    const uint32_t y0 = needle_row(newer, wmin, h);
-    const uint32_t max_shift = h >= y0 + kNeedleMargin ? h - (y0 + kNeedleMargin) : 0;
-    if (max_shift <= 3) {
-        log_skip(i, 0, kNoScore);
-        return 0;
-    }
+// One attempt at matching a pair: the shift found and how well it fits.
+struct Match {
+    enum Kind { Skip, Reject, Accept } kind;
+    uint32_t s = 0;
+    double needle = kNoScore;
+    double full = kNoScore;
+};
 
-    // Coarse: every fourth shift, every 8th column of every 2nd needle row.
+Match try_match(const RgbaImage& older, const RgbaImage& newer, uint32_t wmin, uint32_t h, uint32_t y0,
+                uint32_t coarse_step) {
+    const uint32_t max_shift = h >= y0 + kNeedleMargin ? h - (y0 + kNeedleMargin) : 0;
+    if (max_shift <= 3) return {Match::Skip};
+
+    // Coarse: every `coarse_step`th shift, every 8th column of every 2nd
+    // needle row.
     uint64_t best = std::numeric_limits<uint64_t>::max();
     uint32_t s = 2;
-    for (uint32_t t = 2; t <= max_shift; t += 4) {
+    for (uint32_t t = 2; t <= max_shift; t += coarse_step) {
         const uint64_t v = needle_sad(older, newer, y0, wmin, t, 8, 2, best);
         if (v < best) {
             best = v;
@@ -144,22 +142,45 @@ uint32_t match_pair(const RgbaImage& older, const RgbaImage& newer, size_t i, ui
         }
     }
     const double needle = double(best) / (double((uint64_t(wmin) + 3) / 4) * 300.0);
-    if (s < kMinShift || needle > kMaxNeedleScore) {
-        log_skip(i, s, needle);
-        return 0;
-    }
+    if (s < kMinShift || needle > kMaxNeedleScore) return {Match::Skip, s, needle};
     const uint32_t overlap = h - s;
-    if (overlap < kMinOverlap) {
-        log_reject(i, s, needle, kNoScore);
-        return 0;
-    }
+    if (overlap < kMinOverlap) return {Match::Reject, s, needle};
     const double full = full_score(older, newer, wmin, overlap, s);
-    if (full > kMaxFullScore) {
-        log_reject(i, s, needle, full);
+    if (full > kMaxFullScore) return {Match::Reject, s, needle, full};
+    return {Match::Accept, s, needle, full};
+}
+
+// The shift of the content from `older` to `newer`, or 0 when the pair is
+// left out (already logged).
+uint32_t match_pair(const RgbaImage& older, const RgbaImage& newer, size_t i, uint32_t w0, uint32_t h0) {
+    const uint32_t wmin = std::min(w0, older.width);
+    const uint32_t h = std::min(h0, older.height);
+    if (wmin == 0 || h < kMinHeight) {
+        log_skip(i, 0, kNoScore);
         return 0;
     }
-    log_line("[scroll/stitch] {}->{}: +{}px (needle={:.1f}, full={:.1f})", i - 1, i, s, needle, full);
-    return s;
+    Match match = try_match(older, newer, wmin, h, needle_row(newer, wmin, h), 4);
+    if (match.kind != Match::Accept) {
+        // The detailed needle row can sit too low to find a long scroll, and
+        // every fourth shift can step over the true one on fine text: try
+        // once more from the topmost needle row with every shift, so a pair
+        // that matches is not left out as a gap.
+        Match second = try_match(older, newer, wmin, h, h / 12, 1);
+        if (second.kind == Match::Accept) match = second;
+    }
+    switch (match.kind) {
+        case Match::Skip:
+            log_skip(i, match.s, match.needle);
+            return 0;
+        case Match::Reject:
+            log_reject(i, match.s, match.needle, match.full);
+            return 0;
+        case Match::Accept:
+            break;
+    }
+    log_line("[scroll/stitch] {}->{}: +{}px (needle={:.1f}, full={:.1f})", i - 1, i, match.s, match.needle,
+             match.full);
+    return match.s;
 }
 
 // Draws rows [from, from + rows) of src onto the transparent canvas at row

@@ -1,0 +1,271 @@
+// The scroll capture itself, on its own thread: bring the window under the
+// region forward, scroll it tick by tick with the helper program, keep every
+// settled new frame, and stitch them when the page stops moving, the user
+// stops or cancels, or a limit is reached.
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <sys/wait.h>
+#include <thread>
+
+#include <fmt/format.h>
+
+#include "base/log.hpp"
+#include "base/unicode_text.hpp"
+#include "capture/capture_buffers.hpp"
+#include "capture/capture_state.hpp"
+#include "capture/frame_hash.hpp"
+#include "capture/helper_process.hpp"
+#include "capture/scroll_capture.hpp"
+#include "capture/shortcut_map.hpp"
+#include "capture/stitch.hpp"
+#include "image/png.hpp"
+#include "platform/displays.hpp"
+#include "platform/pointer.hpp"
+#include "platform/screen_capture.hpp"
+#include "platform/windows.hpp"
+
+namespace orvanta::capture {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+constexpr size_t kMaxFrames = 300;
+constexpr auto kMaxRun = 60s;
+
+const char* kHelperMissing =
+    "scroll helper not found — build it with `cmake --build build --target ov_scroll`, which places it at "
+    "helpers/ov_scroll beside the program";
+
+void emit_capture_error(const framework::App& app, const std::string& message) {
+    (void)app.emit(kCaptureError, framework::Json(message));
+}
+
+void emit_capture_ready(const framework::App& app, framework::Json payload) {
+    (void)app.emit(kCaptureReady, std::move(payload));
+}
+
+void dismiss_scroll_overlays(const framework::App& app) {
+    if (auto banner = app.window("scroll-banner")) (void)banner->close();
+    close_region_borders(app);
+    if (auto capture = app.window("capture")) (void)capture->show();
+}
+
+// The region of the display, clipped to it, as a new frame; nothing when the
+// grab fails or nothing of the region is on the display.
+std::optional<image::RgbaImage> grab_region_frame(const platform::Monitor& display, const ScrollRegion& r) {
+    uint32_t iw = display.bounds.width, ih = display.bounds.height;
+    uint32_t x = std::min(r.x, iw), y = std::min(r.y, ih);
+    uint32_t cw = std::min(iw - x, r.w), ch = std::min(ih - y, r.h);
+    if (cw == 0 || ch == 0) return std::nullopt;
+    image::RgbaImage frame;
+    platform::Rect area{display.bounds.x + int32_t(x), display.bounds.y + int32_t(y), cw, ch};
+    if (!platform::capture_area(area, frame)) return std::nullopt;
+    return frame;
+}
+
+bool excluded_scroll_owner(const std::string& name) {
+    for (auto* owner : {"Orvanta", "orvanta", "Dock", "Finder", "Window Server", "WindowServer", "SystemUIServer",
+                        "Control Center", "Notification Center", "Spotlight"})
+        if (name == owner) return true;
+    return false;
+}
+
+int32_t to_i32(double v) {
+    if (std::isnan(v)) return 0;
+    return int32_t(std::clamp(v, -2147483648.0, 2147483647.0));
+}
+
+// Brings the window under the region's centre to the front.
+void activate_window_under(double cx, double cy) {
+    auto windows = platform::list_windows();
+    if (!windows) return;
+    for (auto& w : *windows) {
+        if (excluded_scroll_owner(w.owner_name)) continue;
+        if (w.bounds.width == 0 || w.bounds.height == 0) continue;
+        write_stderr(fmt::format("[scroll/mac]   window '{}' ({},{} {}x{})\n", w.owner_name, w.bounds.x, w.bounds.y,
+                                 w.bounds.width, w.bounds.height));
+        bool inside = w.bounds.x <= cx && cx < double(w.bounds.x) + w.bounds.width && w.bounds.y <= cy &&
+                      cy < double(w.bounds.y) + w.bounds.height;
+        if (!inside) continue;
+        if (!w.pid) return;
+        write_stderr(fmt::format("[scroll/mac] ✓ matched '{}' (pid={})\n", w.owner_name, *w.pid));
+        (void)platform::activate_window(w.id);
+        return;
+    }
+}
+
+std::string find_helper(const framework::App& app) {
+    std::error_code ec;
+    auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    auto beside = (ec || exe.parent_path().empty() ? std::filesystem::path(".") : exe.parent_path()) / "ov_scroll";
+    if (std::filesystem::exists(beside, ec)) return beside.string();
+    auto bundled = app.resource_dir() / "helpers" / "ov_scroll";
+    if (std::filesystem::exists(bundled, ec)) return bundled.string();
+    return beside.string();
+}
+
+void run_helper_tick(const std::string& helper, double cx, double cy, int32_t tick) {
+    auto run = run_helper(helper, {fmt::format("{:.0f}", cx), fmt::format("{:.0f}", cy), fmt::format("-{}", tick),
+                                   "3", "15", "0"});
+    if (!run) {
+        write_stderr(fmt::format("[scroll/mac] ov_scroll failed to launch: {}\n", run.error()));
+        return;
+    }
+    auto text = std::string(trim_white_space(utf8_lossy(run->stderr_text)));
+    if (!text.empty()) write_stderr(fmt::format("[scroll/mac] ov_scroll stderr: {}\n", text));
+    if (run->wait_status != 0) {
+        if (WIFSIGNALED(run->wait_status))
+            write_stderr(fmt::format("[scroll/mac] ov_scroll exited with signal {}\n", WTERMSIG(run->wait_status)));
+        else
+            write_stderr(fmt::format("[scroll/mac] ov_scroll exited with {}\n", WEXITSTATUS(run->wait_status)));
+    }
+}
+
+// Grabs until the picture stops changing (or 1.5 s pass); the frame it settled on.
+std::pair<image::RgbaImage, uint64_t> settle(const platform::Monitor& display, const ScrollRegion& region,
+                                             image::RgbaImage frame) {
+    uint64_t hash = frame_hash(frame);
+    auto deadline = Clock::now() + 1500ms;
+    for (;;) {
+        std::this_thread::sleep_for(80ms);
+        auto next = grab_region_frame(display, region);
+        if (!next) break;
+        uint64_t next_hash = frame_hash(*next);
+        if (next_hash == hash) break;
+        frame = std::move(*next);
+        hash = next_hash;
+        if (Clock::now() >= deadline) break;
+    }
+    return {std::move(frame), hash};
+}
+
+}  // namespace
+
+void run_scroll_capture(framework::App app, ScrollRegion region) {
+    auto unregister_escape = [&] { (void)unregister_shortcut(app, "Escape"); };
+    auto monitors = platform::list_monitors();
+    if (!monitors || monitors->empty()) {
+        std::string message = monitors ? "no monitors" : "monitors: " + monitors.error();
+        if (!monitors) write_stderr(fmt::format("[scroll] display listing failed: {}\n", monitors.error()));
+        set_flag(SCROLL_ACTIVE, false);
+        unregister_escape();
+        dismiss_scroll_overlays(app);
+        return emit_capture_error(app, message);
+    }
+    platform::Monitor display = monitors->front();
+    for (auto& m : *monitors)
+        if (m.primary) {
+            display = m;
+            break;
+        }
+
+    bool hid_main = false;
+    if (auto main = app.window("main")) {
+        auto visible = main->is_visible();
+        if (visible && *visible) hid_main = bool(main->hide());
+    }
+    auto show_main_again = [&] {
+        if (!hid_main) return;
+        if (auto main = app.window("main")) (void)main->show();
+    };
+
+    auto screen = platform::main_screen();
+    double backing = screen && screen->scale > 0 ? screen->scale : 1.0;
+    double cx = (region.x + region.w / 2) / backing, cy = (region.y + region.h / 2) / backing;
+    write_stderr(fmt::format("[scroll/mac] looking for window at ({:.0f}, {:.0f}) [raw px]\n", cx, cy));
+    activate_window_under(display.bounds.x + cx, display.bounds.y + cy);
+    std::this_thread::sleep_for(200ms);
+    (void)platform::warp_pointer(to_i32(display.bounds.x + cx * backing), to_i32(display.bounds.y + cy * backing));
+    write_stderr(fmt::format("[scroll/mac] cursor warped to ({:.1f}, {:.1f})\n", cx, cy));
+    std::this_thread::sleep_for(80ms);
+
+    auto helper = find_helper(app);
+    std::error_code ec;
+    bool exists = std::filesystem::exists(helper, ec);
+    write_stderr(fmt::format("[scroll/mac] scroll helper: {} (exists={})\n", helper, exists ? "true" : "false"));
+    if (!exists) {
+        show_main_again();
+        dismiss_scroll_overlays(app);
+        set_flag(SCROLL_ACTIVE, false);
+        unregister_escape();
+        return emit_capture_error(app, kHelperMissing);
+    }
+
+    auto start = Clock::now();
+    int32_t tick = scroll_tick(region.h, backing);
+    double region_points = std::max(region.h / backing, 1.0);
+    write_stderr(fmt::format("[scroll/mac] region {}px logical → scroll {}px/tick\n", int64_t(region_points), -tick));
+
+    std::vector<image::RgbaImage> frames;
+    uint64_t last_hash = 0;
+    uint32_t identical = 0;
+    if (auto first = grab_region_frame(display, region)) {
+        last_hash = frame_hash(*first);
+        write_stderr(fmt::format("[scroll/mac] frame 0 ({}x{}, hash={})\n", first->width, first->height, last_hash));
+        frames.push_back(std::move(*first));
+    }
+
+    auto cancel = [&] {
+        set_flag(SCROLL_ACTIVE, false);
+        unregister_escape();
+        show_main_again();
+        dismiss_scroll_overlays(app);
+        emit_capture_error(app, "scroll capture cancelled");
+    };
+    if (flag(SCROLL_CANCEL_REQUESTED)) return cancel();
+
+    // The helper's pointer position is in points of the global screen.
+    double helper_x = display.bounds.x / backing + cx, helper_y = display.bounds.y / backing + cy;
+    for (;;) {
+        if (flag(SCROLL_STOP_REQUESTED) || frames.size() >= kMaxFrames || Clock::now() - start > kMaxRun) break;
+        run_helper_tick(helper, helper_x, helper_y, tick);
+        std::this_thread::sleep_for(120ms);
+        if (auto grabbed = grab_region_frame(display, region)) {
+            auto [frame, hash] = settle(display, region, std::move(*grabbed));
+            if (hash == last_hash) {
+                ++identical;
+                write_stderr(fmt::format("[scroll/mac] identical #{} (hash={})\n", identical, hash));
+                if (identical >= 3) {
+                    write_stderr("[scroll/mac] bottom reached\n");
+                    break;
+                }
+            } else {
+                write_stderr(fmt::format("[scroll/mac] frame {} (hash={})\n", frames.size(), hash));
+                frames.push_back(std::move(frame));
+                last_hash = hash;
+                identical = 0;
+            }
+        }
+        if (flag(SCROLL_CANCEL_REQUESTED)) return cancel();
+    }
+
+    show_main_again();
+    write_stderr(fmt::format("[scroll/mac] loop exit — {} frames, stitching\n", frames.size()));
+    set_flag(SCROLL_ACTIVE, false);
+    unregister_escape();
+    if (frames.empty()) {
+        dismiss_scroll_overlays(app);
+        return emit_capture_error(app, "no frames captured");
+    }
+    image::RgbaImage result = frames.size() == 1 ? frames.front() : stitch_frames(frames);
+    frames.clear();
+    auto png = image::encode_png(result, &app.tasks(), 512 * 1024);
+    if (!png) {
+        dismiss_scroll_overlays(app);
+        return emit_capture_error(app, "encode: " + png.error());
+    }
+    if (auto shared = app.state<SharedCaptureState>()) {
+        auto lock = lock_capture_state(*shared);
+        if (shared->state.raw_image) return_capture_buffer(std::move(*shared->state.raw_image));
+        shared->state.raw_image = std::move(result);
+        shared->state.capture_bytes = std::move(*png);
+        shared->state.scale_factor = 1.0;
+    }
+    dismiss_scroll_overlays(app);
+    emit_capture_ready(app, capture_ready_payload("scroll-final", "image/png", std::nullopt));
+}
+
+}  // namespace orvanta::capture
