@@ -153,7 +153,7 @@ export function ScratchpadSection(props: ScratchpadSectionProps) {
         tools={
           <button
             type="button"
-            className={`ov-btn ov-tool${findOpen ? ' is-on' : ''}`}
+            className={`ov-btn ov-tool find-toggle${findOpen ? ' is-on' : ''}`}
             data-testid="find-toggle"
             title="Find & Replace (Ctrl+H)"
             aria-pressed={findOpen}
