@@ -27,6 +27,10 @@ struct WindowState {
     std::map<std::string, std::set<uint32_t>, std::less<>> listeners;  // event -> ids
     std::atomic<bool> alive{true};
     bool keep_above = false;
+    // Where the window was when it was hidden: shown again there, not where
+    // the window manager would place a new window.
+    bool has_hidden_position = false;
+    int hidden_x = 0, hidden_y = 0;
     // The last button press on the page, for a window-manager drag.
     int press_button = 0;
     int press_root_x = 0, press_root_y = 0;

@@ -42,6 +42,8 @@ bool Window::exists() const {
 
 Status Window::show() const {
     return on_window(label_, [](WindowState& s) -> Status {
+        if (!gtk_widget_get_visible(s.window) && s.has_hidden_position)
+            gtk_window_move(GTK_WINDOW(s.window), s.hidden_x, s.hidden_y);
         gtk_widget_show(s.window);
         return {};
     });
@@ -49,6 +51,10 @@ Status Window::show() const {
 
 Status Window::hide() const {
     return on_window(label_, [](WindowState& s) -> Status {
+        if (gtk_widget_get_visible(s.window)) {
+            gtk_window_get_position(GTK_WINDOW(s.window), &s.hidden_x, &s.hidden_y);
+            s.has_hidden_position = true;
+        }
         gtk_widget_hide(s.window);
         return {};
     });
@@ -172,6 +178,7 @@ Status Window::set_size(PhysicalSize size) const {
         int h = std::max(1, int(std::lround(size.height / k)));
         if (s.config.min_width) w = std::max(w, int(*s.config.min_width));
         if (s.config.max_width) w = std::min(w, int(*s.config.max_width));
+        if (!gtk_window_get_resizable(GTK_WINDOW(s.window))) gtk_widget_set_size_request(GTK_WIDGET(s.view), w, h);
         gtk_window_resize(GTK_WINDOW(s.window), w, h);
         return {};
     });

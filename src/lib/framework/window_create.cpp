@@ -3,7 +3,9 @@
 
 #include "base/log.hpp"
 #include "framework/core.hpp"
+#include "framework/drag_drop.hpp"
 #include "framework/main_thread.hpp"
+#include "framework/script_dialogs.hpp"
 
 namespace orvanta::framework {
 
@@ -198,8 +200,13 @@ Result<Window> create_window_on_main(const WindowConfig& config) {
     g_signal_connect(widget, "configure-event", G_CALLBACK(on_configure), raw);
     g_signal_connect(widget, "focus-in-event", G_CALLBACK(on_focus_in), raw);
     g_signal_connect(widget, "focus-out-event", G_CALLBACK(on_focus_out), raw);
+    install_script_dialogs(*raw);
+    install_drag_drop(*raw);
 
     gtk_container_add(GTK_CONTAINER(widget), GTK_WIDGET(view));
+    // A window that is not resizable takes its content's size, so the view
+    // asks for exactly the configured size (GTK would use 200 x 200).
+    if (!config.resizable) gtk_widget_set_size_request(GTK_WIDGET(view), int(config.width), int(config.height));
     {
         std::lock_guard lock(c->windows_mutex);
         c->windows[config.label] = state;

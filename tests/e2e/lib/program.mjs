@@ -68,7 +68,8 @@ fetch('orvanta://ipc/' + encodeURIComponent(name), { method: 'POST', body, heade
 `;
 
 export class Program {
-  constructor({ driver, session, logPath, dataHome, home }) {
+  constructor({ driver, session, logPath, dataHome, home, binary }) {
+    this.binary = binary;
     this.driver = driver;
     this.session = session;
     this.logPath = logPath;
@@ -146,7 +147,7 @@ export class Program {
       if (!/^\d+$/.test(entry)) continue;
       try {
         const exe = fs.readlinkSync(`/proc/${entry}/exe`);
-        if (path.basename(exe) !== path.basename(BINARY)) continue;
+        if (path.basename(exe) !== path.basename(this.binary)) continue;
         const environ = fs.readFileSync(`/proc/${entry}/environ`, 'utf8').split('\0');
         if (environ.includes(`XDG_DATA_HOME=${this.dataHome}`)) out.push(Number(entry));
       } catch {
@@ -177,8 +178,8 @@ export class Program {
   }
 }
 
-/** Starts the program; `dataHome` keeps its data between restarts. */
-export async function startProgram({ dataHome = makeTempDir(), home, env = {}, args = [] } = {}) {
+/** Starts the program (`binary`, default ORVANTA_BIN); `dataHome` keeps its data between restarts. */
+export async function startProgram({ dataHome = makeTempDir(), home, env = {}, args = [], binary = BINARY } = {}) {
   home ??= path.join(dataHome, 'home');
   fs.mkdirSync(home, { recursive: true });
   const port = await freePort();
@@ -191,9 +192,9 @@ export async function startProgram({ dataHome = makeTempDir(), home, env = {}, a
   fs.closeSync(log);
   const base = `http://127.0.0.1:${port}`;
   await waitFor(async () => (await fetch(`${base}/status`)).ok, { what: 'WebKitWebDriver' });
-  const session = await newSession(base, { 'webkitgtk:browserOptions': { binary: BINARY, args } });
+  const session = await newSession(base, { 'webkitgtk:browserOptions': { binary, args } });
   await session.setTimeouts({ script: 30000 });
-  const program = new Program({ driver, session, logPath, dataHome, home });
+  const program = new Program({ driver, session, logPath, dataHome, home, binary });
   await program.use('main');
   return program;
 }

@@ -1,0 +1,141 @@
+// Automatic scroll capture on the real program: a test window shows a tall
+// known page; the program scrolls it with its helper and stitches the frames.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
+import fs from 'node:fs';
+import path from 'node:path';
+import { BINARY, REPO, makeTempDir, startProgram, waitFor } from './lib/program.mjs';
+import { decodePng, readPpm, rowsEqual } from './lib/images.mjs';
+import { pressKeys } from './lib/x11.mjs';
+
+const TOOL = path.join(REPO, 'build/tests/tools/scroll_page');
+const PAGE = { x: 300, y: 200, width: 640, height: 500, pageHeight: 2200 };
+let program;
+let page;
+let expected;
+
+function startPage() {
+  const child = spawn(TOOL, [PAGE.x, PAGE.y, PAGE.width, PAGE.height, PAGE.pageHeight].map(String), {
+    stdio: ['ignore', 'pipe', 'inherit'],
+  });
+  child.lines = '';
+  child.stdout.on('data', (d) => (child.lines += d));
+  return child;
+}
+
+
+before(async () => {
+  const dump = path.join(makeTempDir(), 'page.ppm');
+  await new Promise((resolve, reject) =>
+    spawn(TOOL, ['0', '0', String(PAGE.width), '1', String(PAGE.pageHeight), '--dump', dump]).on('exit', (code) =>
+      code === 0 ? resolve() : reject(new Error('dump failed')),
+    ),
+  );
+  expected = readPpm(dump);
+  program = await startProgram();
+  await program.waitForLog('shortcut updated: Ctrl+F4');
+});
+after(async () => {
+  page?.kill();
+  await program?.stop();
+});
+
+async function contentOrigin() {
+  // The page window's client area in root coordinates.
+  const { execFileSync } = await import('node:child_process');
+  const id = execFileSync('xdotool', ['search', '--sync', '--classname', 'scroll_page'], { encoding: 'utf8' }).trim().split('\n')[0];
+  const info = execFileSync('xwininfo', ['-id', id], { encoding: 'utf8' });
+  return {
+    x: Number(info.match(/Absolute upper-left X:\s+(-?\d+)/)[1]),
+    y: Number(info.match(/Absolute upper-left Y:\s+(-?\d+)/)[1]),
+  };
+}
+
+async function freshPage() {
+  // The capture window shown after an earlier capture would cover the page.
+  await program.use('capture');
+  await program.invoke('close_capture_window');
+  page?.kill();
+  page = startPage();
+  await waitFor(() => page.lines.includes('ready'), { what: 'the test page' });
+  return contentOrigin();
+}
+
+async function fetchCapture() {
+  const answer = await program.invoke('get_capture_bytes');
+  assert.equal(answer.kind, 'bytes');
+  return decodePng(Buffer.from(answer.base64, 'base64'));
+}
+
+test('a scroll capture runs to the bottom and stitches the whole page', async () => {
+  const origin = await freshPage();
+  await program.use('capture');
+  await program.recordEvents(['capture-ready', 'capture-error']);
+  const region = { x: origin.x + 20, y: origin.y + 30, w: 600, h: 440 };
+  const started = await program.invoke('begin_scroll_capture', region);
+  assert.equal(started.status, 200, JSON.stringify(started));
+  assert.equal((await program.invoke('begin_scroll_capture', region)).value, 'Scroll capture already in progress');
+  await waitFor(async () => (await program.recorded()).length > 0, { timeout: 90000, what: 'the end of the capture' });
+  const [ready] = await program.recorded();
+  assert.deepEqual(ready, { event: 'capture-ready', payload: { mime: 'image/png', mode: 'scroll-final' } });
+  assert.match(program.log(), /\[scroll\/mac\] bottom reached/);
+
+  const image = await fetchCapture();
+  // The first frame shows page rows from 30; the page ends at row 2200.
+  assert.equal(image.width, 600);
+  assert.equal(image.height, PAGE.pageHeight - (PAGE.height - 440 - 30) - 30);
+  for (let y = 0; y < image.height; y++) {
+    assert.ok(rowsEqual(image, y, 0, expected, 30 + y, 20, 600), `row ${y} of the stitched image`);
+  }
+});
+
+test('the stop key ends a capture early with a shorter result', async () => {
+  const origin = await freshPage();
+  await program.use('capture');
+  await program.clearRecorded();
+  const region = { x: origin.x + 20, y: origin.y + 30, w: 600, h: 440 };
+  const before = program.log().length;
+  assert.equal((await program.invoke('begin_scroll_capture', region)).status, 200);
+  await waitFor(() => /\[scroll\/mac\] frame 1 /.test(program.log().slice(before)), {
+    timeout: 30000,
+    what: 'a second frame',
+  });
+  pressKeys('shift+F2');
+  await waitFor(async () => (await program.recorded()).length > 0, { timeout: 30000, what: 'the end' });
+  assert.equal((await program.recorded())[0].payload.mode, 'scroll-final');
+  const image = await fetchCapture();
+  assert.ok(image.height < PAGE.pageHeight - 100, `shorter: ${image.height}`);
+  assert.ok(image.height > 440);
+  for (let y = 0; y < image.height; y += 7) assert.ok(rowsEqual(image, y, 0, expected, 30 + y, 20, 600), `row ${y}`);
+});
+
+test('Escape cancels the capture and opens no editor', async () => {
+  const origin = await freshPage();
+  await program.use('capture');
+  await program.clearRecorded();
+  const before = program.log().length;
+  assert.equal(
+    (await program.invoke('begin_scroll_capture', { x: origin.x + 20, y: origin.y + 30, w: 600, h: 440 })).status,
+    200,
+  );
+  await waitFor(() => program.log().slice(before).includes('scroll helper:'), { what: 'the worker to start' });
+  pressKeys('Escape');
+  await waitFor(async () => (await program.recorded()).length > 0, { timeout: 30000, what: 'the end' });
+  assert.deepEqual(await program.recorded(), [{ event: 'capture-error', payload: 'scroll capture cancelled' }]);
+});
+
+test('without its helper the capture fails with "scroll helper not found"', async () => {
+  await program.stop();
+  const folder = makeTempDir('orvanta-nohelper-');
+  const copy = path.join(folder, 'orvanta');
+  fs.copyFileSync(BINARY, copy);
+  fs.chmodSync(copy, 0o755);
+  program = await startProgram({ env: { ORVANTA_BIN_UNUSED: '1' }, binary: copy });
+  await program.use('capture');
+  await program.recordEvents(['capture-error']);
+  assert.equal((await program.invoke('begin_scroll_capture', { x: 100, y: 100, w: 400, h: 300 })).status, 200);
+  await waitFor(async () => (await program.recorded()).length > 0, { what: 'the error' });
+  const [error] = await program.recorded();
+  assert.ok(error.payload.startsWith('scroll helper not found'), error.payload);
+});
