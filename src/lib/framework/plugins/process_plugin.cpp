@@ -1,6 +1,7 @@
 #include "framework/plugins/process_plugin.hpp"
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
