@@ -1,4 +1,52 @@
-// The capture window's view.
+// The capture window's view: a waiting screen while the native side
+// captures, the region selector, the annotation editor, the scrolling and
+// error screens. The state machine lives in captureMachine.ts and is driven
+// by useCaptureView.
+import { AnnotationEditor } from './editor/AnnotationEditor';
+import { RegionSelector } from './selector/RegionSelector';
+import { openAccessibilitySettings } from './captureCommands';
+import { useMenuBarHeight, useScrollStopLabel } from './useCaptureChrome';
+import { useCaptureView } from './useCaptureView';
+import { CaptureErrorView } from './views/CaptureErrorView';
+import { IdleLayer } from './views/IdleLayer';
+import { PreparingView } from './views/PreparingView';
+import { ScrollingView } from './views/ScrollingView';
+
 export function CaptureApp() {
-  return <div data-view="capture" />;
+  const { model, close, onRegionSelected } = useCaptureView();
+  const menuBarHeight = useMenuBarHeight();
+  const stopLabel = useScrollStopLabel(model.mode, model.instant, model.state === 'select');
+
+  switch (model.state) {
+    case 'preparing':
+      return <PreparingView onCancel={close} />;
+    case 'scrolling':
+      return <ScrollingView stopLabel={stopLabel} />;
+    case 'error':
+      return (
+        <CaptureErrorView
+          errorText={model.errorText}
+          onClose={close}
+          onOpenAccessibilitySettings={() => void openAccessibilitySettings().catch(() => {})}
+        />
+      );
+    case 'select':
+      if (!model.selectImage) break;
+      return (
+        <RegionSelector
+          image={model.selectImage}
+          mode={model.mode}
+          menuBarHeight={menuBarHeight}
+          stopLabel={stopLabel}
+          onSelect={onRegionSelected}
+          onCancel={close}
+        />
+      );
+    case 'annotate':
+      if (!model.annotateImage) break;
+      return <AnnotationEditor image={model.annotateImage} menuBarHeight={menuBarHeight} onClose={close} />;
+    case 'idle':
+      break;
+  }
+  return <IdleLayer />;
 }
