@@ -2,6 +2,8 @@
 // monitors and single windows, compared pixel by pixel with known content.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <atomic>
 #include <thread>
 
@@ -103,8 +105,13 @@ TEST_F(CaptureTest, WindowCaptureIsItsFrameRectangle) {
     ASSERT_TRUE(x.map_and_wait(w));
     XSync(x.d(), False);
 
-    // The frame openbox put around the client, read independently.
+    // The frame openbox put around the client, read independently (the
+    // window manager reparents a moment after the map).
     Window frame = x.top_level(w);
+    for (int i = 0; i < 500 && frame == w; ++i) {
+        usleep(10000);
+        frame = x.top_level(w);
+    }
     ASSERT_NE(frame, w);
     XWindowAttributes fa = x.attributes(frame);
     auto rect = window_frame(w);
