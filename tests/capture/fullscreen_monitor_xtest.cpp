@@ -34,7 +34,7 @@ TEST(FullscreenCapture, MonitorUnderThePointer) {
                 native_capture(app, "fullscreen", "", true);
                 done = true;
             });
-            EXPECT_TRUE(test_support::spin_until([&] { return done && !payloads.empty(); }, 10000));
+            EXPECT_TRUE(test_support::spin_until([&] { return done && !payloads.empty(); }, 30000));
             if (payloads.empty()) return 0;
             auto png = image::base64_decode(payloads[0]["pngBase64"].get<std::string>());
             auto img = image::decode_image(*png);

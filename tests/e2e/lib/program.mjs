@@ -186,7 +186,17 @@ export async function startProgram({ dataHome = makeTempDir(), home, env = {}, a
   const logPath = path.join(dataHome, `program-${Date.now()}.log`);
   const log = fs.openSync(logPath, 'w');
   const driver = spawn('WebKitWebDriver', [`--port=${port}`, '--host=127.0.0.1'], {
-    env: { ...process.env, ORVANTA_AUTOMATION: '1', XDG_DATA_HOME: dataHome, HOME: home, ...env },
+    env: {
+      ...process.env,
+      ORVANTA_AUTOMATION: '1',
+      XDG_DATA_HOME: dataHome,
+      HOME: home,
+      // Each run keeps its own updater log, and the update check of tests that
+      // are not about updates goes nowhere.
+      TMPDIR: dataHome,
+      ORVANTA_UPDATE_ENDPOINT: 'https://127.0.0.1:9/latest.json',
+      ...env,
+    },
     stdio: ['ignore', log, log],
   });
   fs.closeSync(log);
