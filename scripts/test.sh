@@ -51,7 +51,11 @@ if [ "$fuzz_seconds" != 0 ]; then
     corpus=$fuzz_build/corpus/$target
     mkdir -p "$corpus"
     echo "--- $target"
-    "$fuzz_build/tests/fuzz/$target" -max_total_time="$fuzz_seconds" -print_final_stats=0 "$corpus" 2>&1 | tail -n 3
+    seeds=()
+    [ -d "tests/fuzz/corpus/$target" ] && seeds=("tests/fuzz/corpus/$target")
+    "$fuzz_build/tests/fuzz/$target" -max_total_time="$fuzz_seconds" -print_final_stats=0 "$corpus" "${seeds[@]}" \
+      >"$fuzz_build/$target.log" 2>&1 || { tail -n 30 "$fuzz_build/$target.log"; exit 1; }
+    tail -n 2 "$fuzz_build/$target.log"
   done
 fi
 
