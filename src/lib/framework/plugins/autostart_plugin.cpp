@@ -1,0 +1,151 @@
+#include "framework/plugins/autostart_plugin.hpp"
+
+#include <cerrno>
+#include <cstdlib>
+#include <unistd.h>
+
+#include <fmt/format.h>
+#include <glib.h>
+
+#include "base/os_error.hpp"
+#include "framework/atomic_file.hpp"
+
+namespace orvanta::framework {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Escapes of the desktop entry's string values (applied after quoting).
+std::string escape_value(std::string_view text) {
+    std::string out;
+    for (char ch : text) {
+        switch (ch) {
+            case '\\': out += "\\\\"; break;
+            case '\n': out += "\\n"; break;
+            case '\t': out += "\\t"; break;
+            case '\r': out += "\\r"; break;
+            default: out += ch;
+        }
+    }
+    if (!out.empty() && out.front() == ' ') out.replace(0, 1, "\\s");
+    return out;
+}
+
+Result<fs::path> autostart_folder() {
+    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg && fs::path(xdg).is_absolute())
+        return fs::path(xdg) / "autostart";
+    if (const char* home = std::getenv("HOME"); home && *home) return fs::path(home) / ".config" / "autostart";
+    return error("cannot find the configuration folder: neither XDG_CONFIG_HOME nor HOME is set");
+}
+
+}  // namespace
+
+std::string desktop_exec_argument(std::string_view argument) {
+    std::string quoted = "\"";
+    for (char ch : argument) {
+        if (ch == '"' || ch == '`' || ch == '$' || ch == '\\') quoted += '\\';
+        if (ch == '%') quoted += '%';  // a literal percent, not a field code
+        quoted += ch;
+    }
+    quoted += '"';
+    return escape_value(quoted);
+}
+
+std::string autostart_entry_text(std::string_view name, const fs::path& program) {
+    return fmt::format(
+        "[Desktop Entry]\n"
+        "Type=Application\n"
+        "Version=1.0\n"
+        "Name={}\n"
+        "Exec={}\n"
+        "Terminal=false\n"
+        "X-GNOME-Autostart-enabled=true\n",
+        escape_value(name), desktop_exec_argument(program.string()));
+}
+
+fs::path launch_path_for(const fs::path& exe) {
+    std::error_code ec;
+    fs::path program = exe;
+    // A program replaced on disk while it runs (an installed update) reads
+    // as "<path> (deleted)"; the path itself holds the new program.
+    constexpr std::string_view deleted = " (deleted)";
+    auto text = exe.string();
+    if (text.ends_with(deleted)) {
+        fs::path replaced = text.substr(0, text.size() - deleted.size());
+        if (fs::exists(replaced, ec)) program = replaced;
+    }
+    auto folder = program.parent_path();
+    if (folder.parent_path().filename() == "lib") {
+        auto launcher = folder.parent_path().parent_path() / "bin" / program.filename();
+        if (fs::is_regular_file(launcher, ec) && ::access(launcher.c_str(), X_OK) == 0) return launcher;
+    }
+    return program;
+}
+
+Result<fs::path> program_to_launch() {
+    std::error_code ec;
+    auto exe = fs::read_symlink("/proc/self/exe", ec);
+    if (ec) return error(fmt::format("cannot find this program's executable: {} (os error {})", ec.message(), ec.value()));
+    return launch_path_for(exe);
+}
+
+Result<AutostartEntry> AutostartEntry::for_identifier(std::string_view identifier) {
+    if (identifier.empty() || identifier == "." || identifier == ".." || identifier.find('/') != std::string_view::npos)
+        return error(fmt::format("invalid application identifier `{}` for an autostart entry", identifier));
+    auto folder = autostart_folder();
+    if (!folder) return Error{folder.error()};
+    return AutostartEntry(*folder / fmt::format("{}.desktop", identifier));
+}
+
+Status AutostartEntry::enable(std::string_view name, const fs::path& program) const {
+    auto text = program.string();
+    if (!g_utf8_validate(text.data(), gssize(text.size()), nullptr))
+        return error(fmt::format("cannot start `{}` at login: its path is not valid UTF-8", text));
+    return write_file_atomically(path_, autostart_entry_text(name, program));
+}
+
+Status AutostartEntry::disable() const {
+    if (::unlink(path_.c_str()) != 0 && errno != ENOENT) return error(last_os_error());
+    return {};
+}
+
+bool AutostartEntry::is_enabled() const {
+    auto* file = g_key_file_new();
+    bool enabled = g_key_file_load_from_file(file, path_.c_str(), G_KEY_FILE_NONE, nullptr) &&
+                   g_key_file_has_group(file, G_KEY_FILE_DESKTOP_GROUP);
+    auto flag = [&](const char* key, bool fallback) {
+        GError* failed = nullptr;
+        bool value = g_key_file_get_boolean(file, G_KEY_FILE_DESKTOP_GROUP, key, &failed);
+        if (failed) {
+            g_error_free(failed);
+            return fallback;
+        }
+        return value;
+    };
+    if (enabled) enabled = !flag(G_KEY_FILE_DESKTOP_KEY_HIDDEN, false) && flag("X-GNOME-Autostart-enabled", true);
+    g_key_file_free(file);
+    return enabled;
+}
+
+bool AutostartPlugin::handle(App& app, const std::string& command, Invoke& call) {
+    if (command != "enable" && command != "disable" && command != "is_enabled") return false;
+    auto entry = AutostartEntry::for_identifier(app.context().identifier);
+    if (!entry) return call.reply.reject(entry.error()), true;
+    // File work (a flush to disk among it) stays off the main thread.
+    app.tasks().post([entry = *entry, command, name = app.context().product_name, reply = call.reply]() mutable {
+        if (command == "is_enabled") return reply.resolve(entry.is_enabled());
+        Status done;
+        if (command == "disable") {
+            done = entry.disable();
+        } else {
+            auto program = program_to_launch();
+            done = program ? entry.enable(name, *program) : Status(Error{program.error()});
+        }
+        if (done) reply.resolve(nullptr);
+        else reply.reject(done.error());
+    });
+    return true;
+}
+
+}  // namespace orvanta::framework
