@@ -1,0 +1,71 @@
+// The user's wait for a shortcut capture: grabbing the main display and
+// encoding it as PNG on the task runtime, with a screenshot-like picture on
+// screen. Run it on a private screen of the size to measure:
+//   scripts/xsession.sh --screen 3840x2160x24 --no-wm -- build/bench/capture/capture_wait_bench
+#include <benchmark/benchmark.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#undef Status
+
+#include "capture/native_capture.hpp"
+#include "framework/task_runtime.hpp"
+#include "image/png.hpp"
+#include "synthetic_screen.hpp"
+
+namespace {
+
+using namespace orvanta;
+
+// Paints the root window once with a screenshot-like picture.
+void paint_screen() {
+    static bool painted = false;
+    if (painted) return;
+    painted = true;
+    Display* d = XOpenDisplay(nullptr);
+    if (!d) return;
+    int screen = DefaultScreen(d);
+    uint32_t w = uint32_t(DisplayWidth(d, screen)), h = uint32_t(DisplayHeight(d, screen));
+    auto picture = bench::screenshot(w, h);
+    std::vector<uint32_t> bgrx(size_t(w) * h);
+    for (size_t i = 0; i < bgrx.size(); ++i) {
+        const uint8_t* p = picture.pixels.data() + i * 4;
+        bgrx[i] = uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+    }
+    XImage* img = XCreateImage(d, DefaultVisual(d, screen), unsigned(DefaultDepth(d, screen)), ZPixmap, 0,
+                               reinterpret_cast<char*>(bgrx.data()), w, h, 32, int(w * 4));
+    Pixmap pixmap = XCreatePixmap(d, RootWindow(d, screen), w, h, unsigned(DefaultDepth(d, screen)));
+    XPutImage(d, pixmap, DefaultGC(d, screen), img, 0, 0, 0, 0, w, h);
+    XSetWindowBackgroundPixmap(d, RootWindow(d, screen), pixmap);
+    XClearWindow(d, RootWindow(d, screen));
+    XSync(d, False);
+    img->data = nullptr;
+    XDestroyImage(img);
+    // The connection stays open so the background stays.
+}
+
+framework::TaskRuntime& runtime() {
+    static framework::TaskRuntime tasks(8);
+    return tasks;
+}
+
+void BM_CaptureThenPng(benchmark::State& state) {
+    paint_screen();
+    size_t bytes = 0;
+    for (auto _ : state) {
+        auto image = capture::capture_primary_monitor();
+        if (!image) {
+            state.SkipWithError(image.error().c_str());
+            return;
+        }
+        auto png = image::encode_png(*image, &runtime());
+        bytes = png ? png->size() : 0;
+        benchmark::DoNotOptimize(bytes);
+    }
+    state.counters["png_kib"] = double(bytes) / 1024;
+}
+BENCHMARK(BM_CaptureThenPng)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+}  // namespace
+
+BENCHMARK_MAIN();
