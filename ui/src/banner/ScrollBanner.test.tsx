@@ -1,6 +1,7 @@
 import { cleanup, render } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { ScrollBanner, bannerStopLabel } from './ScrollBanner';
+import { fittedFontSize } from './useFittedFontSize';
 
 const LINUX_UA = 'Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/605.1.15 (KHTML, like Gecko)';
 const MAC_UA = 'Mozilla/5.0 (Macintosh; Intel Mac OS X 10_15_7) AppleWebKit/605.1.15 (KHTML, like Gecko)';
@@ -47,5 +48,16 @@ describe('ScrollBanner', () => {
   it('reads the stop key from the query', () => {
     expect(bannerStopLabel('?scrollBanner=1&stop=%E2%8C%83%E2%8C%A52', false)).toBe('⌃⌥2');
     expect(bannerStopLabel('?scrollBanner=1', true)).toBe('⌃⌥2');
+  });
+});
+
+describe('fittedFontSize', () => {
+  it.each([
+    ['a line that fits keeps the size', 400, 512, 12.5],
+    ['a wider line shrinks in proportion', 760, 512, 8.4],
+    ['never below the smallest size', 2000, 512, 8],
+    ['nothing measured (not laid out)', 0, 512, 12.5],
+  ])('%s', (_name, natural, available, size) => {
+    expect(fittedFontSize(12.5, 8, natural, available)).toBe(size);
   });
 });
