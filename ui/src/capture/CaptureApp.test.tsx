@@ -307,6 +307,20 @@ describe('CaptureApp', () => {
     expect(commands().filter((c) => c === 'close_capture_window')).toHaveLength(1);
   });
 
+  it("Escape in the editor's save dialog only closes the dialog", async () => {
+    await mount();
+    await openWith('fullscreen', { mode: 'fullscreen', mime: 'image/png' });
+    await act(async () => {
+      fireEvent.click(screen.getByRole('button', { name: 'Save to file (Ctrl+S)' }));
+      await flush(10);
+    });
+    expect(screen.getByRole('dialog', { name: 'Save Screenshot' })).toBeTruthy();
+    await key('Escape');
+    expect(screen.queryByRole('dialog')).toBeNull();
+    expect(shown()).toBe('annotation-editor');
+    expect(commands()).not.toContain('close_capture_window');
+  });
+
   it('a click on the waiting screen closes it', async () => {
     await mount();
     await emit('capture-show', 'fullscreen');
