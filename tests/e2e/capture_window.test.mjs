@@ -92,30 +92,30 @@ const panelShown = () => findWindow('Orvanta')?.mapped === true;
 
 // In-page lookups of the capture window (the session is switched to it).
 const FIND_SCRIPT = `
-const [spec] = arguments;
+const [query] = arguments;
 let el = null;
-if (spec.css) el = document.querySelector(spec.css);
+if (query.css) el = document.querySelector(query.css);
 else {
-  const scope = spec.within ? document.querySelector(spec.within) : document;
+  const scope = query.within ? document.querySelector(query.within) : document;
   el = scope && [...scope.querySelectorAll('button')].find(
-    (b) => b.getAttribute('aria-label') === spec.button || b.textContent.trim() === spec.button);
+    (b) => b.getAttribute('aria-label') === query.button || b.textContent.trim() === query.button);
 }
 if (!el) return null;
 const r = el.getBoundingClientRect();
 return { left: r.left, top: r.top, width: r.width, height: r.height, text: el.textContent,
   natural: el.width !== undefined ? [el.width, el.height] : null };`;
 
-async function find(spec) {
-  return program.session.execute(FIND_SCRIPT, [spec]);
+async function find(query) {
+  return program.session.execute(FIND_SCRIPT, [query]);
 }
 
-async function waitForElement(spec, what = JSON.stringify(spec)) {
-  return waitFor(() => find(spec), { what });
+async function waitForElement(query, what = JSON.stringify(query)) {
+  return waitFor(() => find(query), { what });
 }
 
 /** Clicks the centre of an element of the capture window with the real pointer. */
-async function clickElement(spec) {
-  const rect = await waitForElement(spec);
+async function clickElement(query) {
+  const rect = await waitForElement(query);
   const win = findWindow('Orvanta Capture');
   await clickScreen(win.x + rect.left + rect.width / 2, win.y + rect.top + rect.height / 2);
 }
@@ -492,6 +492,9 @@ test(
   'the first key press after the capture window is shown again reaches the page',
   { todo: 'the native window layer drops it (its release arrives)' },
   async () => {
+    await openSelector('shift+F1');
+    pressEscape();
+    await waitFor(() => !captureShown(), { what: 'the selector to close' });
     await openSelector('shift+F1');
     await program.session.execute(
       "window.__keys = []; window.addEventListener('keydown', (e) => window.__keys.push(e.key), true);",
