@@ -13,7 +13,6 @@
 #include <gtest/gtest.h>
 
 #include <brotli/encode.h>
-#include <gdk/gdkx.h>
 #include <gio/gio.h>
 #include <gtk/gtk.h>
 
@@ -28,6 +27,10 @@
 
 #include "framework/app.hpp"
 #include "framework/core.hpp"
+
+// Last: Xlib's macros (Status among them) would clash with the headers above.
+#include <gdk/gdkx.h>
+#undef Status
 
 namespace page_app {
 
