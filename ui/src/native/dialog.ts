@@ -6,6 +6,7 @@ export interface OpenOptions {
   directory?: boolean;
   multiple?: boolean;
   defaultPath?: string;
+  filters?: DialogFilter[];
 }
 export interface DialogFilter {
   name: string;

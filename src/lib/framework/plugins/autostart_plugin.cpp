@@ -9,6 +9,7 @@
 
 #include "base/os_error.hpp"
 #include "framework/atomic_file.hpp"
+#include "framework/program_path.hpp"
 
 namespace orvanta::framework {
 
@@ -84,9 +85,10 @@ fs::path launch_path_for(const fs::path& exe) {
 }
 
 Result<fs::path> program_to_launch() {
-    std::error_code ec;
-    auto exe = fs::read_symlink("/proc/self/exe", ec);
-    if (ec) return error(fmt::format("cannot find this program's executable: {} (os error {})", ec.message(), ec.value()));
+    // As captured at start: an installed update moves the running program's
+    // folder away, and /proc/self/exe then names the old copy.
+    auto& exe = program_path().executable;
+    if (exe.empty()) return error("cannot find this program's executable (/proc/self/exe is unreadable)");
     return launch_path_for(exe);
 }
 
@@ -126,6 +128,11 @@ bool AutostartEntry::is_enabled() const {
     if (enabled) enabled = !flag(G_KEY_FILE_DESKTOP_KEY_HIDDEN, false) && flag("X-GNOME-Autostart-enabled", true);
     g_key_file_free(file);
     return enabled;
+}
+
+AutostartPlugin::AutostartPlugin() {
+    // Where the program started from, taken before an update can move it.
+    (void)program_path();
 }
 
 bool AutostartPlugin::handle(App& app, const std::string& command, Invoke& call) {

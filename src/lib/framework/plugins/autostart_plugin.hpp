@@ -27,7 +27,7 @@ std::string autostart_entry_text(std::string_view name, const std::filesystem::p
 // <prefix>/lib/<folder>/<name> and that launcher exists, else `exe` itself.
 std::filesystem::path launch_path_for(const std::filesystem::path& exe);
 
-// launch_path_for this running program.
+// launch_path_for this program's executable as it was at start.
 Result<std::filesystem::path> program_to_launch();
 
 class AutostartEntry {
@@ -49,6 +49,7 @@ private:
 
 class AutostartPlugin final : public Plugin {
 public:
+    AutostartPlugin();
     std::string name() const override { return "autostart"; }
     bool handle(App& app, const std::string& command, Invoke& call) override;
 };
