@@ -70,6 +70,10 @@ if ((wm)); then
   done
 fi
 
+# A plain colour instead of the black root, so screen captures of an empty
+# desktop are not taken for failed (blank) ones.
+xsetroot -solid "#2e3440" 2>/dev/null || true
+
 "$@"
 status=$?
 exit $status

@@ -30,6 +30,9 @@ struct WindowState {
     // Where the window was when it was hidden: shown again there, not where
     // the window manager would place a new window.
     bool has_hidden_position = false;
+    // Focus asked for before the window was mapped: given once it is (a
+    // request for an unmapped window is dropped by the window manager).
+    bool focus_on_map = false;
     int hidden_x = 0, hidden_y = 0;
     // The last button press on the page, for a window-manager drag.
     int press_button = 0;
@@ -72,5 +75,6 @@ void dispatch_event(const std::string& event, const Json& payload, const std::st
 bool valid_event_name(std::string_view name);
 bool grant_allows(const CapabilityGrant& grant, std::string_view command, std::string_view label, bool local);
 void run_window_handlers(WindowState& state, WindowEvent::Kind kind, bool* prevented = nullptr);
+void focus_window_now(WindowState& state);
 
 }  // namespace orvanta::framework

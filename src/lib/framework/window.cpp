@@ -90,12 +90,23 @@ Status Window::unminimize() const {
     });
 }
 
+void focus_window_now(WindowState& s) {
+    auto* gdk = gdk_of(s);
+    guint32 time = GDK_CURRENT_TIME;
+    if (gdk && GDK_IS_X11_WINDOW(gdk)) {
+        // A fresh user time tells the window manager this is the user's own
+        // request, so its focus-stealing prevention lets it through.
+        time = gdk_x11_get_server_time(gdk);
+        gdk_x11_window_set_user_time(gdk, time);
+    }
+    gtk_window_present_with_time(GTK_WINDOW(s.window), time);
+    gtk_widget_grab_focus(GTK_WIDGET(s.view));
+}
+
 Status Window::set_focus() const {
     return on_window(label_, [](WindowState& s) -> Status {
-        auto* gdk = gdk_of(s);
-        guint32 time = gdk && GDK_IS_X11_WINDOW(gdk) ? gdk_x11_get_server_time(gdk) : GDK_CURRENT_TIME;
-        gtk_window_present_with_time(GTK_WINDOW(s.window), time);
-        gtk_widget_grab_focus(GTK_WIDGET(s.view));
+        if (!gtk_widget_get_mapped(s.window)) s.focus_on_map = true;
+        focus_window_now(s);
         return {};
     });
 }

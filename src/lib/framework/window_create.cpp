@@ -89,6 +89,15 @@ gboolean on_configure(GtkWidget*, GdkEventConfigure*, gpointer data) {
     return FALSE;
 }
 
+gboolean on_map(GtkWidget*, GdkEvent*, gpointer data) {
+    auto* state = static_cast<WindowState*>(data);
+    if (state->focus_on_map) {
+        state->focus_on_map = false;
+        focus_window_now(*state);
+    }
+    return FALSE;
+}
+
 gboolean on_focus_in(GtkWidget*, GdkEvent*, gpointer data) {
     run_window_handlers(*static_cast<WindowState*>(data), WindowEvent::Kind::Focused);
     return FALSE;
@@ -199,6 +208,7 @@ Result<Window> create_window_on_main(const WindowConfig& config) {
     g_signal_connect(widget, "destroy", G_CALLBACK(on_destroy), raw);
     g_signal_connect(widget, "configure-event", G_CALLBACK(on_configure), raw);
     g_signal_connect(widget, "focus-in-event", G_CALLBACK(on_focus_in), raw);
+    g_signal_connect(widget, "map-event", G_CALLBACK(on_map), raw);
     g_signal_connect(widget, "focus-out-event", G_CALLBACK(on_focus_out), raw);
     install_script_dialogs(*raw);
     install_drag_drop(*raw);
