@@ -5,11 +5,11 @@ import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
-import { BINARY, REPO, makeTempDir, startProgram, waitFor } from './lib/program.mjs';
+import { BINARY, REPO, makeTempDir, startProgram, waitFor, tool } from './lib/program.mjs';
 import { decodePng, readPpm, rowsEqual } from './lib/images.mjs';
 import { pressKeys } from './lib/x11.mjs';
 
-const TOOL = path.join(REPO, 'build/tests/tools/scroll_page');
+const TOOL = tool('scroll_page');
 const PAGE = { x: 300, y: 200, width: 640, height: 500, pageHeight: 2200 };
 let program;
 let page;

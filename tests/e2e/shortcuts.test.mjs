@@ -4,7 +4,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import path from 'node:path';
-import { REPO, startProgram, waitFor, sleep } from './lib/program.mjs';
+import { startProgram, waitFor, sleep, tool } from './lib/program.mjs';
 import { findWindow, pressKeys } from './lib/x11.mjs';
 
 let program;
@@ -113,7 +113,7 @@ test('with capture shortcuts off presses are logged and dropped', async () => {
 
 test('a combination another client owns at start gives one FAILED line; the rest work', async () => {
   await program.stop();
-  const grabber = spawn(path.join(REPO, 'build/tests/tools/grab_key'), ['3', 'ca'], { stdio: ['ignore', 'pipe', 'inherit'] });
+  const grabber = spawn(tool('grab_key'), ['3', 'ca'], { stdio: ['ignore', 'pipe', 'inherit'] });
   await new Promise((resolve) => grabber.stdout.once('data', resolve));
   try {
     program = await startProgram();

@@ -13,6 +13,9 @@ import { newSession } from './webdriver.mjs';
 const here = path.dirname(fileURLToPath(import.meta.url));
 export const REPO = path.resolve(here, '../../..');
 export const BINARY = process.env.ORVANTA_BIN ?? path.join(REPO, 'build/src/orvanta');
+/** The build folder the program comes from (its test tools live there too). */
+export const BUILD = path.resolve(path.dirname(BINARY), '..');
+export const tool = (name) => path.join(BUILD, 'tests/tools', name);
 
 export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
