@@ -8,12 +8,12 @@ import assert from 'node:assert/strict';
 import { execFileSync, spawn } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
-import { REPO, makeTempDir, sleep, startProgram, waitFor } from './lib/program.mjs';
+import { makeTempDir, sleep, startProgram, waitFor, tool } from './lib/program.mjs';
 import { decodePng } from './lib/images.mjs';
 import { findWindow, pressKeys } from './lib/x11.mjs';
 
-const PATTERN_TOOL = path.join(REPO, 'build/tests/tools/pattern_window');
-const SCROLL_TOOL = path.join(REPO, 'build/tests/tools/scroll_page');
+const PATTERN_TOOL = tool('pattern_window');
+const SCROLL_TOOL = tool('scroll_page');
 const SHOT_DIR = '/tmp';
 
 // The pattern window's cells (tests/tools/pattern_window.cpp).
