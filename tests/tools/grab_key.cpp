@@ -7,6 +7,14 @@
 #include <initializer_list>
 #include <unistd.h>
 
+namespace {
+bool refused = false;
+int on_error(Display*, XErrorEvent* e) {
+    if (e->error_code == BadAccess) refused = true;
+    return 0;
+}
+}  // namespace
+
 int main(int argc, char** argv) {
     if (argc != 3) {
         std::fprintf(stderr, "usage: grab_key <keysym> <modifiers>\n");
@@ -22,9 +30,22 @@ int main(int argc, char** argv) {
         if (*m == 'w') mods |= Mod4Mask;
     }
     KeyCode code = XKeysymToKeycode(display, XStringToKeysym(argv[1]));
-    for (unsigned extra : {0u, unsigned(LockMask), unsigned(Mod2Mask), unsigned(LockMask | Mod2Mask)})
-        XGrabKey(display, code, mods | extra, DefaultRootWindow(display), False, GrabModeAsync, GrabModeAsync);
-    XSync(display, False);
+    // A client that held the combination until a moment ago may not be gone
+    // from the server yet: try again for a few seconds.
+    XSetErrorHandler(on_error);
+    for (int attempt = 0;; ++attempt) {
+        refused = false;
+        for (unsigned extra : {0u, unsigned(LockMask), unsigned(Mod2Mask), unsigned(LockMask | Mod2Mask)})
+            XGrabKey(display, code, mods | extra, DefaultRootWindow(display), False, GrabModeAsync, GrabModeAsync);
+        XSync(display, False);
+        if (!refused) break;
+        if (attempt == 50) {
+            std::fprintf(stderr, "grab_key: the combination stays taken\n");
+            return 1;
+        }
+        XUngrabKey(display, code, AnyModifier, DefaultRootWindow(display));
+        usleep(100000);
+    }
     std::printf("grabbed\n");
     std::fflush(stdout);
     for (;;) pause();
