@@ -191,6 +191,11 @@ Status Window::set_size(PhysicalSize size) const {
         if (s.config.max_width) w = std::min(w, int(*s.config.max_width));
         if (!gtk_window_get_resizable(GTK_WINDOW(s.window))) gtk_widget_set_size_request(GTK_WIDGET(s.view), w, h);
         gtk_window_resize(GTK_WINDOW(s.window), w, h);
+        // GTK sends a resize at its next layout pass but a move at once, so a
+        // move right after this call would reach the window manager first,
+        // checked against the old size (a strip moved to the screen edge while
+        // still panel-wide ends up a pixel short of it). Send the size now.
+        if (gtk_widget_get_mapped(s.window)) gtk_container_check_resize(GTK_CONTAINER(s.window));
         return {};
     });
 }
