@@ -49,14 +49,8 @@ async function dragScreen(from, to, steps = 10) {
   await sleep(100);
 }
 
-/**
- * Presses Escape in the capture window. The first key press the window gets
- * after it is shown again is dropped below the page (its release arrives), so
- * a press of Shift, which no view acts on, goes first; the test marked todo
- * below shows the drop.
- */
+/** Presses Escape in the capture window. */
 function pressEscape() {
-  xdo('key', 'shift');
   xdo('key', 'Escape');
 }
 
@@ -490,7 +484,6 @@ test('scroll capture that reaches the bottom opens the editor with the result', 
 
 test(
   'the first key press after the capture window is shown again reaches the page',
-  { todo: 'the native window layer drops it (its release arrives)' },
   async () => {
     await openSelector('shift+F1');
     pressEscape();

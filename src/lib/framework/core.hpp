@@ -33,6 +33,11 @@ struct WindowState {
     // Focus asked for before the window was mapped: given once it is (a
     // request for an unmapped window is dropped by the window manager).
     bool focus_on_map = false;
+    // Keys pressed in the window and not yet released. A hide asked for while
+    // one is down waits for its release: hidden with a key down, the page
+    // never sees the release and drops that key's next press.
+    std::set<guint16> held_keys;
+    bool hide_pending = false;
     int hidden_x = 0, hidden_y = 0;
     // The last button press on the page, for a window-manager drag.
     int press_button = 0;
@@ -76,5 +81,6 @@ bool valid_event_name(std::string_view name);
 bool grant_allows(const CapabilityGrant& grant, std::string_view command, std::string_view label, bool local);
 void run_window_handlers(WindowState& state, WindowEvent::Kind kind, bool* prevented = nullptr);
 void focus_window_now(WindowState& state);
+void hide_window_now(WindowState& state);
 
 }  // namespace orvanta::framework

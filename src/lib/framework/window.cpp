@@ -42,6 +42,7 @@ bool Window::exists() const {
 
 Status Window::show() const {
     return on_window(label_, [](WindowState& s) -> Status {
+        s.hide_pending = false;
         if (!gtk_widget_get_visible(s.window) && s.has_hidden_position)
             gtk_window_move(GTK_WINDOW(s.window), s.hidden_x, s.hidden_y);
         gtk_widget_show(s.window);
@@ -49,13 +50,30 @@ Status Window::show() const {
     });
 }
 
+void hide_window_now(WindowState& s) {
+    s.hide_pending = false;
+    if (gtk_widget_get_visible(s.window)) {
+        gtk_window_get_position(GTK_WINDOW(s.window), &s.hidden_x, &s.hidden_y);
+        s.has_hidden_position = true;
+    }
+    gtk_widget_hide(s.window);
+}
+
 Status Window::hide() const {
-    return on_window(label_, [](WindowState& s) -> Status {
-        if (gtk_widget_get_visible(s.window)) {
-            gtk_window_get_position(GTK_WINDOW(s.window), &s.hidden_x, &s.hidden_y);
-            s.has_hidden_position = true;
+    return on_window(label_, [label = label_](WindowState& s) -> Status {
+        if (s.held_keys.empty() || !gtk_widget_get_visible(s.window)) {
+            hide_window_now(s);
+            return {};
         }
-        gtk_widget_hide(s.window);
+        // Hidden once the key is up (or after half a second at most).
+        s.hide_pending = true;
+        auto* name = new std::string(label);
+        g_timeout_add_full(G_PRIORITY_DEFAULT, 500, [](gpointer data) -> gboolean {
+            auto* c = core();
+            auto state = c ? c->find(*static_cast<std::string*>(data)) : nullptr;
+            if (state && state->alive && state->window && state->hide_pending) hide_window_now(*state);
+            return G_SOURCE_REMOVE;
+        }, name, [](gpointer data) { delete static_cast<std::string*>(data); });
         return {};
     });
 }
@@ -112,7 +130,9 @@ Status Window::set_focus() const {
 }
 
 Result<bool> Window::is_visible() const {
-    return on_window(label_, [](WindowState& s) -> Result<bool> { return bool(gtk_widget_get_visible(s.window)); });
+    return on_window(label_, [](WindowState& s) -> Result<bool> {
+        return bool(gtk_widget_get_visible(s.window)) && !s.hide_pending;
+    });
 }
 
 Result<bool> Window::is_minimized() const {

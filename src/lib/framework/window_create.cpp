@@ -98,6 +98,33 @@ gboolean on_map(GtkWidget*, GdkEvent*, gpointer data) {
     return FALSE;
 }
 
+gboolean on_key_press(GtkWidget*, GdkEventKey* event, gpointer data) {
+    static_cast<WindowState*>(data)->held_keys.insert(event->hardware_keycode);
+    return FALSE;
+}
+
+gboolean on_key_release(GtkWidget*, GdkEventKey* event, gpointer data) {
+    auto* state = static_cast<WindowState*>(data);
+    state->held_keys.erase(event->hardware_keycode);
+    if (state->held_keys.empty() && state->hide_pending) {
+        // Let the page see the release first, then hide.
+        auto* label = new std::string(state->label);
+        g_idle_add_full(G_PRIORITY_DEFAULT, [](gpointer name) -> gboolean {
+            auto* c = core();
+            auto s = c ? c->find(*static_cast<std::string*>(name)) : nullptr;
+            if (s && s->alive && s->window && s->hide_pending) hide_window_now(*s);
+            return G_SOURCE_REMOVE;
+        }, label, [](gpointer name) { delete static_cast<std::string*>(name); });
+    }
+    return FALSE;
+}
+
+gboolean on_focus_out_keys(GtkWidget*, GdkEvent*, gpointer data) {
+    // Releases after the focus left never reach this window.
+    static_cast<WindowState*>(data)->held_keys.clear();
+    return FALSE;
+}
+
 gboolean on_focus_in(GtkWidget*, GdkEvent*, gpointer data) {
     run_window_handlers(*static_cast<WindowState*>(data), WindowEvent::Kind::Focused);
     return FALSE;
@@ -209,6 +236,9 @@ Result<Window> create_window_on_main(const WindowConfig& config) {
     g_signal_connect(widget, "configure-event", G_CALLBACK(on_configure), raw);
     g_signal_connect(widget, "focus-in-event", G_CALLBACK(on_focus_in), raw);
     g_signal_connect(widget, "map-event", G_CALLBACK(on_map), raw);
+    g_signal_connect(widget, "key-press-event", G_CALLBACK(on_key_press), raw);
+    g_signal_connect(widget, "key-release-event", G_CALLBACK(on_key_release), raw);
+    g_signal_connect(widget, "focus-out-event", G_CALLBACK(on_focus_out_keys), raw);
     g_signal_connect(widget, "focus-out-event", G_CALLBACK(on_focus_out), raw);
     install_script_dialogs(*raw);
     install_drag_drop(*raw);
