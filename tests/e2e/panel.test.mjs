@@ -1,0 +1,380 @@
+// The docked panel on the real program: docking to the work area and moving
+// sides, collapse and expand, instant captures into the active pouchel or the
+// clipboard, pasting a clipboard image, themes that survive a restart, and
+// rebinding and resetting the capture shortcuts.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import { makeTempDir, sleep, startProgram, waitFor } from './lib/program.mjs';
+import { findWindow, pressKeys, run, screenSize } from './lib/x11.mjs';
+import { decodePng } from './lib/images.mjs';
+import {
+  blurAll,
+  click,
+  clipboardPng,
+  focusPanel,
+  isPng,
+  makePng,
+  offerClipboard,
+  press,
+  recordCalls,
+  recordedCalls,
+  seedRecord,
+  storedRecord,
+  texts,
+  typeText,
+  waitForElements,
+  waitForRecord,
+  waitForText,
+} from './lib/panel.mjs';
+
+const PANEL_WIDTH = 210;
+const STRIP_WIDTH = 20;
+const RIGHT_MARGIN = 9; // R(8.5) at a device-pixel ratio of 1
+const BOTTOM_GAP = 2;
+// A work area smaller than the screen, as a top bar would leave it.
+const WORK_AREA = { x: 0, y: 40, width: 1920, height: 1000 };
+// A toggle holds its guard 250 ms after it ends; a toggle inside it is dropped.
+const TOGGLE_GUARD_MS = 300;
+
+let program;
+let dataHome;
+let shots;
+let savedWorkArea;
+
+const panelWindow = () => findWindow('Orvanta');
+
+function waitForGeometry(expected, what) {
+  return waitFor(
+    () => {
+      const w = panelWindow();
+      return w && w.mapped && Object.entries(expected).every(([k, v]) => w[k] === v) ? w : null;
+    },
+    { what: `${what} (now ${JSON.stringify(panelWindow())})` },
+  );
+}
+
+const expanded = (side) => ({
+  x: side === 'right' ? WORK_AREA.x + WORK_AREA.width - PANEL_WIDTH - RIGHT_MARGIN : WORK_AREA.x,
+  y: WORK_AREA.y,
+  width: PANEL_WIDTH,
+  height: WORK_AREA.height - BOTTOM_GAP,
+});
+const collapsed = (side) => ({
+  x: side === 'right' ? WORK_AREA.x + WORK_AREA.width - STRIP_WIDTH : WORK_AREA.x,
+  y: WORK_AREA.y,
+  width: STRIP_WIDTH,
+  height: WORK_AREA.height - BOTTOM_GAP,
+});
+
+async function openSettings() {
+  if ((await program.session.findAll('.settings-menu')).length === 0) await click(program, '[data-testid=settings-button]');
+  await waitForElements(program, '.settings-menu', 1);
+}
+
+async function closeSettings() {
+  if ((await program.session.findAll('.settings-menu')).length === 1) await click(program, '[data-testid=settings-button]');
+  await waitForElements(program, '.settings-menu', 0);
+}
+
+async function waitCollapsed(side) {
+  await waitForGeometry(collapsed(side), `the ${side} strip`);
+  await waitForElements(program, '[data-testid=collapsed-bar]', 1);
+  await sleep(TOGGLE_GUARD_MS);
+}
+
+async function waitExpanded(side) {
+  await waitForGeometry(expanded(side), `the expanded panel on the ${side}`);
+  await waitForElements(program, '.panel-header', 1);
+  await sleep(TOGGLE_GUARD_MS);
+}
+
+async function start() {
+  program = await startProgram({ dataHome });
+  await program.waitForLog('shortcut updated: Ctrl+F4');
+  await waitForElements(program, '.panel[data-theme]', 1);
+}
+
+before(async () => {
+  savedWorkArea = run('xprop', ['-root', '-notype', '_NET_WORKAREA']).split('=')[1].trim();
+  const { x, y, width, height } = WORK_AREA;
+  run('xprop', ['-root', '-format', '_NET_WORKAREA', '32c', '-set', '_NET_WORKAREA', `${x},${y},${width},${height}`]);
+  dataHome = makeTempDir('orvanta-panel-');
+  shots = path.join(dataHome, 'Shots');
+  fs.mkdirSync(shots);
+  seedRecord(dataHome, { pouchels: [{ id: 'p1', name: 'Shots', path: shots }], activePouchelId: null });
+  await start();
+});
+after(async () => {
+  await program?.stop();
+  run('xprop', ['-root', '-format', '_NET_WORKAREA', '32c', '-set', '_NET_WORKAREA', savedWorkArea.replace(/\s/g, '')]);
+});
+
+test('the panel docks to the right edge of the work area and moves to the left and back', async () => {
+  assert.equal((await program.session.findAll('.panel-loading')).length, 0);
+  await waitForGeometry(expanded('right'), 'docked right');
+
+  await openSettings();
+  await click(program, '.side-button[data-side=left]');
+  await waitForGeometry(expanded('left'), 'docked left');
+  assert.deepEqual(await texts(program, '.side-button.is-current'), ['◄ Left']);
+  await waitForRecord(program, (r) => r.panelSide === 'left', 'panelSide left');
+
+  await click(program, '.side-button[data-side=right]');
+  await waitForGeometry(expanded('right'), 'docked right again');
+  await waitForRecord(program, (r) => r.panelSide === 'right', 'panelSide right');
+  await closeSettings();
+});
+
+test('the collapse button and the strip collapse and expand the panel', async () => {
+  await sleep(TOGGLE_GUARD_MS);
+  await click(program, '[data-testid=collapse-button]');
+  await waitCollapsed('right');
+  const [bar] = await program.session.findAll('.collapsed-bar');
+  assert.equal(await program.session.attribute(bar, 'title'), 'Expand Orvanta');
+  assert.deepEqual(await texts(program, '.collapsed-bar'), ['◀']);
+  assert.equal((await program.session.findAll('.section-slot')).length, 0, 'no sections while collapsed');
+
+  await program.session.click(bar);
+  await waitExpanded('right');
+  assert.equal((await program.session.findAll('.section-slot')).length, 3);
+});
+
+test('the toggle hotkey collapses and expands the panel', async () => {
+  const before = program.log().length;
+  pressKeys('shift+Escape');
+  await waitCollapsed('right');
+  assert.match(program.log().slice(before), /\[capture\] ⌨ pressed raw='shift\+Escape'/);
+  pressKeys('shift+Escape');
+  await waitExpanded('right');
+});
+
+test('an instant capture without an active pouchel goes to the clipboard only', async (t) => {
+  const text = path.join(dataHome, 'clip.txt');
+  fs.writeFileSync(text, 'not an image');
+  const xclip = await offerClipboard(text);
+  t.after(() => xclip.kill());
+  const before = program.log().length;
+  pressKeys('ctrl+F3');
+  await waitForText(program, '.toast', 'Copied to clipboard — no active pouchel to save to');
+  assert.match(program.log().slice(before), /\[capture\] ⌨ pressed raw='control\+F3'/);
+  assert.equal((await program.session.findAll('[role=dialog]')).length, 0, 'no dialog');
+  const png = await waitFor(() => clipboardPng(), { what: 'an image on the clipboard' });
+  assert.ok(isPng(png), 'the clipboard holds a PNG');
+  const image = decodePng(png);
+  assert.deepEqual([image.width, image.height], [screenSize().width, screenSize().height]);
+  assert.deepEqual(fs.readdirSync(shots), []);
+});
+
+async function activate(id) {
+  await click(program, `[data-testid=pouchel-row][data-pouchel-id=${id}]`);
+  await waitForElements(program, `[data-testid=pouchel-row][data-pouchel-id=${id}][data-active=true]`, 1);
+  await waitForRecord(program, (r) => r.activePouchelId === id, `active pouchel ${id}`);
+}
+
+test('an instant capture with an active pouchel asks for a name and saves a free one', async () => {
+  await activate('p1');
+  fs.writeFileSync(path.join(shots, 'shot.png'), 'taken');
+
+  pressKeys('ctrl+F3');
+  const [input] = await waitForElements(program, '[role=dialog] input[placeholder=Filename]', 1);
+  assert.match(await program.session.execute('return document.activeElement.value'), /^screenshot-\d{4}-\d\d-\d\dT\d\d-\d\d-\d\d$/);
+  assert.deepEqual(await texts(program, '.instant-file-kind'), ['INSTANT FILE · FULLSCREEN']);
+  assert.ok(input);
+  // The dialog has the focus with its text selected: typing replaces it.
+  await waitFor(async () => await program.session.execute('return document.hasFocus()'), { what: 'the panel in front' });
+  typeText('shot');
+  press('Return');
+
+  await waitForText(program, '.toast', 'Saved shot (1).png to Shots');
+  assert.equal((await program.session.findAll('[role=dialog]')).length, 0);
+  const saved = fs.readFileSync(path.join(shots, 'shot (1).png'));
+  assert.equal(fs.readFileSync(path.join(shots, 'shot.png'), 'utf8'), 'taken', 'the existing file is kept');
+  const image = decodePng(saved);
+  assert.deepEqual([image.width, image.height], [screenSize().width, screenSize().height]);
+  const copied = decodePng(clipboardPng());
+  assert.ok(Buffer.from(copied.pixels).equals(Buffer.from(image.pixels)), 'the same image is on the clipboard');
+});
+
+test('an instant capture while collapsed expands for the dialog and collapses again on Escape', async () => {
+  await click(program, '[data-testid=collapse-button]');
+  await waitCollapsed('right');
+  const files = fs.readdirSync(shots).sort();
+
+  pressKeys('ctrl+F3');
+  await waitForElements(program, '[role=dialog] input[placeholder=Filename]', 1);
+  await waitForGeometry(expanded('right'), 'expanded for the dialog');
+  await waitFor(async () => await program.session.execute('return document.hasFocus()'), { what: 'the panel in front' });
+  // The collapse that follows is a toggle too, dropped while the guard of
+  // the expand is held.
+  await sleep(TOGGLE_GUARD_MS);
+  press('Escape');
+  await waitForElements(program, '[role=dialog]', 0);
+  await waitCollapsed('right');
+  assert.deepEqual(fs.readdirSync(shots).sort(), files, 'nothing saved');
+
+  await click(program, '[data-testid=collapsed-bar]');
+  await waitExpanded('right');
+});
+
+test('the paste key saves a clipboard image into the active pouchel', async (t) => {
+  if (storedRecord(program)?.activePouchelId !== 'p1') await activate('p1');
+  const source = path.join(dataHome, 'pattern.png');
+  fs.writeFileSync(source, makePng(64, 48, (x, y) => [x * 4, y * 5, 200]));
+  const xclip = await offerClipboard(source, 'image/png');
+  t.after(() => xclip.kill());
+
+  await focusPanel(program);
+  await blurAll(program);
+  press('ctrl+v');
+  await waitForElements(program, '[role=dialog][aria-label="Save screenshot"]', 1);
+  assert.deepEqual(await texts(program, '[role=dialog] .file-name-target'), ['→ Shots']);
+  assert.match(
+    await program.session.execute('return document.activeElement.value'),
+    /^screenshot-\d{4}-\d\d-\d\d-\d{6}$/,
+  );
+  typeText('pasted');
+  press('Return');
+
+  await waitForText(program, '.status-strip', 'Saved pasted.png to Shots');
+  await waitForElements(program, '[role=dialog]', 0);
+  const saved = decodePng(fs.readFileSync(path.join(shots, 'pasted.png')));
+  const offered = decodePng(fs.readFileSync(source));
+  assert.deepEqual([saved.width, saved.height], [64, 48]);
+  assert.ok(Buffer.from(saved.pixels).equals(Buffer.from(offered.pixels)), 'the same image');
+});
+
+test('a chosen theme is applied at once and survives a restart', async () => {
+  await openSettings();
+  await click(program, '[data-theme-id=classic]');
+  await waitForElements(program, '.panel[data-theme=classic]', 1);
+  assert.equal(await program.session.execute('return document.documentElement.dataset.theme'), 'classic');
+  const [row] = await program.session.findAll('[data-theme-id=classic]');
+  assert.equal(await program.session.attribute(row, 'aria-selected'), 'true');
+  assert.equal((await program.session.findAll('.settings-menu')).length, 1, 'the menu stays open');
+  await waitForRecord(program, (r) => r.themeId === 'classic', 'themeId classic');
+
+  await program.stop();
+  await start();
+  await waitForElements(program, '.panel[data-theme=classic]', 1);
+  await openSettings();
+  const [current] = await program.session.findAll('[data-theme-id][aria-selected=true]');
+  assert.equal(await program.session.attribute(current, 'data-theme-id'), 'classic');
+  await click(program, '[data-theme-id=default]');
+  await waitForRecord(program, (r) => r.themeId === 'default', 'themeId default');
+  await closeSettings();
+});
+
+const PUSH_ORDER = [
+  'region_editor',
+  'scroll_editor',
+  'fullscreen_editor',
+  'window_editor',
+  'region_instant',
+  'scroll_instant',
+  'fullscreen_instant',
+  'window_instant',
+  'toggle_panel',
+];
+
+test('a recorded binding is stored, pushed with the other eight, and replaces the old hotkey', async () => {
+  await openSettings();
+  await recordCalls(program);
+  await click(program, '[data-binding=toggle_panel]');
+  await waitForElements(program, '[data-binding=toggle_panel].is-recording', 1);
+  assert.deepEqual(await texts(program, '[data-binding=toggle_panel]'), ['Press keys…']);
+  await program.waitForLog('[capture] shortcuts suspended for rebind');
+
+  await focusPanel(program);
+  press('ctrl+shift+y');
+  await waitForElements(program, '[data-binding=toggle_panel].is-recording', 0);
+  assert.deepEqual(await texts(program, '[data-binding=toggle_panel]'), ['Ctrl+Shift+Y']);
+  await waitForRecord(program, (r) => r.togglePanelShortcut === 'Ctrl+Shift+Y', 'the new toggle binding');
+  await program.waitForLog('[capture] shortcut updated: Ctrl+Shift+Y (key=control+shift+y)');
+  await program.waitForLog('[capture] shortcuts resumed');
+
+  const pushed = await waitFor(
+    async () => {
+      const calls = await recordedCalls(program, 'set_capture_shortcut');
+      return calls.length >= 9 ? calls : null;
+    },
+    { what: 'nine set_capture_shortcut calls' },
+  );
+  assert.deepEqual(
+    pushed.map((c) => c.args.mode),
+    PUSH_ORDER,
+  );
+  assert.deepEqual(pushed.map((c) => c.args.shortcut), [
+    'Shift+F1',
+    'Shift+F2',
+    'Shift+F3',
+    'Shift+F4',
+    'Ctrl+F1',
+    'Ctrl+F2',
+    'Ctrl+F3',
+    'Ctrl+F4',
+    'Ctrl+Shift+Y',
+  ]);
+  await closeSettings();
+
+  // The old combination is no longer grabbed: the key goes to the page and
+  // the handler never sees it; the new one toggles. X delivers the two
+  // presses in order, so once the second is logged the first would be too.
+  const before = program.log().length;
+  pressKeys('shift+Escape');
+  pressKeys('ctrl+shift+y');
+  await waitCollapsed('right');
+  const lines = program.log().slice(before);
+  assert.match(lines, /\[capture\] ⌨ pressed raw='\S+' lookup-key='control\+shift\+y'/);
+  assert.doesNotMatch(lines, /lookup-key='shift\+escape'/);
+  pressKeys('ctrl+shift+y');
+  await waitExpanded('right');
+});
+
+test('"Reset defaults" shows and stores the native defaults', async () => {
+  await openSettings();
+  await recordCalls(program);
+  await click(program, '.capture-reset');
+  const defaults = {
+    region_editor: 'Ctrl+Alt+1',
+    scroll_editor: 'Ctrl+Alt+2',
+    fullscreen_editor: 'Ctrl+Alt+3',
+    window_editor: 'Ctrl+Alt+4',
+    region_instant: 'Ctrl+Super+1',
+    scroll_instant: 'Ctrl+Super+2',
+    fullscreen_instant: 'Ctrl+Super+3',
+    window_instant: 'Ctrl+Super+4',
+    toggle_panel: 'Shift+Escape',
+  };
+  await waitFor(
+    async () => {
+      for (const [binding, accelerator] of Object.entries(defaults)) {
+        const [text] = await texts(program, `[data-binding=${binding}]`);
+        if (text !== accelerator) return false;
+      }
+      return true;
+    },
+    { what: 'the nine defaults in the recorders' },
+  );
+  const record = await waitForRecord(
+    program,
+    (r) => r.togglePanelShortcut === 'Shift+Escape' && r.captureShortcuts?.region_editor === 'Ctrl+Alt+1',
+    'the reset bindings',
+  );
+  const { toggle_panel, ...capture } = defaults;
+  assert.deepEqual(record.captureShortcuts, capture);
+  await program.waitForLog('[capture] shortcuts reset to defaults');
+  await waitFor(async () => (await recordedCalls(program, 'set_capture_shortcut')).length === 9, {
+    what: 'the nine bindings pushed again',
+  });
+  await closeSettings();
+
+  const before = program.log().length;
+  pressKeys('shift+Escape');
+  await waitCollapsed('right');
+  assert.match(program.log().slice(before), /pressed raw='shift\+Escape'/);
+  pressKeys('shift+Escape');
+  await waitExpanded('right');
+  assert.equal(storedRecord(program).togglePanelShortcut, toggle_panel);
+});
