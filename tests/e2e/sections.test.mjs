@@ -9,6 +9,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { makeTempDir, sleep, startProgram, tool, waitFor } from './lib/program.mjs';
 import { run } from './lib/x11.mjs';
+import { decodePng } from './lib/images.mjs';
 import {
   click,
   focusPanel,
@@ -17,6 +18,7 @@ import {
   pointerClick,
   press,
   screenPoint,
+  screenshot,
   seedRecord,
   storedRecord,
   texts,
@@ -320,4 +322,68 @@ test('terminal: "cd /tmp && ls" moves the tab to /tmp and shows the listing', as
   await waitFor(async () => (await texts(program, '[data-testid=terminal-line][data-line-type=output]')).includes('/tmp'), {
     what: 'pwd printing /tmp',
   });
+});
+
+// A panel with something in every section, as a user has it after a while.
+function showcaseRecord(home) {
+  const folder = (name) => {
+    fs.mkdirSync(path.join(home, name), { recursive: true });
+    return path.join(home, name);
+  };
+  return {
+    showTerminal: true,
+    tasks: [
+      { id: 't1', text: 'Reply to the design review', done: false },
+      { id: 't2', text: 'Book the train for Thursday', done: false },
+      { id: 't3', text: 'Send the invoice', done: true },
+    ],
+    pouchels: [
+      { id: 'p1', name: 'Screenshots', path: folder('Screenshots') },
+      { id: 'p2', name: 'Invoices', path: folder('Invoices'), icon: '💼' },
+      { id: 'p3', name: 'Old drafts', path: path.join(home, 'gone') },
+      { id: 'p4', name: 'Projects', path: folder('Projects') },
+    ],
+    activePouchelId: 'p1',
+    scratchpadTabs: [
+      { id: 'n1', name: 'Note', content: 'Standup\n- demo the panel\n- ask about the release date' },
+      { id: 'n2', name: 'Note 2', content: '' },
+    ],
+    activeScratchpadTabId: 'n1',
+  };
+}
+
+const THEMES = [
+  { id: 'default', accent: '#39ff14' },
+  { id: 'classic', accent: '#b8860b' },
+  { id: 'matrix', accent: '#39ff14' },
+];
+
+test('screenshots of the panel under the default, classic and matrix themes', async () => {
+  await program.stop();
+  const home = makeTempDir('orvanta-showcase-');
+  seedRecord(home, showcaseRecord(home));
+  program = await startProgram({ dataHome: home });
+  await program.waitForLog('shortcut updated: Ctrl+F4');
+  await waitForElements(program, '[data-testid=pouchel-row][data-missing=true]', 1);
+  await typeInto('[data-testid=terminal-input]', 'echo hello && ls /');
+  press('Return');
+  await waitForText(program, '[data-testid=terminal-line][data-line-type=output]', 'hello');
+  await program.session.execute('document.activeElement.blur();');
+
+  for (const { id, accent } of THEMES) {
+    await click(program, '[data-testid=settings-button]');
+    await click(program, `[data-theme-id=${id}]`);
+    await waitForElements(program, `.panel[data-theme=${id}]`, 1);
+    const shown = await program.session.execute(
+      `return getComputedStyle(document.documentElement).getPropertyValue('--th-accent').trim();`,
+    );
+    assert.equal(shown, accent);
+    await screenshot(program, `panel-${id}-settings`);
+    await click(program, '[data-testid=settings-button]');
+    await waitForElements(program, '.settings-menu', 0);
+    await sleep(400); // the 0.3 s colour transitions settle
+    const file = await screenshot(program, `panel-${id}`);
+    const image = decodePng(fs.readFileSync(file));
+    assert.equal(image.width, 210);
+  }
 });
