@@ -48,6 +48,8 @@ export interface PanelFlowsOptions {
   isCollapsed: () => boolean;
   /** The panel's collapse/expand operation. */
   toggle: () => Promise<void>;
+  /** Whether a toggle now would be ignored (one just ran). */
+  guardHeld?: () => boolean;
 }
 
 const sleep = (ms: number) => new Promise<void>((resolve) => setTimeout(resolve, ms));
@@ -72,7 +74,7 @@ function useSubscription(subscribe: () => Promise<UnlistenFn>): void {
   }, []);
 }
 
-export function usePanelFlows({ data, loaded, record, isCollapsed, toggle }: PanelFlowsOptions) {
+export function usePanelFlows({ data, loaded, record, isCollapsed, toggle, guardHeld }: PanelFlowsOptions) {
   const toast = useToast();
   const strip = useStatusStrip();
   const [pending, setPending] = useState<PendingInstantFile | null>(null);
@@ -83,8 +85,8 @@ export function usePanelFlows({ data, loaded, record, isCollapsed, toggle }: Pan
   fileDialogRef.current = fileDialog;
   const busy = useRef({ instant: false, file: false });
   const serial = useRef(0);
-  const live = useRef({ isCollapsed, toggle, showToast: toast.show });
-  live.current = { isCollapsed, toggle, showToast: toast.show };
+  const live = useRef({ isCollapsed, toggle, guardHeld, showToast: toast.show });
+  live.current = { isCollapsed, toggle, guardHeld, showToast: toast.show };
 
   // The bindings go out once the record is loaded and whenever one changes.
   const bindings = bindingsKey(data);
@@ -136,8 +138,13 @@ export function usePanelFlows({ data, loaded, record, isCollapsed, toggle }: Pan
   /** Closes the instant dialog, collapses again if it was collapsed, hands the focus back. */
   const finishInstant = useCallback(async (file: PendingInstantFile) => {
     setPending((current) => (current === file ? null : current));
-    // Only collapse what is expanded: an expand refused by the guard left it collapsed.
-    if (file.wasCollapsed && !live.current.isCollapsed()) await live.current.toggle();
+    // Only collapse what is expanded: an expand refused by the guard left it
+    // collapsed. A dialog answered right after it opened waits for the guard
+    // of that expand, so the collapse is not dropped.
+    if (file.wasCollapsed && !live.current.isCollapsed()) {
+      for (let i = 0; i < 20 && live.current.guardHeld?.(); i++) await sleep(25);
+      await live.current.toggle();
+    }
     await sleep(RESTORE_DELAY_MS);
     invoke('restore_previous_window').catch(() => {});
   }, []);

@@ -202,6 +202,19 @@ describe('PanelApp instant file', () => {
     expect(native.named('save_image_unique')).toHaveLength(0);
   });
 
+  it('a dialog cancelled right after it opened still collapses the panel again', async () => {
+    await startPanel({ pouchels: [SHOTS], activePouchelId: 'p1' });
+    emit('toggle-panel', null);
+    await waitFor(() => expect(collapsedBar()).not.toBeNull());
+    await act(() => new Promise((r) => setTimeout(r, 300)));
+
+    emit('instant-file-capture', { mode: 'window', pngBase64: 'AAAA' });
+    await screen.findByRole('dialog');
+    // Within the toggle's guard of the expand.
+    fireEvent.keyDown(screen.getByPlaceholderText('Filename'), { key: 'Escape' });
+    await waitFor(() => expect(collapsedBar()).not.toBeNull());
+  });
+
   it('"capture-error" shows "Capture failed: …"', async () => {
     await startPanel({});
     emit('capture-error', 'capture window not found');

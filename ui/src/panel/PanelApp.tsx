@@ -34,7 +34,14 @@ export function PanelApp() {
     guardHeld: panel.guardHeld,
     toggle: () => void panel.toggle(),
   });
-  const flows = usePanelFlows({ data, loaded, record, isCollapsed: panel.isCollapsed, toggle: panel.toggle });
+  const flows = usePanelFlows({
+    data,
+    loaded,
+    record,
+    isCollapsed: panel.isCollapsed,
+    toggle: panel.toggle,
+    guardHeld: panel.guardHeld,
+  });
   const setThemeId = useCallback((themeId: string) => update({ themeId }), [update]);
 
   if (!loaded) {
