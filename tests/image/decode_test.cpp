@@ -21,7 +21,7 @@ struct Rgba {
     uint8_t r, g, b, a;
 };
 
-// A PNG of width x height in the spec's format: `sample` gives the stored
+// A PNG of width x height in the given format: `sample` gives the stored
 // samples of a pixel (one to four, 8- or 16-bit), `expect` the RGBA the
 // decoder must make of them.
 struct FormatCase {
