@@ -2,7 +2,6 @@
 
 #include <thread>
 
-#include <fmt/format.h>
 
 #include "app/command_handlers.hpp"
 #include "capture/capture_commands.hpp"
@@ -82,7 +81,6 @@ void run_command(const CommandSpec& spec, framework::App& app, framework::Invoke
     framework::CommandContext context{app, call.window_label};
     auto args = framework::decode_args(spec.name, spec.args, call.args);
     if (!args) return call.reply.reject(args.error());
-    if (!spec.handler) return call.reply.reject(fmt::format("command {} is not available in this build", spec.name));
     framework::send_reply(call.reply, spec.handler(context, *args));
 }
 
