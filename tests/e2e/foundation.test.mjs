@@ -76,6 +76,20 @@ test('unknown names are rejected and the program keeps serving', async () => {
   assert.equal((await program.invoke('is_directory', { path: '/' })).value, true);
 });
 
+test('a shell command that sleeps does not hold up other commands', async () => {
+  await program.use('main');
+  const order = await program.session.executeAsync(`
+    const done = arguments[0];
+    const call = (name, args) => fetch('orvanta://ipc/' + name, { method: 'POST', body: JSON.stringify(args),
+      headers: { 'Content-Type': 'application/json' } }).then((r) => r.json());
+    const seen = [];
+    const slow = call('run_shell_command', { command: 'sleep 2 && echo slept', cwd: '/tmp' }).then((v) => seen.push(['shell', v]));
+    call('path_exists', { path: '/' }).then((v) => seen.push(['path', v]));
+    slow.then(() => done(seen));`);
+  assert.equal(order[0][0], 'path', 'the other command answered first');
+  assert.deepEqual(order[1], ['shell', { stdout: 'slept', stderr: '', cwd: '/tmp' }]);
+});
+
 test('a record written through the store reaches orvanta.json and is read back after a restart', async () => {
   await program.use('main');
   const record = { themeId: 'matrix', tasks: [{ id: 'a1', text: 'Ship it', done: false }] };
