@@ -36,6 +36,13 @@ if ((${#missing[@]})); then
   $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
 
+# The front end's tools (Vite 8) need Node.js 20.19 or newer.
+if ! node -e 'const [a, b] = process.versions.node.split(".").map(Number); process.exit(a > 20 || (a === 20 && b >= 19) ? 0 : 1)'; then
+  echo "install-deps: Node.js 20.19 or newer is needed (found $(node --version 2>/dev/null || echo none))." >&2
+  echo "install-deps: install a newer nodejs package (for example from the distribution's backports) and run again." >&2
+  exit 1
+fi
+
 if [ -f "$here/ui/package-lock.json" ]; then
   stamp="$here/ui/node_modules/.orvanta-lock"
   if ! cmp -s "$here/ui/package-lock.json" "$stamp" 2>/dev/null; then
