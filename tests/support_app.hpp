@@ -82,14 +82,13 @@ inline int run_test_app(std::function<void(framework::App&)> body,
     if (extra) extra(builder);
     static std::function<void(framework::App&)> test_body;
     test_body = std::move(body);
-    builder.setup([](framework::App& app) -> Status {
+    builder.setup([](framework::App&) -> Status {
         g_idle_add([](gpointer) -> gboolean {
             framework::App app;
             test_body(app);
             app.exit(0);
             return G_SOURCE_REMOVE;
         }, nullptr);
-        (void)app;
         return {};
     });
     auto app = builder.build(test_context());

@@ -4,6 +4,7 @@
 
 #include "app/command_handlers.hpp"
 #include "app/window_commands.hpp"
+#include "base/numbers.hpp"
 #include "platform/pointer.hpp"
 #include "support_app.hpp"
 
@@ -83,7 +84,7 @@ TEST(WindowCommands, WorkAreaAndPointer) {
 TEST(WindowCommands, CursorRectEdges) {
     EXPECT_TRUE(app::cursor_in_rect(10, 10, 5, 5, 15, 15));
     EXPECT_FALSE(app::cursor_in_rect(10, 10, 5, 5, 16, 15));
-    EXPECT_EQ(app::saturate_i32(1e12), INT32_MAX);
-    EXPECT_EQ(app::saturate_i32(-1e12), INT32_MIN);
-    EXPECT_EQ(app::saturate_i32(std::nan("")), 0);
+    EXPECT_EQ(saturate_i32(1e12), INT32_MAX);
+    EXPECT_EQ(saturate_i32(-1e12), INT32_MIN);
+    EXPECT_EQ(saturate_i32(std::nan("")), 0);
 }

@@ -232,7 +232,6 @@ TEST_F(DragDropTest, DragThatLeavesWithoutDroppingSendsLeave) {
 }
 
 TEST_F(DragDropTest, WindowWithDragDropOffLeavesTheDragToThePage) {
-    auto& f = fixture();
     auto origin = view_origin("two");
     Point target{origin.x + 150, origin.y + 80};
 

@@ -69,7 +69,8 @@ TEST(Manifest, AssetTableHoldsEveryFileOfTheBuild) {
     EXPECT_TRUE(keys.count("/index.html"));
     EXPECT_TRUE(keys.count("/favicon.png"));
     for (auto& a : assets) {
-        if (a.path.ends_with(".html") || a.path.ends_with(".js") || a.path.ends_with(".css"))
+        if (a.path.ends_with(".html") || a.path.ends_with(".js") || a.path.ends_with(".css")) {
             EXPECT_TRUE(a.mime.find("charset=utf-8") != std::string_view::npos) << a.path;
+        }
     }
 }

@@ -6,6 +6,8 @@
 #include <fmt/format.h>
 
 #include "image/rgba_image.hpp"
+#include "platform/displays.hpp"
+#include "platform/screen_capture.hpp"
 #include "platform/x_test_support.hpp"
 
 namespace orvanta::test {
@@ -30,6 +32,30 @@ inline ::testing::AssertionResult shows_pattern(const XClient& x, const image::R
                                       p[1], p[2], p[3], want.r, want.g, want.b);
         }
     return ::testing::AssertionSuccess();
+}
+
+// On a 1280 x 720 screen of the given depth: a window's content, captured
+// alone and as part of the whole monitor, shows its pattern (the channels
+// read through the visual's masks and scaled to 8 bits).
+inline void expect_capture_at_depth(int depth) {
+    XClient x;
+    ASSERT_EQ(DefaultDepth(x.d(), DefaultScreen(x.d())), depth);
+    XClient::Options o;
+    o.override_redirect = true;
+    Window w = x.create(33, 44, 129, 67, o);
+    ASSERT_TRUE(x.map_and_wait(w));
+
+    image::RgbaImage img;
+    ASSERT_TRUE(platform::capture_area({33, 44, 129, 67}, img));
+    EXPECT_TRUE(shows_pattern(x, img, 0, 0, 129, 67));
+
+    auto m = platform::main_monitor();
+    ASSERT_TRUE(m);
+    ASSERT_TRUE(platform::capture_monitor(*m, img));
+    EXPECT_EQ(img.width, 1280u);
+    EXPECT_EQ(img.height, 720u);
+    EXPECT_TRUE(shows_pattern(x, img, 33, 44, 129, 67));
+    XDestroyWindow(x.d(), w);
 }
 
 }  // namespace orvanta::test

@@ -14,8 +14,6 @@ void run();
 
 namespace orvanta::app {
 
-inline constexpr const char* kBuildTag = "ov-capture v11 (pre-decode + DWM + stitch-full-range)";
-
 Status setup_app(framework::App& app);
 void precreate_capture_window(framework::App app);
 

@@ -18,7 +18,7 @@ Status setup_app(framework::App& app) {
     auto main = app.window("main");
     if (!main) return error("the window \"main\" does not exist");
 
-    write_stderr(fmt::format("[capture] {} — registering shortcuts\n", kBuildTag));
+    write_stderr(fmt::format("[capture] {} — registering shortcuts\n", capture::kBuildTag));
     if (!app.plugin<framework::GlobalShortcutPlugin>()) return error("the global-shortcut plugin is not registered");
     capture::with_shortcut_map([&](capture::ShortcutMap& map) {
         for (auto& [accelerator, binding] : map) {
@@ -41,7 +41,9 @@ Status setup_app(framework::App& app) {
     return {};
 }
 
-void precreate_capture_window(framework::App app) {
+// The framework builds windows through its one application; the handle is
+// what the thread is given, unused here.
+void precreate_capture_window([[maybe_unused]] framework::App app) {
     // A throw-away capture of the main display: it sets up the grab buffers
     // and shared memory, so the first real capture does not pay for them.
     if (auto monitor = platform::main_monitor()) {

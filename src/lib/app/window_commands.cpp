@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "app/command_handlers.hpp"
+#include "base/numbers.hpp"
 #include "app/window_commands.hpp"
 #include "platform/displays.hpp"
 #include "platform/pointer.hpp"
@@ -17,13 +18,6 @@ framework::Json rect_json(const platform::Rect& r) {
 }
 
 }  // namespace
-
-int32_t saturate_i32(double v) {
-    if (std::isnan(v)) return 0;
-    if (v <= double(std::numeric_limits<int32_t>::min())) return std::numeric_limits<int32_t>::min();
-    if (v >= double(std::numeric_limits<int32_t>::max())) return std::numeric_limits<int32_t>::max();
-    return int32_t(v);
-}
 
 bool cursor_in_rect(int32_t x, int32_t y, uint32_t w, uint32_t h, int32_t cx, int32_t cy) {
     // Inclusive on every edge, the sums taken in 32 bits as the window

@@ -5,9 +5,6 @@
 
 namespace orvanta::app {
 
-// Truncates towards zero, saturating at the 32-bit range; NaN gives 0.
-int32_t saturate_i32(double v);
-
 // Whether (cx, cy) lies in the rectangle, every edge included.
 bool cursor_in_rect(int32_t x, int32_t y, uint32_t w, uint32_t h, int32_t cx, int32_t cy);
 

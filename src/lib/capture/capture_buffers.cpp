@@ -28,4 +28,9 @@ void return_capture_buffer(image::RgbaImage&& image) {
     if (pool.size() < kKept) pool.push_back(std::move(image.pixels));
 }
 
+void store_raw_image(CaptureState& state, image::RgbaImage&& image) {
+    if (state.raw_image) return_capture_buffer(std::move(*state.raw_image));
+    state.raw_image = std::move(image);
+}
+
 }  // namespace orvanta::capture

@@ -3,6 +3,7 @@
 // replaced goes back here and the next capture fills it again.
 #pragma once
 
+#include "capture/capture_state.hpp"
 #include "image/rgba_image.hpp"
 
 namespace orvanta::capture {
@@ -11,5 +12,9 @@ namespace orvanta::capture {
 image::RgbaImage take_capture_buffer();
 // Keeps the image's buffer for a later capture (at most a couple are kept).
 void return_capture_buffer(image::RgbaImage&& image);
+
+// Stores a new raw image (the lock held), handing the buffer of the one it
+// replaces back for reuse.
+void store_raw_image(CaptureState& state, image::RgbaImage&& image);
 
 }  // namespace orvanta::capture

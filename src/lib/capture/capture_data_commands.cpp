@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "base/log.hpp"
+#include "base/numbers.hpp"
 #include "capture/capture_buffers.hpp"
 #include "capture/capture_commands.hpp"
 #include "capture/capture_data.hpp"
@@ -24,10 +25,6 @@ namespace orvanta::capture {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-int64_t ms_since(Clock::time_point start) {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
-}
 
 std::shared_ptr<SharedCaptureState> state_of(const framework::App& app) { return app.state<SharedCaptureState>(); }
 
@@ -74,12 +71,7 @@ Result<std::string> take_screenshot(const framework::App& app, const std::string
     auto monitors = platform::list_monitors();
     if (!monitors) return error(fmt::format("display listing failed: {}", monitors.error()));
     if (monitors->empty()) return error("No monitors found");
-    const platform::Monitor* main = &monitors->front();
-    for (auto& m : *monitors)
-        if (m.primary) {
-            main = &m;
-            break;
-        }
+    const platform::Monitor* main = platform::primary_or_first(*monitors);
     write_stderr(fmt::format("[capture] display chosen in {}ms\n", ms_since(start)));
 
     auto grab_start = Clock::now();
@@ -94,8 +86,7 @@ Result<std::string> take_screenshot(const framework::App& app, const std::string
     uint32_t width = image.width, height = image.height;
     {
         auto lock = lock_capture_state(*shared);
-        if (shared->state.raw_image) return_capture_buffer(std::move(*shared->state.raw_image));
-        shared->state.raw_image = std::move(image);
+        store_raw_image(shared->state, std::move(image));
     }
     if (!jpeg) return error(fmt::format("jpeg: {}", jpeg.error()));
     write_stderr(fmt::format("[capture] encode {}x{} → JPEG {}KB in {}ms\n", width, height, jpeg->size() / 1024,

@@ -45,6 +45,9 @@ extern std::atomic<bool> SCROLL_CANCEL_REQUESTED;
 inline bool flag(const std::atomic<bool>& f) { return f.load(std::memory_order_relaxed); }
 inline void set_flag(std::atomic<bool>& f, bool value) { f.store(value, std::memory_order_relaxed); }
 
+// The build tag printed by the start-up banner and the capture timing lines.
+inline constexpr const char* kBuildTag = "ov-capture v11 (pre-decode + DWM + stitch-full-range)";
+
 // Event names.
 inline constexpr const char* kCaptureShow = "capture-show";
 inline constexpr const char* kCaptureReady = "capture-ready";

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "base/log.hpp"
+#include "base/numbers.hpp"
 #include "capture/capture_commands.hpp"
 #include "capture/capture_data.hpp"
 #include "capture/capture_state.hpp"
@@ -13,13 +14,7 @@ namespace orvanta::capture {
 
 namespace {
 
-constexpr const char* kBuildTag = "ov-capture v11 (pre-decode + DWM + stitch-full-range)";
-
 using Clock = std::chrono::steady_clock;
-
-int64_t ms_since(Clock::time_point start) {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
-}
 
 // The capture window made on demand: full screen, hidden, no close handler
 // (a close request destroys it).

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "base/log.hpp"
+#include "base/numbers.hpp"
 #include "capture/capture_buffers.hpp"
 #include "capture/capture_state.hpp"
 #include "image/base64.hpp"
@@ -19,36 +20,12 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-int64_t ms_since(Clock::time_point start) {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
-}
-
-const platform::Monitor* main_of(const std::vector<platform::Monitor>& monitors) {
-    for (auto& m : monitors)
-        if (m.primary) return &m;
-    return monitors.empty() ? nullptr : &monitors.front();
-}
-
-// Stores a new raw image, handing the buffer of the one it replaces back for
-// reuse.
-void store_raw(CaptureState& state, image::RgbaImage&& image) {
-    if (state.raw_image) return_capture_buffer(std::move(*state.raw_image));
-    state.raw_image = std::move(image);
-}
-
-int32_t truncate_i32(double v) {
-    if (std::isnan(v)) return 0;
-    if (v <= -2147483648.0) return INT32_MIN;
-    if (v >= 2147483647.0) return INT32_MAX;
-    return int32_t(v);
-}
-
 // The monitor under the pointer, captured; nothing (after a log line) when
 // the lookup or the capture fails.
 std::optional<image::RgbaImage> capture_monitor_under_pointer() {
     auto pointer = platform::pointer_position();
     if (!pointer) return std::nullopt;
-    int32_t x = truncate_i32(pointer->x), y = truncate_i32(pointer->y);
+    int32_t x = saturate_i32(pointer->x), y = saturate_i32(pointer->y);
     auto found = platform::monitors_at(x, y);
     std::string failure;
     if (!found) failure = fmt::format("display lookup failed: {}", found.error());
@@ -119,7 +96,7 @@ Status capture_for_selector(const framework::App& app, const std::string& kind, 
     if (auto shared = app.state<SharedCaptureState>()) {
         auto lock = lock_capture_state(*shared);
         auto& s = shared->state;
-        store_raw(s, std::move(*image));
+        store_raw_image(s, std::move(*image));
         s.capture_bytes = std::move(*png);
         s.screenshot_data.reset();
         s.capture_mode = kind == "scroll" ? "scroll" : (instant ? "region_instant" : "region");
@@ -190,7 +167,7 @@ Status capture_whole(const framework::App& app, const std::string& kind, bool in
 Result<image::RgbaImage> capture_primary_monitor() {
     auto monitors = platform::list_monitors();
     if (!monitors) return error(fmt::format("display listing failed: {}", monitors.error()));
-    auto* main = main_of(*monitors);
+    auto* main = platform::primary_or_first(*monitors);
     if (!main) return error("no primary monitor found");
     auto image = take_capture_buffer();
     if (auto grabbed = platform::capture_monitor(*main, image); !grabbed)
@@ -221,7 +198,7 @@ bool is_capture_candidate(const platform::WindowInfo& window, const std::vector<
             break;
         }
     }
-    if (!display) display = main_of(monitors);
+    if (!display) display = platform::primary_or_first(monitors);
     bool covers = display && b.width >= display->bounds.width && b.height >= display->bounds.height;
     if (!window.on_screen && !covers) return false;
     if (b.width <= 100 || b.height <= 100) return false;

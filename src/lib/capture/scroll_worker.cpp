@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 
 #include "base/log.hpp"
+#include "base/numbers.hpp"
 #include "base/unicode_text.hpp"
 #include "capture/capture_buffers.hpp"
 #include "capture/capture_state.hpp"
@@ -71,11 +72,6 @@ bool excluded_scroll_owner(const std::string& name) {
                         "Control Center", "Notification Center", "Spotlight"})
         if (name == owner) return true;
     return false;
-}
-
-int32_t to_i32(double v) {
-    if (std::isnan(v)) return 0;
-    return int32_t(std::clamp(v, -2147483648.0, 2147483647.0));
 }
 
 // Brings the window under the region's centre to the front.
@@ -155,12 +151,7 @@ void run_scroll_capture(framework::App app, ScrollRegion region) {
         dismiss_scroll_overlays(app);
         return emit_capture_error(app, message);
     }
-    platform::Monitor display = monitors->front();
-    for (auto& m : *monitors)
-        if (m.primary) {
-            display = m;
-            break;
-        }
+    platform::Monitor display = *platform::primary_or_first(*monitors);
 
     bool hid_main = false;
     if (auto main = app.window("main")) {
@@ -178,7 +169,7 @@ void run_scroll_capture(framework::App app, ScrollRegion region) {
     write_stderr(fmt::format("[scroll/mac] looking for window at ({:.0f}, {:.0f}) [raw px]\n", cx, cy));
     activate_window_under(display.bounds.x + cx, display.bounds.y + cy);
     std::this_thread::sleep_for(200ms);
-    (void)platform::warp_pointer(to_i32(display.bounds.x + cx * backing), to_i32(display.bounds.y + cy * backing));
+    (void)platform::warp_pointer(saturate_i32(display.bounds.x + cx * backing), saturate_i32(display.bounds.y + cy * backing));
     write_stderr(fmt::format("[scroll/mac] cursor warped to ({:.1f}, {:.1f})\n", cx, cy));
     std::this_thread::sleep_for(80ms);
 
@@ -259,8 +250,7 @@ void run_scroll_capture(framework::App app, ScrollRegion region) {
     }
     if (auto shared = app.state<SharedCaptureState>()) {
         auto lock = lock_capture_state(*shared);
-        if (shared->state.raw_image) return_capture_buffer(std::move(*shared->state.raw_image));
-        shared->state.raw_image = std::move(result);
+        store_raw_image(shared->state, std::move(result));
         shared->state.capture_bytes = std::move(*png);
         shared->state.scale_factor = 1.0;
     }

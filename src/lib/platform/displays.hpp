@@ -24,6 +24,10 @@ Result<std::vector<Monitor>> list_monitors();
 // The primary monitor, else the first one.
 Result<Monitor> main_monitor();
 
+// The same rule over a list already read: the primary monitor, else the
+// first; null for an empty list.
+const Monitor* primary_or_first(const std::vector<Monitor>& monitors);
+
 // Monitors whose bounds contain the point, in list order.
 Result<std::vector<Monitor>> monitors_at(int32_t x, int32_t y);
 

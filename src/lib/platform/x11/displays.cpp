@@ -68,11 +68,6 @@ std::vector<Monitor> read_monitors(Display* d) {
     return out;
 }
 
-const Monitor& pick_main(const std::vector<Monitor>& monitors) {
-    auto it = std::find_if(monitors.begin(), monitors.end(), [](const Monitor& m) { return m.primary; });
-    return it != monitors.end() ? *it : monitors.front();
-}
-
 Rect intersect(const Rect& a, const Rect& b) {
     int64_t x0 = std::max<int64_t>(a.x, b.x), y0 = std::max<int64_t>(a.y, b.y);
     int64_t x1 = std::min<int64_t>(int64_t(a.x) + a.width, int64_t(b.x) + b.width);
@@ -111,10 +106,17 @@ Result<std::vector<Monitor>> list_monitors() {
     return read_monitors(g.display);
 }
 
+const Monitor* primary_or_first(const std::vector<Monitor>& monitors) {
+    auto it = std::find_if(monitors.begin(), monitors.end(), [](const Monitor& m) { return m.primary; });
+    if (it != monitors.end()) return &*it;
+    return monitors.empty() ? nullptr : &monitors.front();
+}
+
 Result<Monitor> main_monitor() {
     auto g = connection().acquire();
     if (!g.display) return x11::no_display_error();
-    return pick_main(read_monitors(g.display));
+    auto monitors = read_monitors(g.display);  // never empty: the root stands in
+    return *primary_or_first(monitors);
 }
 
 Result<std::vector<Monitor>> monitors_at(int32_t x, int32_t y) {
@@ -130,7 +132,8 @@ std::optional<ScreenFrames> main_screen() {
     auto g = connection().acquire();
     if (!g.display) return std::nullopt;
     ScreenFrames f;
-    f.frame = pick_main(read_monitors(g.display)).bounds;
+    auto monitors = read_monitors(g.display);
+    f.frame = primary_or_first(monitors)->bounds;
     f.visible = f.frame;
     if (auto area = work_area(g.display)) {
         Rect v = intersect(*area, f.frame);
