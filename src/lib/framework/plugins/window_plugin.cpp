@@ -42,10 +42,7 @@ void answer_monitor(Invoke& call, const Window& window, bool primary) {
                 if (m.bounds.contains(cx, cy)) { chosen = &m; break; }
         }
     }
-    if (!chosen)
-        for (auto& m : *monitors)
-            if (m.primary) { chosen = &m; break; }
-    if (!chosen && !monitors->empty()) chosen = &monitors->front();
+    if (!chosen) chosen = platform::primary_or_first(*monitors);
     call.reply.resolve(chosen ? monitor_json(*chosen, scale) : Json());
 }
 
