@@ -4,6 +4,7 @@
 #   BUILD_TYPE  CMake build type (default: RelWithDebInfo)
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
+. "$here/scripts/tools-path.sh"
 build=${BUILD_DIR:-$here/build}
 generator=()
 command -v ninja >/dev/null && generator=(-G Ninja)

@@ -3,6 +3,7 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 "$here/scripts/install-deps.sh"
+. "$here/scripts/tools-path.sh"
 "$here/scripts/build.sh"
 if [ -z "${DISPLAY:-}" ]; then
   echo "run.sh: no DISPLAY; start Orvanta from an X11 session" >&2

@@ -15,6 +15,7 @@ step() { printf '\n=== %s\n' "$*"; }
 
 step "dependencies"
 scripts/install-deps.sh
+. "$here/scripts/tools-path.sh"
 
 step "build"
 BUILD_DIR=$build scripts/build.sh
