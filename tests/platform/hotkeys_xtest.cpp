@@ -4,10 +4,12 @@
 
 #include <poll.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
 #include "platform/hotkeys.hpp"
+#include "platform/x11/error_trap.hpp"
 #include "platform/x_test_support.hpp"
 
 namespace orvanta::platform {
@@ -181,6 +183,128 @@ TEST_F(HotkeysTest, NumpadAndPunctuationKeysFire) {
     ASSERT_EQ(events.size(), 4u);
     expect_press_release({events[0], events[1]}, "Numpad5", kControl);
     expect_press_release({events[2], events[3]}, "BracketLeft", kAlt);
+}
+
+// Keyboard map changes, as xdotool makes them for a symbol the map lacks.
+class KeyMap {
+public:
+    explicit KeyMap(Display* d) : d_(d) { XDisplayKeycodes(d_, &min_, &max_); }
+    ~KeyMap() {
+        for (auto [kc, sym] : changed_) set(kc, sym);
+    }
+
+    KeySym symbol(KeyCode kc) const {
+        int per = 0;
+        KeySym* syms = XGetKeyboardMapping(d_, kc, 1, &per);
+        KeySym out = per > 0 ? syms[0] : NoSymbol;
+        XFree(syms);
+        return out;
+    }
+    KeyCode spare() const {
+        for (int kc = max_; kc >= min_; --kc)
+            if (symbol(KeyCode(kc)) == NoSymbol) return KeyCode(kc);
+        return 0;
+    }
+    // Puts `sym` on the key; the map is put back as it was at the end.
+    void set(KeyCode kc, KeySym sym) {
+        if (!std::count_if(changed_.begin(), changed_.end(), [&](auto& c) { return c.first == kc; }))
+            changed_.emplace_back(kc, symbol(kc));
+        XChangeKeyboardMapping(d_, kc, 1, &sym, 1);
+        XSync(d_, False);
+    }
+
+private:
+    Display* d_;
+    int min_ = 0, max_ = 0;
+    std::vector<std::pair<KeyCode, KeySym>> changed_;
+};
+
+// Waits for the grabber's connection to get something and dispatches it.
+std::vector<KeyEvent> dispatch_next(HotkeyGrabber& g) {
+    std::vector<KeyEvent> out;
+    pollfd p{g.fd(), POLLIN, 0};
+    poll(&p, 1, 5000);
+    g.dispatch([&](const KeyEvent& e) { out.push_back(e); });
+    return out;
+}
+
+TEST_F(HotkeysTest, AMappingNoticeNeverLetsGoOfAHotkeyWhoseKeysStay) {
+    ASSERT_TRUE(g.grab("F9", kShift));
+    // Another client tries for the same combination all along; it would get
+    // it in any moment ours were let go (and ours could then not come back).
+    std::atomic<bool> stop = false;
+    std::atomic<int> stolen = 0, tries = 0;
+    std::thread rival([&] {
+        XClient other;
+        x11::adopt_display(other.d());
+        const KeyCode f9 = XKeysymToKeycode(other.d(), XK_F9);
+        while (!stop) {
+            x11::ErrorTrap trap(other.d());
+            XGrabKey(other.d(), f9, ShiftMask, other.root(), False, GrabModeAsync, GrabModeAsync);
+            if (trap.sync() == 0) {
+                ++stolen;
+                XUngrabKey(other.d(), f9, ShiftMask, other.root());
+                XSync(other.d(), False);
+            }
+            ++tries;
+        }
+        x11::forget_display(other.d());
+    });
+    KeyMap map(x.d());
+    const KeyCode spare = map.spare();
+    ASSERT_NE(spare, 0);
+    for (int i = 0; i < 100; ++i) {
+        map.set(spare, i % 2 ? NoSymbol : XK_F20);
+        dispatch_next(g);
+    }
+    stop = true;
+    rival.join();
+    EXPECT_EQ(stolen, 0) << "the rival got Shift+F9 in " << stolen << " of " << tries << " tries";
+    press({XK_Shift_L}, XK_F9);
+    expect_press_release(collect(g, 2), "F9", kShift);
+}
+
+TEST_F(HotkeysTest, AHotkeyFollowsItsKeyToAnotherKeycode) {
+    ASSERT_TRUE(g.grab("F10", kControl));
+    KeyMap map(x.d());
+    const KeyCode old_kc = XKeysymToKeycode(x.d(), XK_F10);
+    const KeyCode spare = map.spare();
+    ASSERT_NE(spare, 0);
+    map.set(spare, XK_F10);
+    map.set(old_kc, NoSymbol);
+    dispatch_next(g);
+    dispatch_next(g);
+    const KeyCode ctrl = XKeysymToKeycode(x.d(), XK_Control_L);
+    XTestFakeKeyEvent(x.d(), ctrl, True, 0);
+    XTestFakeKeyEvent(x.d(), spare, True, 0);
+    XTestFakeKeyEvent(x.d(), spare, False, 0);
+    XTestFakeKeyEvent(x.d(), ctrl, False, 0);
+    XSync(x.d(), False);
+    expect_press_release(collect(g, 2), "F10", kControl);
+
+    // The old keycode is no longer grabbed: another client may take it.
+    XClient other;
+    x11::adopt_display(other.d());
+    {
+        x11::ErrorTrap trap(other.d());
+        XGrabKey(other.d(), old_kc, ControlMask, other.root(), False, GrabModeAsync, GrabModeAsync);
+        EXPECT_EQ(trap.sync(), 0);
+    }
+    x11::forget_display(other.d());
+}
+
+TEST_F(HotkeysTest, KeyEventsReadByAGrabsRoundTripWaitInTheQueue) {
+    ASSERT_TRUE(g.grab("F11", kControl));
+    press({XK_Control_L}, XK_F11);  // synced: the server has sent both events
+    // The next grab's round trip reads them off the socket before its answer.
+    ASSERT_TRUE(g.grab("F12", kControl));
+    pollfd p{g.fd(), POLLIN, 0};
+    EXPECT_EQ(poll(&p, 1, 200), 0) << "nothing left to read on the connection";
+    EXPECT_TRUE(g.queued());
+    std::vector<KeyEvent> events;
+    g.dispatch([&](const KeyEvent& e) { events.push_back(e); });
+    expect_press_release(events, "F11", kControl);
+    EXPECT_FALSE(g.queued());
 }
 
 }  // namespace

@@ -46,6 +46,11 @@ public:
     // The connection's file descriptor, readable when events are pending.
     int fd() const;
 
+    // Whether events already read off the connection wait in its queue: the
+    // round trip of a grab or an ungrab reads whatever the server sent
+    // before its answer, and fd() does not become readable for those.
+    bool queued() const;
+
     // Reads every pending event and calls `on_key` for grabbed presses and
     // releases (auto-repeat releases are folded away).
     void dispatch(const std::function<void(const KeyEvent&)>& on_key);

@@ -12,6 +12,7 @@ GlobalShortcutPlugin::GlobalShortcutPlugin(ShortcutHandler handler) : handler_(s
 
 GlobalShortcutPlugin::~GlobalShortcutPlugin() {
     if (watch_) g_source_remove(watch_);
+    if (idle_) g_source_remove(idle_);
 }
 
 void GlobalShortcutPlugin::setup(App&) {
@@ -38,14 +39,37 @@ void GlobalShortcutPlugin::on_readable() {
     });
 }
 
+// Key events that a grab's round trip read off the connection wait in its
+// queue, where the fd watch never sees them: they are dispatched from the
+// main loop as soon as it is free.
+void GlobalShortcutPlugin::dispatch_queued() {
+    if (idle_ || !grabber_ || !grabber_->queued()) return;
+    idle_ = g_idle_add(
+        [](gpointer data) -> gboolean {
+            auto* self = static_cast<GlobalShortcutPlugin*>(data);
+            self->idle_ = 0;
+            self->on_readable();
+            return G_SOURCE_REMOVE;
+        },
+        this);
+}
+
 Status GlobalShortcutPlugin::register_shortcut(std::string_view accelerator) {
     std::string text(accelerator);
-    return run_on_main_sync([this, text] { return register_on_main(text); });
+    return run_on_main_sync([this, text] {
+        Status status = register_on_main(text);
+        dispatch_queued();
+        return status;
+    });
 }
 
 Status GlobalShortcutPlugin::unregister_shortcut(std::string_view accelerator) {
     std::string text(accelerator);
-    return run_on_main_sync([this, text] { return unregister_on_main(text); });
+    return run_on_main_sync([this, text] {
+        Status status = unregister_on_main(text);
+        dispatch_queued();
+        return status;
+    });
 }
 
 bool GlobalShortcutPlugin::is_registered(std::string_view accelerator) {

@@ -44,12 +44,14 @@ private:
     Status register_on_main(const std::string& accelerator);
     Status unregister_on_main(const std::string& accelerator);
     void on_readable();
+    void dispatch_queued();
 
     ShortcutHandler handler_;
     std::unique_ptr<platform::HotkeyGrabber> grabber_;
     std::mutex registry_mutex_;
     std::map<std::pair<std::string, uint8_t>, std::string> registered_;  // (code, mods) -> accelerator
     unsigned watch_ = 0;
+    unsigned idle_ = 0;  // a pending dispatch of queued events
 };
 
 }  // namespace orvanta::framework

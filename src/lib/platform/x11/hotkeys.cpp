@@ -5,12 +5,20 @@
 // that is already down is dropped; servers without it send release/press
 // pairs with one timestamp, and such a pair is dropped as a whole. A held
 // key thus gives exactly one press and one release.
+//
+// The server sends a keyboard mapping notice not only when the map changes
+// but also whenever another keyboard device starts typing (the first XTest
+// key of a session, a second keyboard): the grabs follow the new map by
+// grabbing what is new before letting go of what is gone, so a hotkey whose
+// keys stay where they were is never released, not even for a moment.
 #include "platform/hotkeys.hpp"
 
 #include "platform/x11/xlib.hpp"
 
 #include <algorithm>
 #include <map>
+#include <set>
+#include <utility>
 #include <vector>
 
 #include <fmt/format.h>
@@ -27,10 +35,14 @@ namespace {
 // release we missed (for instance while another client grabbed the keyboard).
 constexpr Time kRepeatWindowMs = 2000;
 
+// One passive grab as the server holds it: a keycode and a modifier mask.
+using Wire = std::pair<KeyCode, unsigned>;
+
 struct Grab {
     std::string code;
     uint8_t modifiers;
     std::vector<KeyCode> keycodes;
+    std::vector<Wire> wires;  // every keycode with every lock variant
 };
 
 struct Held {
@@ -114,19 +126,23 @@ struct HotkeyGrabber::Impl {
         return v;
     }
 
-    void ungrab_keys(const Grab& g) {
+    std::vector<Wire> wires_of(const std::vector<KeyCode>& keycodes, uint8_t modifiers) const {
+        std::vector<Wire> out;
+        for (KeyCode kc : keycodes)
+            for (unsigned extra : lock_variants()) out.emplace_back(kc, x_mods(modifiers) | extra);
+        return out;
+    }
+
+    void ungrab_wires(const std::vector<Wire>& wires) {
         x11::ErrorTrap trap(display);
-        for (KeyCode kc : g.keycodes)
-            for (unsigned extra : lock_variants()) XUngrabKey(display, kc, x_mods(g.modifiers) | extra, root);
+        for (auto [kc, mask] : wires) XUngrabKey(display, kc, mask, root);
         trap.sync();
     }
 
     // 0 on success, else the X error code.
-    int grab_keys(const Grab& g) {
+    int grab_wires(const std::vector<Wire>& wires) {
         x11::ErrorTrap trap(display);
-        for (KeyCode kc : g.keycodes)
-            for (unsigned extra : lock_variants())
-                XGrabKey(display, kc, x_mods(g.modifiers) | extra, root, False, GrabModeAsync, GrabModeAsync);
+        for (auto [kc, mask] : wires) XGrabKey(display, kc, mask, root, False, GrabModeAsync, GrabModeAsync);
         return trap.sync();
     }
 
@@ -137,14 +153,22 @@ struct HotkeyGrabber::Impl {
         return nullptr;
     }
 
-    // After a keyboard mapping change: the same hotkeys on the new keycodes.
-    void regrab_all() {
-        for (auto& g : grabs) ungrab_keys(g);
+    // After a mapping notice: the same hotkeys on the new keycodes and
+    // modifier masks. New grabs first, then the ones no hotkey needs now.
+    void follow_mapping() {
+        std::set<Wire> before, after;
         read_modifiers();
         for (auto& g : grabs) {
+            before.insert(g.wires.begin(), g.wires.end());
             if (auto sym = x11::keysym_for_code(g.code)) g.keycodes = keycodes_for(*sym);
-            grab_keys(g);
+            g.wires = wires_of(g.keycodes, g.modifiers);
+            after.insert(g.wires.begin(), g.wires.end());
         }
+        std::vector<Wire> added, gone;
+        std::set_difference(after.begin(), after.end(), before.begin(), before.end(), std::back_inserter(added));
+        std::set_difference(before.begin(), before.end(), after.begin(), after.end(), std::back_inserter(gone));
+        if (!added.empty()) grab_wires(added);
+        if (!gone.empty()) ungrab_wires(gone);
     }
 };
 
@@ -160,7 +184,7 @@ HotkeyGrabber::HotkeyGrabber() : impl_(new Impl) {
 
 HotkeyGrabber::~HotkeyGrabber() {
     if (impl_->display) {
-        for (auto& g : impl_->grabs) impl_->ungrab_keys(g);
+        for (auto& g : impl_->grabs) impl_->ungrab_wires(g.wires);
         x11::forget_display(impl_->display);
         XCloseDisplay(impl_->display);
     }
@@ -183,14 +207,15 @@ Status HotkeyGrabber::grab(const std::string& code, uint8_t modifiers) {
     if (!sym) return error(fmt::format("unknown key code '{}'", code));
     for (const auto& g : impl_->grabs)
         if (g.code == code && g.modifiers == modifiers) return {};
-    Grab g{code, modifiers, impl_->keycodes_for(*sym)};
+    Grab g{code, modifiers, impl_->keycodes_for(*sym), {}};
     if (g.keycodes.empty()) return error(fmt::format("no key for {} on this keyboard", code));
+    g.wires = impl_->wires_of(g.keycodes, g.modifiers);
 
-    int code_x = impl_->grab_keys(g);
+    int code_x = impl_->grab_wires(g.wires);
     if (code_x != 0) {
         // Release the variants we did get; XUngrabKey never touches other
         // clients' grabs.
-        impl_->ungrab_keys(g);
+        impl_->ungrab_wires(g.wires);
         if (code_x == BadAccess) return error(fmt::format("another client already grabs {}", combo));
         char text[256] = {};
         XGetErrorText(impl_->display, code_x, text, sizeof text);
@@ -206,11 +231,13 @@ void HotkeyGrabber::ungrab(const std::string& code, uint8_t modifiers) {
     auto it = std::find_if(grabs.begin(), grabs.end(),
                            [&](const Grab& g) { return g.code == code && g.modifiers == modifiers; });
     if (it == grabs.end() || !impl_->display) return;
-    impl_->ungrab_keys(*it);
+    impl_->ungrab_wires(it->wires);
     grabs.erase(it);
 }
 
 int HotkeyGrabber::fd() const { return impl_->display ? ConnectionNumber(impl_->display) : -1; }
+
+bool HotkeyGrabber::queued() const { return impl_->display && XEventsQueued(impl_->display, QueuedAlready) > 0; }
 
 void HotkeyGrabber::dispatch(const std::function<void(const KeyEvent&)>& on_key) {
     Display* d = impl_->display;
@@ -220,7 +247,7 @@ void HotkeyGrabber::dispatch(const std::function<void(const KeyEvent&)>& on_key)
         XNextEvent(d, &ev);
         if (ev.type == MappingNotify) {
             XRefreshKeyboardMapping(&ev.xmapping);
-            if (ev.xmapping.request != MappingPointer) impl_->regrab_all();
+            if (ev.xmapping.request != MappingPointer) impl_->follow_mapping();
             continue;
         }
         if (ev.type != KeyPress && ev.type != KeyRelease) continue;
