@@ -54,15 +54,14 @@ if ! node_fits || [ -d "$here/.tools/node" ]; then
     # One package per platform, all optional: npm takes the one for this
     # machine and skips the others (and says nothing when it cannot get it).
     (cd "$tools_node" && npm ci --ignore-scripts --no-audit --no-fund)
-    . "$here/scripts/tools-path.sh"
-    if ! node_fits; then
-      echo "install-deps: npm did not install the Node.js package for this machine ($(uname -m))." >&2
-      echo "install-deps: its reason (often the network or a certificate) shows with: (cd .tools/node && npm ci --loglevel verbose)" >&2
-      exit 1
-    fi
-    cp "$here/scripts/node/package-lock.json" "$tools_node/.orvanta-lock"
+    [ -x "$tools_node/node_modules/.bin/node" ] && cp "$here/scripts/node/package-lock.json" "$tools_node/.orvanta-lock"
   fi
   . "$here/scripts/tools-path.sh"
+  if ! node_fits; then
+    echo "install-deps: npm did not install the Node.js package for this machine ($(uname -m)) into .tools/node." >&2
+    echo "install-deps: its reason (often the network or a certificate) shows with: (cd .tools/node && npm ci --loglevel verbose)" >&2
+    exit 1
+  fi
 fi
 
 if [ -f "$here/ui/package-lock.json" ]; then
