@@ -54,7 +54,10 @@ if ! node_fits || [ -d "$here/.tools/node" ]; then
     # One package per platform, all optional: npm takes the one for this
     # machine and skips the others (and says nothing when it cannot get it).
     (cd "$tools_node" && npm ci --ignore-scripts --no-audit --no-fund)
-    [ -x "$tools_node/node_modules/.bin/node" ] && cp "$here/scripts/node/package-lock.json" "$tools_node/.orvanta-lock"
+    case $(uname -m) in x86_64) arch=x64 ;; aarch64) arch=arm64 ;; *) arch=$(uname -m) ;; esac
+    mkdir -p "$tools_node/bin"
+    ln -sfn "../node_modules/node-linux-$arch/bin/node" "$tools_node/bin/node"
+    [ -x "$tools_node/bin/node" ] && cp "$here/scripts/node/package-lock.json" "$tools_node/.orvanta-lock"
   fi
   . "$here/scripts/tools-path.sh"
   if ! node_fits; then
