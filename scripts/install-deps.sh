@@ -67,10 +67,14 @@ if ! node_fits || [ -d "$here/.tools/node" ]; then
   fi
 fi
 
+# The lock and the Node.js version the packages were installed with: npm
+# leaves out the optional platform packages (the bundler's native part) whose
+# engines the running Node.js does not meet, so another Node.js installs again.
 if [ -f "$here/ui/package-lock.json" ]; then
   stamp="$here/ui/node_modules/.orvanta-lock"
-  if ! cmp -s "$here/ui/package-lock.json" "$stamp" 2>/dev/null; then
+  installed() { cat "$here/ui/package-lock.json"; echo "node $(node --version)"; }
+  if ! cmp -s <(installed) "$stamp" 2>/dev/null; then
     (cd "$here/ui" && npm ci --no-audit --no-fund)
-    cp "$here/ui/package-lock.json" "$stamp"
+    installed >"$stamp"
   fi
 fi

@@ -1,33 +1,39 @@
-// Reading the X server the program runs on (xwininfo, xprop, xdotool).
+// Reading the X server the program runs on. The window list comes from our own
+// x_windows tool (tests/tools/x_windows.cpp): one walk of the window tree that
+// skips windows which go away while it runs, so a lookup never fails because
+// a window vanished under it. xprop, xdpyinfo and xdotool do the rest.
 import { execFileSync } from 'node:child_process';
+import { tool } from './program.mjs';
 
 export function run(cmd, args) {
   return execFileSync(cmd, args, { encoding: 'utf8' });
 }
 
-/** Top-level client windows of the program: { id, title, mapped, x, y, width, height }. */
-export function programWindows() {
-  const ids = run('xdotool', ['search', '--classname', 'orvanta']).trim().split('\n').filter(Boolean);
-  return ids.map((id) => windowInfo(id)).filter((w) => w.title !== null);
+/** Every client window: { id, instance, class, title, mapped, x, y, width, height }. */
+export function clientWindows() {
+  return run(tool('x_windows'), [])
+    .split('\n')
+    .filter(Boolean)
+    .map((line) => JSON.parse(line));
 }
 
-export function windowInfo(id) {
-  const info = run('xwininfo', ['-id', id]);
-  const num = (label) => Number(info.match(new RegExp(`${label}:\\s+(-?\\d+)`))[1]);
-  const title = info.match(/xwininfo: Window id: \S+ (?:"(.*)"|\(has no name\))/);
-  return {
-    id,
-    title: title ? (title[1] ?? '') : null,
-    mapped: /Map State: IsViewable/.test(info),
-    x: num('Absolute upper-left X'),
-    y: num('Absolute upper-left Y'),
-    width: num('Width'),
-    height: num('Height'),
-  };
+/** Client windows whose WM_CLASS instance name is `instance`. */
+export function windowsOf(instance) {
+  return clientWindows().filter((w) => w.instance === instance);
+}
+
+/** Top-level client windows of the program. */
+export function programWindows() {
+  return windowsOf('orvanta');
 }
 
 export function findWindow(title) {
   return programWindows().find((w) => w.title === title);
+}
+
+/** The id of the first mapped window (of any client) titled exactly `title`, or null. */
+export function visibleWindow(title) {
+  return clientWindows().find((w) => w.mapped && w.title === title)?.id ?? null;
 }
 
 /** Whether the window asked the window manager for no decorations. */
