@@ -4,7 +4,9 @@ import { useEffect, useRef, useState, type KeyboardEvent, type SyntheticEvent } 
 import { instantDefaultName } from './saveNames';
 import './flows.css';
 
-/** The field is focused again this long after opening, while the window comes forward. */
+/** The field is focused again this long after opening, while the window comes
+ *  forward; not once the user has typed in it (that would select, and so
+ *  replace, what was typed). */
 export const INSTANT_REFOCUS_MS = [50, 200, 500] as const;
 
 export interface InstantFileDialogProps {
@@ -22,6 +24,11 @@ export function InstantFileDialog({ mode, pouchelName, onSave, onCancel }: Insta
   const [defaultName] = useState(() => instantDefaultName());
   const [name, setName] = useState(defaultName);
   const input = useRef<HTMLInputElement>(null);
+  const refocusing = useRef<ReturnType<typeof setTimeout>[]>([]);
+  const stopRefocusing = () => {
+    refocusing.current.forEach(clearTimeout);
+    refocusing.current = [];
+  };
 
   useEffect(() => {
     const focus = () => {
@@ -29,13 +36,14 @@ export function InstantFileDialog({ mode, pouchelName, onSave, onCancel }: Insta
       input.current?.select();
     };
     focus();
-    const timers = INSTANT_REFOCUS_MS.map((ms) => setTimeout(focus, ms));
-    return () => timers.forEach(clearTimeout);
+    refocusing.current = INSTANT_REFOCUS_MS.map((ms) => setTimeout(focus, ms));
+    return stopRefocusing;
   }, []);
 
   const onKeyDown = (e: KeyboardEvent<HTMLInputElement>) => {
     // No key typed here reaches the page's other listeners.
     e.stopPropagation();
+    stopRefocusing();
     if (e.key === 'Enter') {
       e.preventDefault();
       onSave(name, defaultName);
