@@ -55,7 +55,12 @@ export function PanelApp() {
   return (
     <ThemeProvider themeId={data.themeId ?? 'default'} onThemeChange={setThemeId}>
       <AnimatedBackground />
-      <div className="app-root panel" data-theme={theme.id} style={rootStyle}>
+      <div
+        className="app-root panel"
+        data-theme={theme.id}
+        data-toggle-guard={panel.guarding ? 'held' : undefined}
+        style={rootStyle}
+      >
         {!panel.collapsed && (
           <PanelContent data={data} update={update} toggle={panel.toggle} fading={panel.fading} flows={flows} />
         )}

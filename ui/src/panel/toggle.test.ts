@@ -37,6 +37,7 @@ function fixture(options: { mac?: boolean; side?: 'left' | 'right'; failSetSize?
       state.fading = v;
     },
     nextFrame: (callback) => setTimeout(callback, 16),
+    onGuardChange: (held) => void log.push(held ? 'guard taken' : 'guard released'),
   };
   return { log, state, toggle: createPanelToggle(deps) };
 }
@@ -55,17 +56,17 @@ describe('createPanelToggle', () => {
   it('collapses to a 30 px strip on the right, then expands to the size taken before, fading the content in', async () => {
     const { log, state, toggle } = fixture();
     await settle(toggle.toggle());
-    expect(log).toEqual(['get_work_area', 'collapsed', 'size 30x1037', 'position 1890,0']);
+    expect(log).toEqual(['guard taken', 'get_work_area', 'collapsed', 'size 30x1037', 'position 1890,0', 'guard released']);
     expect(toggle.remembered()).toEqual({ width: 315, height: 1037 });
 
     log.length = 0;
     const expanding = toggle.toggle();
     await vi.advanceTimersByTimeAsync(79);
     expect(state.collapsed).toBe(true);
-    expect(log).toEqual(['get_work_area', 'size 315x1037', 'position 1592,0']);
+    expect(log).toEqual(['guard taken', 'get_work_area', 'size 315x1037', 'position 1592,0']);
     await vi.advanceTimersByTimeAsync(1);
     await expanding;
-    expect(log.slice(3)).toEqual(['expanded', 'fading true']);
+    expect(log.slice(4)).toEqual(['expanded', 'fading true']);
     await vi.advanceTimersByTimeAsync(40);
     expect(state.fading).toBe(false);
   });
@@ -76,7 +77,16 @@ describe('createPanelToggle', () => {
     expect(log).toContain('position -7,0');
     log.length = 0;
     await settle(toggle.toggle());
-    expect(log).toEqual(['get_work_area', 'size 315x1037', 'position -7,0', 'expanded', 'fading true', 'fading false']);
+    expect(log).toEqual([
+      'guard taken',
+      'get_work_area',
+      'size 315x1037',
+      'position -7,0',
+      'expanded',
+      'fading true',
+      'fading false',
+      'guard released',
+    ]);
   });
 
   it('reads the side in force when it runs', async () => {
@@ -99,8 +109,10 @@ describe('createPanelToggle', () => {
     await toggle.toggle();
     expect(state.collapsed).toBe(true);
     expect(log.filter((l) => l === 'get_work_area')).toHaveLength(1);
+    expect(log.filter((l) => l.startsWith('guard'))).toEqual(['guard taken']);
     await vi.advanceTimersByTimeAsync(1);
     expect(toggle.guardHeld()).toBe(false);
+    expect(log.at(-1)).toBe('guard released');
     await settle(toggle.toggle());
     expect(state.collapsed).toBe(false);
   });
@@ -108,10 +120,10 @@ describe('createPanelToggle', () => {
   it('on macOS the strip is the whole screen high at y = 0 and the expand asks for the visible frame', async () => {
     const { log, toggle } = fixture({ mac: true });
     await settle(toggle.toggle());
-    expect(log).toEqual(['collapsed', 'size 15x1080', 'position 1905,0']);
+    expect(log).toEqual(['guard taken', 'collapsed', 'size 15x1080', 'position 1905,0', 'guard released']);
     log.length = 0;
     await settle(toggle.toggle());
-    expect(log.slice(0, 3)).toEqual(['get_visible_frame', 'size 315x1037', 'position 1605,50']);
+    expect(log.slice(1, 4)).toEqual(['get_visible_frame', 'size 315x1037', 'position 1605,50']);
   });
 
   it('a failing window step is not reported and the guard is still released', async () => {

@@ -27,6 +27,8 @@ export interface ToggleDeps {
   nextFrame?: (callback: () => void) => void;
   /** Starts the guard's release timer. */
   later?: (callback: () => void, ms: number) => void;
+  /** Told when the guard is taken and when it is released. */
+  onGuardChange?: (held: boolean) => void;
 }
 
 export interface PanelToggle {
@@ -94,6 +96,7 @@ export function createPanelToggle(deps: ToggleDeps): PanelToggle {
     async toggle() {
       if (guard) return;
       guard = true;
+      deps.onGuardChange?.(true);
       try {
         const area = deps.readScreen();
         const side = deps.side();
@@ -105,6 +108,7 @@ export function createPanelToggle(deps: ToggleDeps): PanelToggle {
       } finally {
         later(() => {
           guard = false;
+          deps.onGuardChange?.(false);
         }, TOGGLE_GUARD_MS);
       }
     },

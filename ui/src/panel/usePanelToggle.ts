@@ -12,6 +12,7 @@ import { createPanelToggle, type PanelToggle } from './toggle';
 export function usePanelToggle(record: RefObject<AppData>) {
   const [collapsed, setCollapsedState] = useState(false);
   const [fading, setFading] = useState(false);
+  const [guarding, setGuarding] = useState(false);
   const collapsedRef = useRef(false);
   const toggler = useRef<PanelToggle | null>(null);
 
@@ -28,11 +29,12 @@ export function usePanelToggle(record: RefObject<AppData>) {
         setCollapsedState(value);
       },
       setFading,
+      onGuardChange: setGuarding,
     });
   }
 
   const toggle = useCallback(() => toggler.current!.toggle(), []);
   const guardHeld = useCallback(() => toggler.current!.guardHeld(), []);
   const isCollapsed = useCallback(() => collapsedRef.current, []);
-  return { collapsed, fading, toggle, guardHeld, isCollapsed };
+  return { collapsed, fading, guarding, toggle, guardHeld, isCollapsed };
 }
