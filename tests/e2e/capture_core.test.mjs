@@ -1,21 +1,13 @@
 // The capture window commands through orvanta://ipc/: the window is shown,
 // its page gets the capture events, and the bytes it fetches decode to the
 // screen's size.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { startProgram, waitFor } from './lib/program.mjs';
+import { programFor, waitFor } from './lib/program.mjs';
 import { findWindow, screenSize } from './lib/x11.mjs';
 
-let program;
-
-before(async () => {
-  program = await startProgram();
-});
-after(async () => {
-  await program?.stop();
-});
-
-test('open_capture_window shows "capture" and sends it the capture events; close hides it', async () => {
+test('open_capture_window shows "capture" and sends it the capture events; close hides it', async (t) => {
+  const program = await programFor(t);
   await program.use('capture');
   await program.recordEvents(['capture-show', 'capture-ready']);
   const opened = await program.invoke('open_capture_window', { mode: 'region' });
@@ -42,7 +34,8 @@ test('open_capture_window shows "capture" and sends it the capture events; close
   await waitFor(() => findWindow('Orvanta Capture')?.mapped === false, { what: 'capture hidden' });
 });
 
-test('a close request of "capture" only hides it; it can be shown again', async () => {
+test('a close request of "capture" only hides it; it can be shown again', async (t) => {
+  const program = await programFor(t);
   await program.use('capture');
   await program.invoke('open_capture_window', { mode: 'fullscreen' });
   await waitFor(() => findWindow('Orvanta Capture')?.mapped, { what: 'capture shown' });

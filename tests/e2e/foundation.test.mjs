@@ -1,39 +1,37 @@
 // The program starts: its windows, command calls through orvanta://ipc/, bad
 // IPC input, and the user's record surviving a restart.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { makeTempDir, startProgram, waitFor } from './lib/program.mjs';
+import { makeTempDir, programFor, waitFor } from './lib/program.mjs';
 import { findWindow, screenSize, undecorated } from './lib/x11.mjs';
 
-let program;
-const dataHome = makeTempDir();
-
-before(async () => {
-  program = await startProgram({ dataHome });
-});
-after(async () => {
-  await program?.stop();
-});
-
-test('"main" is shown, undecorated, and shows the panel', async () => {
+test('"main" is shown, undecorated, and shows the panel', async (t) => {
+  const program = await programFor(t);
   const main = await waitFor(() => findWindow('Orvanta')?.mapped && findWindow('Orvanta'), { what: 'main mapped' });
   assert.ok(undecorated(main.id), 'main has no decorations');
   await program.use('main');
   await waitFor(async () => (await program.session.findAll('.panel')).length === 1, { what: 'panel view' });
 });
 
-test('"capture" exists hidden, undecorated, at the main screen size', async () => {
-  const capture = await waitFor(() => findWindow('Orvanta Capture'), { what: 'capture window' });
+test('"capture" exists hidden, undecorated, at the main screen size', async (t) => {
+  const program = await programFor(t);
+  const screen = screenSize();
+  // Made by a thread of its own at start: it may exist a moment before it has its size.
+  const capture = await waitFor(
+    () => {
+      const w = findWindow('Orvanta Capture');
+      return w && w.width === screen.width && w.height === screen.height && w;
+    },
+    { what: `the capture window at ${screen.width}x${screen.height}` },
+  );
   assert.equal(capture.mapped, false);
   assert.ok(undecorated(capture.id));
-  const screen = screenSize();
-  assert.equal(capture.width, screen.width);
-  assert.equal(capture.height, screen.height);
 });
 
-test('a page calls a native command and gets its answer', async () => {
+test('a page calls a native command and gets its answer', async (t) => {
+  const program = await programFor(t);
   await program.use('main');
   assert.deepEqual(await program.invoke('path_exists', { path: '/' }), {
     ok: true,
@@ -49,7 +47,8 @@ test('a page calls a native command and gets its answer', async () => {
   );
 });
 
-test('unknown names are rejected and the program keeps serving', async () => {
+test('unknown names are rejected and the program keeps serving', async (t) => {
+  const program = await programFor(t);
   await program.use('main');
   const cases = [
     { name: 'no_such_command', args: {}, raw: null, error: 'Command no_such_command not found' },
@@ -76,7 +75,8 @@ test('unknown names are rejected and the program keeps serving', async () => {
   assert.equal((await program.invoke('is_directory', { path: '/' })).value, true);
 });
 
-test('a shell command that sleeps does not hold up other commands', async () => {
+test('a shell command that sleeps does not hold up other commands', async (t) => {
+  const program = await programFor(t);
   await program.use('main');
   const order = await program.session.executeAsync(`
     const done = arguments[0];
@@ -90,7 +90,9 @@ test('a shell command that sleeps does not hold up other commands', async () => 
   assert.deepEqual(order[1], ['shell', { stdout: 'slept', stderr: '', cwd: '/tmp' }]);
 });
 
-test('a record written through the store reaches orvanta.json and is read back after a restart', async () => {
+test('a record written through the store reaches orvanta.json and is read back after a restart', async (t) => {
+  const dataHome = makeTempDir();
+  const program = await programFor(t, { dataHome });
   await program.use('main');
   const record = { themeId: 'matrix', tasks: [{ id: 'a1', text: 'Ship it', done: false }] };
   const rid = await program.invoke('plugin:store|load', { path: 'orvanta.json', options: { autoSave: false, defaults: {} } });
@@ -104,8 +106,8 @@ test('a record written through the store reaches orvanta.json and is read back a
   assert.match(text, /^\{\n  "appData": \{\n    "themeId"/, 'pretty JSON with two-space indentation');
 
   await program.stop();
-  program = await startProgram({ dataHome });
-  await waitFor(async () => (await program.session.findAll('.panel[data-theme="matrix"]')).length === 1, {
+  const restarted = await programFor(t, { dataHome });
+  await waitFor(async () => (await restarted.session.findAll('.panel[data-theme="matrix"]')).length === 1, {
     what: 'the stored theme after restart',
   });
 });

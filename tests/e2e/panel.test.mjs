@@ -6,7 +6,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { makeTempDir, sleep, startProgram, waitFor } from './lib/program.mjs';
+import { makeTempDir, programFor, waitFor } from './lib/program.mjs';
 import { findWindow, pressKeys, run, screenSize } from './lib/x11.mjs';
 import { decodePng } from './lib/images.mjs';
 import {
@@ -20,13 +20,14 @@ import {
   press,
   recordCalls,
   recordedCalls,
+  recordTexts,
   seedRecord,
   storedRecord,
   texts,
   typeText,
   waitForElements,
   waitForRecord,
-  waitForText,
+  waitForShown,
 } from './lib/panel.mjs';
 
 const PANEL_WIDTH = 210;
@@ -35,8 +36,6 @@ const RIGHT_MARGIN = 9; // R(8.5) at a device-pixel ratio of 1
 const BOTTOM_GAP = 2;
 // A work area smaller than the screen, as a top bar would leave it.
 const WORK_AREA = { x: 0, y: 40, width: 1920, height: 1000 };
-// A toggle holds its guard 250 ms after it ends; a toggle inside it is dropped.
-const TOGGLE_GUARD_MS = 300;
 
 let program;
 let dataHome;
@@ -78,40 +77,52 @@ async function closeSettings() {
   await waitForElements(program, '.settings-menu', 0);
 }
 
+// A toggle holds a guard until a moment after it ends (a toggle inside it is
+// dropped); the panel shows it as data-toggle-guard.
+const guardReleased = () => waitForElements(program, '.panel:not([data-toggle-guard])', 1);
+
 async function waitCollapsed(side) {
   await waitForGeometry(collapsed(side), `the ${side} strip`);
   await waitForElements(program, '[data-testid=collapsed-bar]', 1);
-  await sleep(TOGGLE_GUARD_MS);
+  await guardReleased();
 }
 
 async function waitExpanded(side) {
   await waitForGeometry(expanded(side), `the expanded panel on the ${side}`);
   await waitForElements(program, '.panel-header', 1);
-  await sleep(TOGGLE_GUARD_MS);
+  await guardReleased();
 }
 
-async function start() {
-  program = await startProgram({ dataHome });
-  await program.waitForLog('shortcut updated: Ctrl+F4');
-  await waitForElements(program, '.panel[data-theme]', 1);
-}
-
-before(async () => {
-  savedWorkArea = run('xprop', ['-root', '-notype', '_NET_WORKAREA']).split('=')[1].trim();
-  const { x, y, width, height } = WORK_AREA;
-  run('xprop', ['-root', '-format', '_NET_WORKAREA', '32c', '-set', '_NET_WORKAREA', `${x},${y},${width},${height}`]);
+/** A program of the test's own on a fresh data folder with one pouchel,
+ *  "Shots" (p1), active or not; toasts are recorded from the start. */
+async function start(t, { active = false } = {}) {
   dataHome = makeTempDir('orvanta-panel-');
   shots = path.join(dataHome, 'Shots');
   fs.mkdirSync(shots);
-  seedRecord(dataHome, { pouchels: [{ id: 'p1', name: 'Shots', path: shots }], activePouchelId: null });
-  await start();
+  seedRecord(dataHome, { pouchels: [{ id: 'p1', name: 'Shots', path: shots }], activePouchelId: active ? 'p1' : null });
+  await restart(t);
+}
+
+/** A new program on the test's data folder. */
+async function restart(t) {
+  program = await programFor(t, { dataHome });
+  await program.waitForLog('shortcut updated: Ctrl+F4');
+  await waitForElements(program, '.panel[data-theme]', 1);
+  await recordTexts(program, '.toast');
+  await recordTexts(program, '.status-strip');
+}
+
+before(() => {
+  savedWorkArea = run('xprop', ['-root', '-notype', '_NET_WORKAREA']).split('=')[1].trim();
+  const { x, y, width, height } = WORK_AREA;
+  run('xprop', ['-root', '-format', '_NET_WORKAREA', '32c', '-set', '_NET_WORKAREA', `${x},${y},${width},${height}`]);
 });
-after(async () => {
-  await program?.stop();
+after(() => {
   run('xprop', ['-root', '-format', '_NET_WORKAREA', '32c', '-set', '_NET_WORKAREA', savedWorkArea.replace(/\s/g, '')]);
 });
 
-test('the panel docks to the right edge of the work area and moves to the left and back', async () => {
+test('the panel docks to the right edge of the work area and moves to the left and back', async (t) => {
+  await start(t);
   assert.equal((await program.session.findAll('.panel-loading')).length, 0);
   await waitForGeometry(expanded('right'), 'docked right');
 
@@ -127,8 +138,9 @@ test('the panel docks to the right edge of the work area and moves to the left a
   await closeSettings();
 });
 
-test('the collapse button and the strip collapse and expand the panel', async () => {
-  await sleep(TOGGLE_GUARD_MS);
+test('the collapse button and the strip collapse and expand the panel', async (t) => {
+  await start(t);
+  await waitExpanded('right');
   await click(program, '[data-testid=collapse-button]');
   await waitCollapsed('right');
   const [bar] = await program.session.findAll('.collapsed-bar');
@@ -141,7 +153,9 @@ test('the collapse button and the strip collapse and expand the panel', async ()
   assert.equal((await program.session.findAll('.section-slot')).length, 3);
 });
 
-test('the toggle hotkey collapses and expands the panel', async () => {
+test('the toggle hotkey collapses and expands the panel', async (t) => {
+  await start(t);
+  await waitExpanded('right');
   const before = program.log().length;
   pressKeys('shift+Escape');
   await waitCollapsed('right');
@@ -151,13 +165,14 @@ test('the toggle hotkey collapses and expands the panel', async () => {
 });
 
 test('an instant capture without an active pouchel goes to the clipboard only', async (t) => {
+  await start(t);
   const text = path.join(dataHome, 'clip.txt');
   fs.writeFileSync(text, 'not an image');
   const xclip = await offerClipboard(text);
   t.after(() => xclip.kill());
   const before = program.log().length;
   pressKeys('ctrl+F3');
-  await waitForText(program, '.toast', 'Copied to clipboard — no active pouchel to save to');
+  await waitForShown(program, '.toast', 'Copied to clipboard — no active pouchel to save to');
   assert.match(program.log().slice(before), /\[capture\] ⌨ pressed raw='control\+F3'/);
   assert.equal((await program.session.findAll('[role=dialog]')).length, 0, 'no dialog');
   const png = await waitFor(() => clipboardPng(), { what: 'an image on the clipboard' });
@@ -173,7 +188,8 @@ async function activate(id) {
   await waitForRecord(program, (r) => r.activePouchelId === id, `active pouchel ${id}`);
 }
 
-test('an instant capture with an active pouchel asks for a name and saves a free one', async () => {
+test('an instant capture with an active pouchel asks for a name and saves a free one', async (t) => {
+  await start(t);
   await activate('p1');
   fs.writeFileSync(path.join(shots, 'shot.png'), 'taken');
 
@@ -187,7 +203,7 @@ test('an instant capture with an active pouchel asks for a name and saves a free
   typeText('shot');
   press('Return');
 
-  await waitForText(program, '.toast', 'Saved shot (1).png to Shots');
+  await waitForShown(program, '.toast', 'Saved shot (1).png to Shots');
   assert.equal((await program.session.findAll('[role=dialog]')).length, 0);
   const saved = fs.readFileSync(path.join(shots, 'shot (1).png'));
   assert.equal(fs.readFileSync(path.join(shots, 'shot.png'), 'utf8'), 'taken', 'the existing file is kept');
@@ -197,7 +213,9 @@ test('an instant capture with an active pouchel asks for a name and saves a free
   assert.ok(Buffer.from(copied.pixels).equals(Buffer.from(image.pixels)), 'the same image is on the clipboard');
 });
 
-test('an instant capture while collapsed expands for the dialog and collapses again on Escape', async () => {
+test('an instant capture while collapsed expands for the dialog and collapses again on Escape', async (t) => {
+  await start(t, { active: true });
+  await waitExpanded('right');
   await click(program, '[data-testid=collapse-button]');
   await waitCollapsed('right');
   const files = fs.readdirSync(shots).sort();
@@ -208,7 +226,7 @@ test('an instant capture while collapsed expands for the dialog and collapses ag
   await waitFor(async () => await program.session.execute('return document.hasFocus()'), { what: 'the panel in front' });
   // The collapse that follows is a toggle too, dropped while the guard of
   // the expand is held.
-  await sleep(TOGGLE_GUARD_MS);
+  await guardReleased();
   press('Escape');
   await waitForElements(program, '[role=dialog]', 0);
   await waitCollapsed('right');
@@ -219,7 +237,7 @@ test('an instant capture while collapsed expands for the dialog and collapses ag
 });
 
 test('the paste key saves a clipboard image into the active pouchel', async (t) => {
-  if (storedRecord(program)?.activePouchelId !== 'p1') await activate('p1');
+  await start(t, { active: true });
   const source = path.join(dataHome, 'pattern.png');
   fs.writeFileSync(source, makePng(64, 48, (x, y) => [x * 4, y * 5, 200]));
   const xclip = await offerClipboard(source, 'image/png');
@@ -237,7 +255,7 @@ test('the paste key saves a clipboard image into the active pouchel', async (t) 
   typeText('pasted');
   press('Return');
 
-  await waitForText(program, '.status-strip', 'Saved pasted.png to Shots');
+  await waitForShown(program, '.status-strip', 'Saved pasted.png to Shots');
   await waitForElements(program, '[role=dialog]', 0);
   const saved = decodePng(fs.readFileSync(path.join(shots, 'pasted.png')));
   const offered = decodePng(fs.readFileSync(source));
@@ -245,7 +263,8 @@ test('the paste key saves a clipboard image into the active pouchel', async (t) 
   assert.ok(Buffer.from(saved.pixels).equals(Buffer.from(offered.pixels)), 'the same image');
 });
 
-test('a chosen theme is applied at once and survives a restart', async () => {
+test('a chosen theme is applied at once and survives a restart', async (t) => {
+  await start(t);
   await openSettings();
   await click(program, '[data-theme-id=classic]');
   await waitForElements(program, '.panel[data-theme=classic]', 1);
@@ -256,7 +275,7 @@ test('a chosen theme is applied at once and survives a restart', async () => {
   await waitForRecord(program, (r) => r.themeId === 'classic', 'themeId classic');
 
   await program.stop();
-  await start();
+  await restart(t);
   await waitForElements(program, '.panel[data-theme=classic]', 1);
   await openSettings();
   const [current] = await program.session.findAll('[data-theme-id][aria-selected=true]');
@@ -278,7 +297,8 @@ const PUSH_ORDER = [
   'toggle_panel',
 ];
 
-test('a recorded binding is stored, pushed with the other eight, and replaces the old hotkey', async () => {
+test('a recorded binding is stored, pushed with the other eight, and replaces the old hotkey', async (t) => {
+  await start(t);
   await openSettings();
   await recordCalls(program);
   await click(program, '[data-binding=toggle_panel]');
@@ -332,7 +352,8 @@ test('a recorded binding is stored, pushed with the other eight, and replaces th
   await waitExpanded('right');
 });
 
-test('"Reset defaults" shows and stores the native defaults', async () => {
+test('"Reset defaults" shows and stores the native defaults', async (t) => {
+  await start(t);
   await openSettings();
   await recordCalls(program);
   await click(program, '.capture-reset');

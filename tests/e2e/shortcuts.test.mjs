@@ -1,26 +1,24 @@
 // Global shortcuts on the real program: real key presses sent with XTest
 // reach the handler, and the shortcut commands change what they do.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
-import path from 'node:path';
-import { startProgram, waitFor, sleep, tool } from './lib/program.mjs';
+import { programFor, waitFor, tool } from './lib/program.mjs';
 import { findWindow, pressKeys } from './lib/x11.mjs';
 
 let program;
 
-before(async () => {
-  program = await startProgram();
-  // The panel pushes its stored bindings (Shift+F1 … Ctrl+F4 here) after loading.
+/** A program for the test whose page has pushed its bindings (Shift+F1 … Ctrl+F4 here). */
+async function start(t) {
+  program = await programFor(t);
   await program.waitForLog('shortcut updated: Ctrl+F4');
-});
-after(async () => {
-  await program?.stop();
-});
+  return program;
+}
 
 const eventsNamed = async (name) => (await program.recorded()).filter((e) => e.event === name);
 
-test('the toggle binding sends "toggle-panel" to the panel page', async () => {
+test('the toggle binding sends "toggle-panel" to the panel page', async (t) => {
+  await start(t);
   await program.use('main');
   await program.recordEvents(['toggle-panel', 'capture-error']);
   pressKeys('shift+Escape');
@@ -29,7 +27,8 @@ test('the toggle binding sends "toggle-panel" to the panel page', async () => {
   assert.match(program.log(), /\[capture\] toggle-panel shortcut fired/);
 });
 
-test('a capture binding shows the capture window; a second press while busy is refused', async () => {
+test('a capture binding shows the capture window; a second press while busy is refused', async (t) => {
+  await start(t);
   await program.use('capture');
   await program.recordEvents(['capture-show', 'capture-ready']);
   pressKeys('shift+F1');
@@ -40,7 +39,7 @@ test('a capture binding shows the capture window; a second press while busy is r
   assert.deepEqual(ready, { event: 'capture-ready', payload: { instant: false, mime: 'image/png', mode: 'region' } });
 
   await program.use('main');
-  await program.clearRecorded();
+  await program.recordEvents(['capture-error']);
   pressKeys('shift+F4');
   await waitFor(async () => (await eventsNamed('capture-error')).length === 1, { what: 'busy error' });
   assert.equal(
@@ -50,8 +49,16 @@ test('a capture binding shows the capture window; a second press while busy is r
   assert.match(program.log(), /ignored — capture already active \(stuck\?\)/);
 });
 
-test('reset answers the nine defaults and clears a stuck capture', async () => {
+test('reset answers the nine defaults and clears a stuck capture', async (t) => {
+  await start(t);
+  // A capture that is never finished keeps the capture busy.
+  pressKeys('shift+F1');
+  await waitFor(() => findWindow('Orvanta Capture')?.mapped, { what: 'capture window shown' });
   await program.use('main');
+  await program.recordEvents(['capture-error']);
+  pressKeys('shift+F3');
+  await waitFor(async () => (await eventsNamed('capture-error')).length === 1, { what: 'busy error' });
+
   const reset = await program.invoke('reset_capture_shortcuts');
   assert.deepEqual(reset.value, {
     region_editor: 'Ctrl+Alt+1',
@@ -72,7 +79,8 @@ test('reset answers the nine defaults and clears a stuck capture', async () => {
   await program.invoke('close_capture_window');
 });
 
-test('suspended shortcuts reach the focused page; resumed ones the handler again', async () => {
+test('suspended shortcuts reach the focused page; resumed ones the handler again', async (t) => {
+  await start(t);
   await program.use('main');
   await program.invoke('suspend_capture_shortcuts');
   assert.match(program.log(), /\[capture\] shortcuts suspended for rebind/);
@@ -80,10 +88,10 @@ test('suspended shortcuts reach the focused page; resumed ones the handler again
   await program.session.execute(
     `window.__keys = []; window.addEventListener('keydown', (e) => window.__keys.push(e.code), true);`,
   );
-  await sleep(300);
+  await waitFor(() => program.session.execute('return document.hasFocus()'), { what: 'the panel page to have the focus' });
   const before = program.log().length;
-  pressKeys('ctrl+alt+4');
-  await waitFor(async () => (await program.session.execute('return window.__keys')).includes('Digit4'), {
+  pressKeys('shift+F4');
+  await waitFor(async () => (await program.session.execute('return window.__keys')).includes('F4'), {
     what: 'the page to get the key',
   });
   assert.ok(!program.log().slice(before).includes('pressed raw'), 'the handler did not see the press');
@@ -96,27 +104,30 @@ test('suspended shortcuts reach the focused page; resumed ones the handler again
   await waitFor(async () => (await eventsNamed('toggle-panel')).length === 1, { what: 'toggle after resume' });
 });
 
-test('with capture shortcuts off presses are logged and dropped', async () => {
+test('with capture shortcuts off presses are logged and dropped', async (t) => {
+  await start(t);
   await program.use('main');
+  await program.recordEvents(['toggle-panel']);
   await program.invoke('set_capture_shortcuts_enabled', { enabled: false });
-  await program.clearRecorded();
   const before = program.log().length;
   pressKeys('shift+Escape');
   await waitFor(() => program.log().slice(before).includes("raw='shift+Escape'"), { what: 'the press line' });
-  await sleep(500);
-  assert.equal((await eventsNamed('toggle-panel')).length, 0);
-  assert.ok(!program.log().slice(before).includes('toggle-panel shortcut fired'));
   await program.invoke('set_capture_shortcuts_enabled', { enabled: true });
   pressKeys('shift+Escape');
-  await waitFor(async () => (await eventsNamed('toggle-panel')).length === 1, { what: 'toggle when on again' });
+  // Events come in the order they are sent: once the second press's event is
+  // here, one of the first would be too.
+  await waitFor(() => program.log().slice(before).includes('toggle-panel shortcut fired'), { what: 'the second press' });
+  await waitFor(async () => (await eventsNamed('toggle-panel')).length > 0, { what: 'toggle when on again' });
+  assert.equal((await eventsNamed('toggle-panel')).length, 1);
+  assert.equal(program.log().slice(before).match(/toggle-panel shortcut fired/g).length, 1);
+  assert.equal(program.log().slice(before).match(/raw='shift\+Escape'/g).length, 2);
 });
 
-test('a combination another client owns at start gives one FAILED line; the rest work', async () => {
-  await program.stop();
+test('a combination another client owns at start gives one FAILED line; the rest work', async (t) => {
   const grabber = spawn(tool('grab_key'), ['3', 'ca'], { stdio: ['ignore', 'pipe', 'inherit'] });
   await new Promise((resolve) => grabber.stdout.once('data', resolve));
   try {
-    program = await startProgram();
+    program = await programFor(t);
     await program.waitForLog('Shift+Escape');
     await waitFor(() => (program.log().match(/\[capture\] {3}(✓|✗)/g) ?? []).length === 9, { what: 'nine lines' });
     const failed = program.log().match(/\[capture\] {3}✗ .* FAILED: .* \(another app likely owns it\)/g) ?? [];

@@ -5,8 +5,8 @@ import { execFileSync, spawn } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import zlib from 'node:zlib';
-import { sleep, waitFor } from './program.mjs';
-import { findWindow, run } from './x11.mjs';
+import { SHOT_DIR, sleep, waitFor } from './program.mjs';
+import { findWindow, run, visibleWindow } from './x11.mjs';
 
 export const STORE_DIR = 'io.orvanta.app';
 
@@ -47,19 +47,6 @@ export async function focusPanel(program) {
   await waitFor(async () => await program.session.execute('return document.hasFocus()'), { what: 'page focus' });
 }
 
-/** The id of the first visible window whose title is exactly `title`, or null. */
-export function visibleWindow(title) {
-  try {
-    const out = execFileSync('xdotool', ['search', '--onlyvisible', '--name', `^${title}$`], {
-      encoding: 'utf8',
-      stdio: ['ignore', 'pipe', 'ignore'],
-    });
-    return out.trim().split('\n')[0] || null;
-  } catch {
-    return null; // none yet (xdotool exits with 1)
-  }
-}
-
 /** Presses keys with XTest into the focused window (xdotool key syntax). */
 export function press(combo) {
   run('xdotool', ['key', '--clearmodifiers', combo]);
@@ -94,6 +81,36 @@ export function texts(program, css) {
     'return Array.from(document.querySelectorAll(arguments[0]), (e) => e.textContent);',
     [css],
   );
+}
+
+/** Starts writing down every text that elements matching `css` show, as the
+ *  page changes (a MutationObserver), so a message that stays only briefly is
+ *  seen however slow the polling is. */
+export function recordTexts(program, css) {
+  return program.session.execute(
+    `const css = arguments[0];
+     window.__shown = window.__shown || {};
+     if (!window.__shown[css]) {
+       const seen = (window.__shown[css] = []);
+       const note = () => document.querySelectorAll(css).forEach((e) => {
+         if (e.textContent && seen[seen.length - 1] !== e.textContent) seen.push(e.textContent);
+       });
+       new MutationObserver(note).observe(document.documentElement, { subtree: true, childList: true, characterData: true });
+       note();
+     }`,
+    [css],
+  );
+}
+
+/** Waits until an element matching `css` has shown `expected` since `recordTexts`. */
+export async function waitForShown(program, css, expected) {
+  const shown = () => program.session.execute('return (window.__shown || {})[arguments[0]] || [];', [css]);
+  try {
+    await waitFor(async () => (await shown()).includes(expected), { what: `${css} showing ${JSON.stringify(expected)}` });
+  } catch (error) {
+    error.message += ` (shown: ${JSON.stringify(await shown().catch(() => null))})`;
+    throw error;
+  }
 }
 
 export async function waitForText(program, css, expected) {
@@ -180,9 +197,7 @@ export async function pointerClick(program, css, { button = 1, count = 1 } = {})
   run('xdotool', ['click', '--repeat', String(count), '--delay', '60', String(button)]);
 }
 
-export const SHOT_DIR = '/tmp/orvanta-shots';
-
-/** Saves a screenshot of the current page as /tmp/orvanta-shots/{name}.png. */
+/** Saves a screenshot of the current page as {SHOT_DIR}/{name}.png. */
 export async function screenshot(program, name) {
   fs.mkdirSync(SHOT_DIR, { recursive: true });
   const file = path.join(SHOT_DIR, `${name}.png`);
@@ -259,4 +274,4 @@ export async function offerClipboard(file, type = 'text/plain') {
   return xclip;
 }
 
-export { sleep };
+export { sleep, visibleWindow };

@@ -1,7 +1,8 @@
 // Starts the real program under WebKitWebDriver (automation on) with its own
 // data folder, and offers what the end-to-end tests need: window handles by
 // label, command calls made from a page exactly as the front end makes them,
-// the program's standard-error log.
+// the program's standard-error log. Each test starts its own program
+// (`programFor`), which is stopped when the test ends, however it ends.
 import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import net from 'node:net';
@@ -16,10 +17,14 @@ export const BINARY = process.env.ORVANTA_BIN ?? path.join(REPO, 'build/src/orva
 /** The build folder the program comes from (its test tools live there too). */
 export const BUILD = path.resolve(path.dirname(BINARY), '..');
 export const tool = (name) => path.join(BUILD, 'tests/tools', name);
+/** Where screenshots of the pages are kept (in the build folder, not /tmp). */
+export const SHOT_DIR = path.join(BUILD, 'e2e-shots');
 
 export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
-export async function waitFor(check, { timeout = 15000, interval = 100, what = 'condition' } = {}) {
+// Limits are generous: a loaded machine with two cores is slow, and a wait
+// ends as soon as its condition holds.
+export async function waitFor(check, { timeout = 30000, interval = 50, what = 'condition' } = {}) {
   const end = Date.now() + timeout;
   let last;
   for (;;) {
@@ -45,9 +50,18 @@ function freePort() {
   });
 }
 
+const tempDirs = [];
+
+/** A fresh folder under the system's temporary folder, removed when the test process ends. */
 export function makeTempDir(prefix = 'orvanta-e2e-') {
-  return fs.mkdtempSync(path.join(os.tmpdir(), prefix));
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), prefix));
+  tempDirs.push(dir);
+  return dir;
 }
+
+process.on('exit', () => {
+  for (const dir of tempDirs) fs.rmSync(dir, { recursive: true, force: true, maxRetries: 3 });
+});
 
 // The page script of one command call: the same request the front end's
 // bridge sends. Byte answers come back as base64.
@@ -88,7 +102,7 @@ export class Program {
     return fs.readFileSync(this.logPath, 'utf8');
   }
 
-  async waitForLog(text, timeout = 15000) {
+  async waitForLog(text, timeout = 30000) {
     return waitFor(() => this.log().includes(text), { timeout, what: `log line ${JSON.stringify(text)}` });
   }
 
@@ -161,21 +175,29 @@ export class Program {
   }
 
   async stop() {
+    if (this.stopped) return;
+    this.stopped = true;
     await this.session.close();
     await new Promise((resolve) => {
-      if (this.driver.exitCode !== null) return resolve();
-      this.driver.once('exit', resolve);
-      this.driver.kill('SIGTERM');
-      setTimeout(() => {
-        this.driver.kill('SIGKILL');
+      if (this.driver.exitCode !== null || this.driver.signalCode !== null) return resolve();
+      const timer = setTimeout(() => this.driver.kill('SIGKILL'), 5000);
+      this.driver.once('exit', () => {
+        clearTimeout(timer);
         resolve();
-      }, 5000);
+      });
+      this.driver.kill('SIGTERM');
     });
     // The program itself must be gone before the next one starts.
     try {
       await waitFor(() => this.pids().length === 0, { timeout: 5000, what: 'the program to exit' });
     } catch {
-      for (const pid of this.pids()) process.kill(pid, 'SIGKILL');
+      for (const pid of this.pids()) {
+        try {
+          process.kill(pid, 'SIGKILL');
+        } catch {
+          // gone meanwhile
+        }
+      }
       await waitFor(() => this.pids().length === 0, { timeout: 5000, what: 'the program to be killed' });
     }
   }
@@ -204,10 +226,25 @@ export async function startProgram({ dataHome = makeTempDir(), home, env = {}, a
   });
   fs.closeSync(log);
   const base = `http://127.0.0.1:${port}`;
-  await waitFor(async () => (await fetch(`${base}/status`)).ok, { what: 'WebKitWebDriver' });
-  const session = await newSession(base, { 'webkitgtk:browserOptions': { binary, args } });
-  await session.setTimeouts({ script: 30000 });
-  const program = new Program({ driver, session, logPath, dataHome, home, binary });
-  await program.use('main');
+  const program = new Program({ driver, session: null, logPath, dataHome, home, binary });
+  try {
+    await waitFor(async () => (await fetch(`${base}/status`)).ok, { what: 'WebKitWebDriver' });
+    program.session = await newSession(base, { 'webkitgtk:browserOptions': { binary, args } });
+    await program.session.setTimeouts({ script: 30000 });
+    await program.use('main');
+  } catch (error) {
+    // Nothing of a start that failed half-way stays behind.
+    program.session ??= { close: async () => {} };
+    await program.stop();
+    throw new Error(`${error.message}\n--- program log ---\n${program.log().slice(-4000)}`, { cause: error });
+  }
+  return program;
+}
+
+/** Starts a program for the test `t` and stops it when the test ends,
+ *  passed or failed. Options as for `startProgram`. */
+export async function programFor(t, options) {
+  const program = await startProgram(options);
+  t.after(() => program.stop());
   return program;
 }
