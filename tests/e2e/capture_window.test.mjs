@@ -2,19 +2,20 @@
 // real hotkeys and pointer drags through XTest on a screen with known
 // content, the region selector, the annotation editor, saving into the active
 // pouchel, copying to the clipboard, the instant region flow, the error
-// screen and Escape at every stage. Screenshots go to /tmp/orvanta-capture-*.png.
+// screen and Escape at every stage. Each test has a program of its own;
+// every pointer step waits until the page has seen the one before, and
+// keys wait for the page's focus. Screenshots go to the build folder.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync, spawn } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
-import { makeTempDir, sleep, startProgram, waitFor, tool } from './lib/program.mjs';
+import { SHOT_DIR, makeTempDir, programFor, waitFor, tool } from './lib/program.mjs';
 import { decodePng } from './lib/images.mjs';
-import { findWindow, pressKeys } from './lib/x11.mjs';
+import { findWindow, pressKeys, windowsOf } from './lib/x11.mjs';
 
 const PATTERN_TOOL = tool('pattern_window');
 const SCROLL_TOOL = tool('scroll_page');
-const SHOT_DIR = '/tmp';
 
 // The pattern window's cells (tests/tools/pattern_window.cpp).
 const CELL = 40;
@@ -35,50 +36,130 @@ function xdo(...args) {
   execFileSync('xdotool', args.map(String));
 }
 
-/** A press, a drag in small steps and a release of the primary button, in screen pixels. */
-async function dragScreen(from, to, steps = 10) {
-  xdo('mousemove', from[0], from[1]);
-  await sleep(60);
-  xdo('mousedown', 1);
-  for (let i = 1; i <= steps; i++) {
-    xdo('mousemove', Math.round(from[0] + ((to[0] - from[0]) * i) / steps), Math.round(from[1] + ((to[1] - from[1]) * i) / steps));
-    await sleep(15);
-  }
-  await sleep(60);
-  xdo('mouseup', 1);
-  await sleep(100);
+// Mouse and key events the current page has seen (window.__input), counted,
+// so that every step of a drag waits for the page to have the one before:
+// nothing is coalesced away or lost to a page that is not ready yet.
+const TRACK_SCRIPT = `
+if (!window.__input) {
+  const seen = (window.__input = { count: 0, last: null, keys: [] });
+  for (const type of ['mousemove', 'mousedown', 'mouseup'])
+    window.addEventListener(type, (e) => {
+      seen.count++;
+      seen.last = { type, x: e.screenX, y: e.screenY };
+    }, true);
+  window.addEventListener('keydown', (e) => seen.keys.push(e.key), true);
+}
+return window.__input.count;`;
+
+const seenInput = () => program.session.execute('return window.__input;');
+
+/** Does `act` and waits until the page has seen a `type` event at x, y. */
+async function pageSees(type, x, y, act) {
+  const before = await program.session.execute(TRACK_SCRIPT);
+  act();
+  await waitFor(
+    async () => {
+      const seen = await seenInput();
+      return seen.count > before && seen.last.type === type && seen.last.x === x && seen.last.y === y;
+    },
+    { what: `the page to see ${type} at ${x},${y}` },
+  );
 }
 
-/** Presses Escape in the capture window. */
-function pressEscape() {
-  xdo('key', 'Escape');
+/** Moves the pointer to x, y (whole pixels) and waits until the page has the motion. */
+async function pointTo(x, y) {
+  x = Math.round(x);
+  y = Math.round(y);
+  const { x: px, y: py } = pointer();
+  // A move to where the pointer already is sends nothing: step aside first.
+  if (px === x && py === y) await pageSees('mousemove', x + 1, y, () => xdo('mousemove', x + 1, y));
+  await pageSees('mousemove', x, y, () => xdo('mousemove', x, y));
+  return [x, y];
+}
+
+function pointer() {
+  const out = execFileSync('xdotool', ['getmouselocation', '--shell'], { encoding: 'utf8' });
+  return { x: Number(out.match(/X=(-?\d+)/)[1]), y: Number(out.match(/Y=(-?\d+)/)[1]) };
+}
+
+const pressButton = (x, y) => pageSees('mousedown', x, y, () => xdo('mousedown', 1));
+const releaseButton = (x, y) => pageSees('mouseup', x, y, () => xdo('mouseup', 1));
+
+/** A press, a drag through `points` (or in `steps` even steps to the one end point) and a release. */
+async function dragScreen(from, to, steps = 10) {
+  const [x0, y0] = await pointTo(...from);
+  await pressButton(x0, y0);
+  let at = [x0, y0];
+  for (let i = 1; i <= steps; i++) {
+    at = await pointTo(from[0] + ((to[0] - from[0]) * i) / steps, from[1] + ((to[1] - from[1]) * i) / steps);
+  }
+  await releaseButton(...at);
+}
+
+/** A press, moves through every point in turn and a release (a freehand stroke). */
+async function strokeScreen(points) {
+  const [x0, y0] = await pointTo(...points[0]);
+  await pressButton(x0, y0);
+  let at = [x0, y0];
+  for (const p of points.slice(1)) at = await pointTo(...p);
+  await releaseButton(...at);
 }
 
 async function clickScreen(x, y) {
-  xdo('mousemove', Math.round(x), Math.round(y));
-  await sleep(60);
-  xdo('click', 1);
-  await sleep(150);
+  const at = await pointTo(x, y);
+  await pressButton(...at);
+  await releaseButton(...at);
 }
 
-function startTool(tool, args, name) {
-  const child = spawn(tool, args.map(String), { stdio: ['ignore', 'pipe', 'inherit'] });
+/** Presses keys in the page once it has the keyboard focus, and waits until it has seen `key`. */
+async function pageKey(combo, key = combo) {
+  await waitFor(() => program.session.execute('return document.hasFocus()'), { what: 'the page to have the focus' });
+  await program.session.execute(TRACK_SCRIPT);
+  const before = (await seenInput()).keys.length;
+  xdo('key', combo);
+  await waitFor(async () => (await seenInput()).keys.slice(before).includes(key), { what: `the page to see ${key}` });
+}
+
+/** Types into the focused text field of the page and waits until it holds the text. */
+async function typeIntoField(text) {
+  await waitFor(() => program.session.execute('return document.hasFocus() && document.activeElement.tagName === "TEXTAREA"'), {
+    what: 'the text field to have the focus',
+  });
+  xdo('type', '--delay', 30, text);
+  await waitFor(async () => (await program.session.execute('return document.activeElement.value')) === text, {
+    what: `the field to hold ${JSON.stringify(text)}`,
+  });
+}
+
+/** Presses Escape in the capture window. */
+const pressEscape = () => pageKey('Escape');
+
+/** Resolves once the page has drawn two more frames (after a change it schedules). */
+const framesDrawn = () =>
+  program.session.executeAsync('const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done(true)));');
+
+function startTool(path, args, name) {
+  const child = spawn(path, args.map(String), { stdio: ['ignore', 'pipe', 'inherit'] });
   child.lines = '';
   child.stdout.on('data', (d) => (child.lines += d));
   child.name = name;
+  child.exited = new Promise((resolve) => child.once('exit', resolve));
   return child;
 }
 
-/** The client area of a test window in root coordinates. */
-function clientOrigin(classname) {
-  const id = execFileSync('xdotool', ['search', '--sync', '--classname', classname], { encoding: 'utf8' })
-    .trim()
-    .split('\n')[0];
-  const info = execFileSync('xwininfo', ['-id', id], { encoding: 'utf8' });
-  return {
-    x: Number(info.match(/Absolute upper-left X:\s+(-?\d+)/)[1]),
-    y: Number(info.match(/Absolute upper-left Y:\s+(-?\d+)/)[1]),
-  };
+/** Starts a test window and waits until it is shown; answers its client area's origin. */
+async function showTool(path, args, name) {
+  const child = startTool(path, args, name);
+  await waitFor(() => child.lines.includes('ready'), { what: `the ${name} window` });
+  const win = await waitFor(() => windowsOf(name).find((w) => w.mapped), { what: `the ${name} window mapped` });
+  return { child, origin: { x: win.x, y: win.y } };
+}
+
+/** Ends a test window and waits until it is off the screen. */
+async function closeTool(child) {
+  child.kill();
+  await child.exited;
+  await waitFor(() => !windowsOf(child.name).some((w) => w.mapped), { what: `the ${child.name} window to go` });
 }
 
 const captureShown = () => findWindow('Orvanta Capture')?.mapped === true;
@@ -115,18 +196,21 @@ async function clickElement(query) {
 }
 
 async function screenshot(name) {
-  const file = path.join(SHOT_DIR, `orvanta-capture-${name}.png`);
+  await framesDrawn();
+  fs.mkdirSync(SHOT_DIR, { recursive: true });
+  const file = path.join(SHOT_DIR, `capture-${name}.png`);
   fs.writeFileSync(file, Buffer.from(await program.session.screenshot(), 'base64'));
   return file;
 }
 
-/** Opens the selector with a hotkey and waits until it shows the frozen screen. */
+/** Opens the selector with a hotkey and waits until it shows the frozen screen and has the focus. */
 async function openSelector(keys) {
   pressKeys(keys);
   await waitFor(captureShown, { what: 'the capture window' });
   await program.use('capture');
   await waitForElement({ css: '[data-part="region-selector"]' }, 'the region selector');
-  await sleep(200);
+  await waitFor(() => program.session.execute('return document.hasFocus()'), { what: 'the selector to have the focus' });
+  await framesDrawn();
 }
 
 /** Drags a region of the pattern window (window-relative pixels) and answers it in screen pixels. */
@@ -150,13 +234,6 @@ async function editorImage() {
 
 async function dragImage(image, from, to) {
   await dragScreen(image.at(...from), image.at(...to));
-}
-
-async function closeEverything() {
-  await program.use('capture');
-  await program.invoke('close_capture_window');
-  await waitFor(() => !captureShown(), { what: 'the capture window to hide' });
-  if (!panelShown()) await program.invoke('show_main_window');
 }
 
 /** The scroll banner page's text, once it is drawn (the session is switched to it). */
@@ -193,7 +270,8 @@ function readClipboardPng() {
   return decodePng(execFileSync('xclip', ['-selection', 'clipboard', '-t', 'image/png', '-o'], { maxBuffer: 64 << 20 }));
 }
 
-before(async () => {
+/** A program of the test's own, with the pouchel "Shots" active, once its page has pushed its bindings. */
+async function start(t) {
   dataHome = makeTempDir('orvanta-capture-window-');
   shots = path.join(dataHome, 'shots');
   fs.mkdirSync(shots);
@@ -202,19 +280,29 @@ before(async () => {
     path.join(dataHome, 'io.orvanta.app', 'orvanta.json'),
     JSON.stringify({ appData: { pouchels: [{ id: 'p1', name: 'Shots', path: shots }], activePouchelId: 'p1' } }),
   );
-  execFileSync('xsetroot', ['-solid', '#334155']);
-  pattern = startTool(PATTERN_TOOL, [300, 160, 720, 520], 'pattern');
-  await waitFor(() => pattern.lines.includes('ready'), { what: 'the pattern window' });
-  origin = clientOrigin('pattern_window');
-  program = await startProgram({ dataHome });
+  program = await programFor(t, { dataHome });
   await program.waitForLog('shortcut updated: Ctrl+F4');
+  // Whatever a failed test held down is let go before the next one starts.
+  t.after(() => {
+    try {
+      xdo('mouseup', 1);
+      xdo('keyup', 'shift', 'ctrl', 'alt');
+    } catch {
+      // nothing was held
+    }
+  });
+}
+
+before(async () => {
+  execFileSync('xsetroot', ['-solid', '#334155']);
+  ({ child: pattern, origin } = await showTool(PATTERN_TOOL, [300, 160, 720, 520], 'pattern_window'));
 });
 after(async () => {
-  pattern?.kill();
-  await program?.stop();
+  if (pattern) await closeTool(pattern);
 });
 
-test('the capture window covers the screen and starts hidden and idle', async () => {
+test('the capture window covers the screen and starts hidden and idle', async (t) => {
+  await start(t);
   const win = findWindow('Orvanta Capture');
   assert.ok(win && !win.mapped);
   await program.use('capture');
@@ -222,25 +310,18 @@ test('the capture window covers the screen and starts hidden and idle', async ()
   assert.match(program.log(), /shortcut updated: Shift\+F1/);
 });
 
-test('region editor: drag, mark, undo, save into the active pouchel at full resolution', async () => {
+test('region editor: drag, mark, undo, save into the active pouchel at full resolution', async (t) => {
+  await start(t);
   await openSelector('shift+F1');
   const win = findWindow('Orvanta Capture');
   assert.deepEqual([win.x, win.y], [0, 0]);
 
   // A selection half dragged, for the screenshot.
-  const from = [origin.x + 40, origin.y + 40];
-  xdo('mousemove', from[0], from[1]);
-  await sleep(60);
-  xdo('mousedown', 1);
-  for (let i = 1; i <= 8; i++) {
-    xdo('mousemove', from[0] + i * 50, from[1] + i * 37);
-    await sleep(15);
-  }
-  await sleep(150);
+  const from = await pointTo(origin.x + 40, origin.y + 40);
+  await pressButton(...from);
+  for (let i = 1; i <= 8; i++) await pointTo(from[0] + i * 50, from[1] + i * 37);
   await screenshot('selector');
-  xdo('mousemove', from[0] + 400, from[1] + 300);
-  await sleep(60);
-  xdo('mouseup', 1);
+  await releaseButton(...(await pointTo(from[0] + 400, from[1] + 300)));
   const region = { x: from[0], y: from[1], w: 400, h: 300 };
 
   const image = await editorImage();
@@ -254,22 +335,22 @@ test('region editor: drag, mark, undo, save into the active pouchel at full reso
   await clickElement({ button: 'Text (T)' });
   await clickScreen(...image.at(30, 190));
   await waitForElement({ css: 'textarea' }, 'the text field');
-  xdo('type', '--delay', 40, 'Hi');
-  xdo('key', 'Return');
+  await typeIntoField('Hi');
+  await pageKey('Return', 'Enter');
   await waitFor(async () => !(await find({ css: 'textarea' })), { what: 'the text to be placed' });
   await clickElement({ button: 'Numbered step (N)' });
   await clickScreen(...image.at(320, 240));
-  await sleep(200);
   await screenshot('editor-four-marks');
-  xdo('key', 'ctrl+z');
-  await sleep(200);
+  await pageKey('ctrl+z', 'z');
 
   await clickElement({ button: 'Save to file (Ctrl+S)' });
   await waitForElement({ button: 'Save', within: '[role="dialog"]' }, 'the save dialog');
-  const dialogText = (await find({ css: '[role="dialog"]' })).text;
-  assert.match(dialogText, /Shots/);
+  // The dialog lists the pouchels once it has read them.
+  const dialogText = await waitFor(async () => {
+    const text = (await find({ css: '[role="dialog"]' }))?.text;
+    return text && /Shots/.test(text) && text;
+  }, { what: 'the save dialog to list the pouchel "Shots"' });
   assert.match(dialogText, /active/i);
-  await sleep(200);
   await screenshot('save-dialog');
   await clickElement({ button: 'Save', within: '[role="dialog"]' });
 
@@ -286,7 +367,8 @@ test('region editor: drag, mark, undo, save into the active pouchel at full reso
   assertPatternAt(saved, region, [[320, 240], [100, 70], [5, 5], [395, 295], [250, 250], [390, 10]]);
 });
 
-test('region editor: Copy puts the annotated image on the clipboard and keeps the editor open', async () => {
+test('region editor: Copy puts the annotated image on the clipboard and keeps the editor open', async (t) => {
+  await start(t);
   await openSelector('shift+F1');
   const region = await selectPatternRegion(100, 80, 300, 200);
   const image = await editorImage();
@@ -302,11 +384,12 @@ test('region editor: Copy puts the annotated image on the clipboard and keeps th
   assertPatternAt(copied, region, [[80, 60], [200, 150], [299, 199]]);
   assert.ok(captureShown(), 'copying leaves the editor open');
 
-  pressEscape();
+  await pressEscape();
   await waitFor(() => !captureShown() && panelShown(), { what: 'Escape to close the editor' });
 });
 
-test('instant region: a drag ends in the panel instant dialog with the image on the clipboard', async () => {
+test('instant region: a drag ends in the panel instant dialog with the image on the clipboard', async (t) => {
+  await start(t);
   await openSelector('ctrl+F1');
   await selectPatternRegion(200, 100, 240, 160);
   await waitFor(() => !captureShown(), { what: 'the capture window to hide' });
@@ -331,7 +414,8 @@ test('instant region: a drag ends in the panel instant dialog with the image on 
   });
 });
 
-test('a capture error shows the error screen; "Close" leaves it', async () => {
+test('a capture error shows the error screen; "Close" leaves it', async (t) => {
+  await start(t);
   await openSelector('shift+F1');
   // A second capture key while the first capture is open is refused with an error.
   pressKeys('shift+F3');
@@ -345,32 +429,34 @@ test('a capture error shows the error screen; "Close" leaves it', async () => {
   await waitFor(() => !captureShown(), { what: 'Close to hide the window' });
   // The capture is over: the next capture key works.
   await openSelector('shift+F1');
-  pressEscape();
+  await pressEscape();
   await waitFor(() => !captureShown(), { what: 'Escape in the selector' });
 });
 
-test('Escape closes the selector, the editor and the error screen', async () => {
+test('Escape closes the selector, the editor and the error screen', async (t) => {
+  await start(t);
   await openSelector('shift+F1');
-  pressEscape();
+  await pressEscape();
   await waitFor(() => !captureShown(), { what: 'Escape in the selector' });
 
   await openSelector('shift+F1');
   await selectPatternRegion(50, 50, 200, 150);
   await editorImage();
   await waitFor(() => !panelShown(), { what: 'the panel to hide' });
-  pressEscape();
+  await pressEscape();
   await waitFor(() => !captureShown() && panelShown(), { what: 'Escape in the editor' });
 
   await openSelector('shift+F1');
   pressKeys('shift+F4');
   await waitForElement({ css: '[data-view="capture-error"]' }, 'the error screen');
-  pressEscape();
+  await pressEscape();
   await waitFor(() => !captureShown(), { what: 'Escape on the error screen' });
   await program.use('capture');
   assert.ok(await find({ css: '[data-view="capture-idle"]' }));
 });
 
-test('the editor draws every kind of mark on a fullscreen capture', async () => {
+test('the editor draws every kind of mark on a fullscreen capture', async (t) => {
+  await start(t);
   pressKeys('shift+F3');
   await waitFor(captureShown, { what: 'the capture window' });
   await program.use('capture');
@@ -391,19 +477,12 @@ test('the editor draws every kind of mark on a fullscreen capture', async () => 
     if (points.length === 2) {
       await dragImage(image, points[0], points[1]);
     } else {
-      xdo('mousemove', ...image.at(...points[0]).map(Math.round));
-      xdo('mousedown', 1);
-      for (const p of points.slice(1)) {
-        xdo('mousemove', ...image.at(...p).map(Math.round));
-        await sleep(40);
-      }
-      xdo('mouseup', 1);
-      await sleep(100);
+      await strokeScreen(points.map((p) => image.at(...p)));
     }
     if (tool.includes('bubble')) {
       await waitForElement({ css: 'textarea' }, 'the bubble text field');
-      xdo('type', '--delay', 30, tool.startsWith('Round') ? 'Round' : 'Hello there');
-      xdo('key', 'Return');
+      await typeIntoField(tool.startsWith('Round') ? 'Round' : 'Hello there');
+      await pageKey('Return', 'Enter');
       await waitFor(async () => !(await find({ css: 'textarea' })), { what: 'the bubble text' });
     }
   }
@@ -411,14 +490,13 @@ test('the editor draws every kind of mark on a fullscreen capture', async () => 
   await clickElement({ button: 'Text (T)' });
   await clickScreen(...image.at(360, 640));
   await waitForElement({ css: 'textarea' }, 'the text field');
-  xdo('type', '--delay', 30, 'Text mark');
-  xdo('key', 'Return');
+  await typeIntoField('Text mark');
+  await pageKey('Return', 'Enter');
   await waitFor(async () => !(await find({ css: 'textarea' })), { what: 'the text' });
   await clickElement({ button: 'Numbered step (N)' });
   for (const x of [720, 800, 880]) await clickScreen(...image.at(x, 660));
   await clickElement({ button: 'Select / move / delete (V)' });
   await clickScreen(...image.at(360, 300));
-  await sleep(300);
   await screenshot('editor-every-mark');
 
   await clickElement({ button: 'Copy to clipboard (Ctrl+C)' });
@@ -429,44 +507,35 @@ test('the editor draws every kind of mark on a fullscreen capture', async () => 
   assert.deepEqual([copied.width, copied.height], [1920, 1080]);
   assert.deepEqual(px(copied, 360, 300), RED, 'the rectangle, without the selection frame');
   assert.ok(countColour(copied, { x: 700, y: 640, w: 40, h: 40 }, [0x3b, 0x82, 0xf6], 10) > 600, 'a blue step disc');
-  xdo('key', 'Escape'); // clears the selection
-  xdo('key', 'Escape'); // closes the editor
+  await pageKey('Escape'); // clears the selection
+  await pageKey('Escape'); // closes the editor
   await waitFor(() => !captureShown() && panelShown(), { what: 'the editor to close' });
 });
 
-test('scroll capture: the selector and the banner say it scrolls by itself; Escape cancels it', async () => {
-  pattern.kill();
-  const page = startTool(SCROLL_TOOL, [300, 160, 640, 500, 4000], 'scroll_page');
-  try {
-    await waitFor(() => page.lines.includes('ready'), { what: 'the scroll page' });
-    const pageOrigin = clientOrigin('scroll_page');
-    await openSelector('shift+F2');
-    await sleep(300);
-    await screenshot('selector-scroll');
-    const from = [pageOrigin.x + 20, pageOrigin.y + 30];
-    await dragScreen(from, [from[0] + 600, from[1] + 440]);
-    await waitFor(() => findWindow('Orvanta Scroll Capture')?.mapped, { what: 'the scroll banner' });
-    await program.use('scrollBanner');
-    const banner = await bannerText();
-    assert.equal(banner, '●AUTO-SCROLLING•Stops at the bottom automatically. Press ⇧F2to stop earlyorEscto cancel');
-    await screenshot('scroll-banner');
-    await waitFor(() => /offset [1-9]/.test(page.lines), { what: 'the page to scroll' });
-    xdo('key', 'Escape');
-    await waitFor(() => !findWindow('Orvanta Scroll Capture'), { timeout: 30000, what: 'the banner to close' });
-    await waitFor(() => !captureShown() && panelShown(), { what: 'the view to close' });
-    await program.use('capture');
-    assert.ok(await find({ css: '[data-view="capture-idle"]' }), 'no editor and no error screen');
-  } finally {
-    if (findWindow('Orvanta Scroll Capture')) xdo('key', 'Escape');
-    await closeEverything();
-    page.kill();
-    pattern = startTool(PATTERN_TOOL, [300, 160, 720, 520], 'pattern');
-    await waitFor(() => pattern.lines.includes('ready'), { what: 'the pattern window' });
-    origin = clientOrigin('pattern_window');
-  }
+test('scroll capture: the selector and the banner say it scrolls by itself; Escape cancels it', async (t) => {
+  await start(t);
+  // Over the pattern window, until the test ends.
+  const { child: page, origin: pageOrigin } = await showTool(SCROLL_TOOL, [300, 160, 640, 500, 4000], 'scroll_page');
+  t.after(() => closeTool(page));
+  await openSelector('shift+F2');
+  await screenshot('selector-scroll');
+  const from = [pageOrigin.x + 20, pageOrigin.y + 30];
+  await dragScreen(from, [from[0] + 600, from[1] + 440]);
+  await waitFor(() => findWindow('Orvanta Scroll Capture')?.mapped, { what: 'the scroll banner' });
+  await program.use('scrollBanner');
+  const banner = await bannerText();
+  assert.equal(banner, '●AUTO-SCROLLING•Stops at the bottom automatically. Press ⇧F2to stop earlyorEscto cancel');
+  await screenshot('scroll-banner');
+  await waitFor(() => /offset [1-9]/.test(page.lines), { what: 'the page to scroll' });
+  xdo('key', 'Escape');
+  await waitFor(() => !findWindow('Orvanta Scroll Capture'), { timeout: 30000, what: 'the banner to close' });
+  await waitFor(() => !captureShown() && panelShown(), { what: 'the view to close' });
+  await program.use('capture');
+  assert.ok(await find({ css: '[data-view="capture-idle"]' }), 'no editor and no error screen');
 });
 
-test('scroll capture that reaches the bottom opens the editor with the result', async () => {
+test('scroll capture that reaches the bottom opens the editor with the result', async (t) => {
+  await start(t);
   await openSelector('ctrl+F2');
   const region = await selectPatternRegion(40, 40, 400, 240);
   await waitFor(() => findWindow('Orvanta Scroll Capture')?.mapped, { what: 'the scroll banner' });
@@ -477,25 +546,27 @@ test('scroll capture that reaches the bottom opens the editor with the result', 
   assert.deepEqual(image.natural, [region.w, region.h]);
   assert.match(program.log(), /\[scroll\/mac\] bottom reached/);
   await waitFor(() => !panelShown(), { what: 'the panel to hide for the editor' });
-  pressEscape();
+  await pressEscape();
   await waitFor(() => !captureShown() && panelShown(), { what: 'the editor to close' });
-  await closeEverything();
 });
 
 test(
   'the first key press after the capture window is shown again reaches the page',
-  async () => {
+  async (t) => {
+    await start(t);
     await openSelector('shift+F1');
-    pressEscape();
+    await pressEscape();
     await waitFor(() => !captureShown(), { what: 'the selector to close' });
     await openSelector('shift+F1');
     await program.session.execute(
       "window.__keys = []; window.addEventListener('keydown', (e) => window.__keys.push(e.key), true);",
     );
     xdo('key', 'b');
-    await sleep(300);
-    const keys = await program.session.execute('return window.__keys');
-    pressEscape();
+    const keys = await waitFor(async () => {
+      const seen = await program.session.execute('return window.__keys');
+      return seen.length > 0 && seen;
+    }, { what: 'the key to reach the page' });
+    await pressEscape();
     await waitFor(() => !captureShown(), { what: 'the selector to close' });
     assert.deepEqual(keys, ['b']);
   },

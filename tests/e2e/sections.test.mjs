@@ -2,13 +2,14 @@
 // pouchels linked and created through the system folder picker, renamed,
 // re-iconed, opened and filled by a real drag from another program, a note
 // saved into the active pouchel, and shell commands run in the Terminal.
-import { test, before, after } from 'node:test';
+// Each test has a program of its own, started on the record it needs.
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync, spawn } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
-import { makeTempDir, sleep, startProgram, tool, waitFor } from './lib/program.mjs';
-import { run } from './lib/x11.mjs';
+import { makeTempDir, sleep, programFor, tool, waitFor } from './lib/program.mjs';
+import { findWindow, focusedWindow, run } from './lib/x11.mjs';
 import { decodePng } from './lib/images.mjs';
 import {
   click,
@@ -17,15 +18,19 @@ import {
   moveTo,
   pointerClick,
   press,
+  recordTexts,
   screenPoint,
   screenshot,
   seedRecord,
+  sinceLastClick,
   storedRecord,
   texts,
+  transitionsSettled,
   typeText,
   visibleWindow,
   waitForElements,
   waitForRecord,
+  waitForShown,
   waitForText,
 } from './lib/panel.mjs';
 
@@ -37,7 +42,9 @@ let openedLog; // what the fake xdg-open was asked to open
 const row = (id) => `[data-testid=pouchel-row][data-pouchel-id="${id}"]`;
 const taskRow = (id) => `[data-testid=task-row][data-task-id="${id}"]`;
 
-before(async () => {
+/** A program of the test's own on a fresh data folder with the folders
+ *  places/Docs and places/Projects; `record(places)` adds to the stored record. */
+async function start(t, record = () => ({})) {
   dataHome = makeTempDir('orvanta-sections-');
   places = path.join(dataHome, 'places');
   fs.mkdirSync(path.join(places, 'Docs'), { recursive: true });
@@ -48,15 +55,26 @@ before(async () => {
   openedLog = path.join(dataHome, 'opened.txt');
   fs.mkdirSync(bin);
   fs.writeFileSync(path.join(bin, 'xdg-open'), `#!/bin/sh\nprintf '%s\\n' "$*" >> '${openedLog}'\n`, { mode: 0o755 });
-  seedRecord(dataHome, { showTerminal: true, pouchels: [], activePouchelId: null });
-  program = await startProgram({ dataHome, env: { PATH: `${bin}:${process.env.PATH}` } });
+  seedRecord(dataHome, { showTerminal: true, pouchels: [], activePouchelId: null, ...record(places) });
+  program = await programFor(t, { dataHome, env: { PATH: `${bin}:${process.env.PATH}` } });
   await program.waitForLog('shortcut updated: Ctrl+F4');
   await waitForElements(program, '.section-slot', 4);
   await focusPanel(program);
-});
-after(async () => {
-  await program?.stop();
-});
+}
+
+/** Two pouchels as the chooser test leaves them: Docs, and Quarterly (the
+ *  folder Projects/Reports), which is active. */
+function twoPouchels(places) {
+  const reports = path.join(places, 'Projects', 'Reports');
+  fs.mkdirSync(reports, { recursive: true });
+  return {
+    pouchels: [
+      { id: 'docs', name: 'Docs', path: path.join(places, 'Docs') },
+      { id: 'reports', name: 'Quarterly', path: reports },
+    ],
+    activePouchelId: 'reports',
+  };
+}
 
 /** Clicks a text field with the real pointer and types into it. */
 async function typeInto(css, text, { replace = false } = {}) {
@@ -68,20 +86,22 @@ async function typeInto(css, text, { replace = false } = {}) {
   typeText(text);
 }
 
-// Presses that follow a double-click within about half a second continue its
-// series (the page sees click counts 3 and 4, and no double-click), so a
-// double-click waits that long after the one before.
+// Presses that follow a click within GTK's double-click time (400 ms, and
+// as far as 5 px away) continue its series (the page sees click counts 3
+// and 4, and no double-click), so a double-click waits that long after the
+// test's click before. There is no event for the end of that time.
 const DOUBLE_CLICK_GAP_MS = 800;
 
 async function doubleClick(css) {
-  await sleep(DOUBLE_CLICK_GAP_MS);
+  await sleep(DOUBLE_CLICK_GAP_MS - sinceLastClick());
   await pointerClick(program, css, { count: 2 });
 }
 
 const storedTasks = () => (storedRecord(program)?.tasks ?? []).map((t) => [t.text, t.done]);
 const shownTasks = () => texts(program, '[data-testid=task-row] [data-testid=task-text], [data-testid=task-edit-input]');
 
-test('tasks: added, reordered, ticked, edited and deleted, and orvanta.json follows', async () => {
+test('tasks: added, reordered, ticked, edited and deleted, and orvanta.json follows', async (t) => {
+  await start(t);
   for (const text of ['  Alpha  ', 'Beta', 'Gamma']) {
     await typeInto('[data-testid=task-add-input]', text);
     press('Return');
@@ -101,7 +121,8 @@ test('tasks: added, reordered, ticked, edited and deleted, and orvanta.json foll
   await moveTo(from);
   run('xdotool', ['mousedown', '1']);
   await glide(from, to, 16);
-  await sleep(100);
+  // The drop lands where the page last saw the drag: over Gamma.
+  await waitForElements(program, `${taskRow(ids.Gamma)}.is-drop-target`, 1);
   run('xdotool', ['mouseup', '1']);
   await waitForRecord(program, (r) => r.tasks?.[2]?.text === 'Alpha', 'Alpha moved last');
   assert.deepEqual(storedTasks().map(([t]) => t), ['Beta', 'Gamma', 'Alpha']);
@@ -148,7 +169,7 @@ const CHOOSER = 'Select folder for pouchel';
 async function chooseFolder(folder) {
   const id = await waitFor(() => visibleWindow(CHOOSER), { what: 'the folder chooser' });
   execFileSync('xdotool', ['windowactivate', '--sync', id], { stdio: 'ignore' });
-  await sleep(200);
+  await waitFor(() => focusedWindow() === id, { what: 'the folder chooser to have the focus' });
   press('ctrl+l');
   typeText(folder);
   press('Return');
@@ -158,7 +179,8 @@ async function chooseFolder(folder) {
 
 const storedPouchels = () => storedRecord(program)?.pouchels ?? [];
 
-test('pouchels: linked and created through the folder chooser, renamed and re-iconed', async () => {
+test('pouchels: linked and created through the folder chooser, renamed and re-iconed', async (t) => {
+  await start(t);
   await click(program, '[data-testid=pouchel-add-button]');
   await click(program, '[data-testid=pouchel-link-button]');
   await chooseFolder(path.join(places, 'Docs'));
@@ -202,7 +224,8 @@ test('pouchels: linked and created through the folder chooser, renamed and re-ic
   await waitForRecord(program, (r) => r.pouchels?.[0] && !('icon' in r.pouchels[0]), 'no icon member');
 });
 
-test('pouchels: a double press or "Open in Explorer" opens the folder with xdg-open', async () => {
+test('pouchels: a double press or "Open in Explorer" opens the folder with xdg-open', async (t) => {
+  await start(t, twoPouchels);
   const [docs, reports] = storedPouchels();
   fs.rmSync(openedLog, { force: true });
   await doubleClick(row(docs.id));
@@ -226,21 +249,34 @@ async function dragSource(t, title, paths) {
   const id = await waitFor(() => visibleWindow(title), { what: `the window ${title}` });
   const geometry = run('xdotool', ['getwindowgeometry', '--shell', id]);
   const field = (k) => Number(geometry.match(new RegExp(`${k}=(\\d+)`))[1]);
-  return { x: field('X') + Math.round(field('WIDTH') / 2), y: field('Y') + Math.round(field('HEIGHT') / 2) };
+  return { title, at: { x: field('X') + Math.round(field('WIDTH') / 2), y: field('Y') + Math.round(field('HEIGHT') / 2) } };
 }
 
-/** A real XDND drag with the pointer: press on the source, move in steps, release over `target`. */
-async function dragTo(start, target) {
-  await moveTo(start);
+/** A real XDND drag with the pointer: press on the source, move in steps,
+ *  release over `target` once the page has had the drag there (the source
+ *  sends a new position only when the last one was answered). */
+async function dragTo(source, target) {
+  await moveTo(source.at);
   run('xdotool', ['mousedown', '1']);
-  const away = { x: start.x + 40, y: start.y };
-  await glide(start, away, 4);
+  const away = { x: source.at.x + 40, y: source.at.y };
+  await glide(source.at, away, 4);
+  await waitFor(() => visibleWindow(`${source.title} (dragging)`), { what: 'the drag to start' });
+  await program.clearRecorded();
   await glide(away, target, 24);
-  await sleep(150);
+  const panel = findWindow('Orvanta');
+  await waitFor(
+    async () => {
+      const over = (await program.recorded()).filter((e) => e.event === 'orvanta://drag-over').at(-1);
+      return over && Math.abs(over.payload.position.x - (target.x - panel.x)) <= 1 && Math.abs(over.payload.position.y - (target.y - panel.y)) <= 1;
+    },
+    { what: `the page to have the drag at ${target.x},${target.y}` },
+  );
   run('xdotool', ['mouseup', '1']);
 }
 
 test('pouchels: what is dragged in from another program is copied or linked', async (t) => {
+  await start(t, (places) => ({ ...twoPouchels(places), activePouchelId: 'docs' }));
+  await program.recordEvents(['orvanta://drag-over']);
   const [docs, reports] = storedPouchels();
   const outside = path.join(dataHome, 'outside');
   const file = path.join(outside, 'brief notes.txt');
@@ -273,7 +309,8 @@ test('pouchels: what is dragged in from another program is copied or linked', as
   await waitForRecord(program, (r) => r.activePouchelId === reports.id, 'Reports active again');
 });
 
-test('scratchpad: a note saved as .md lands in the active pouchel', async () => {
+test('scratchpad: a note saved as .md lands in the active pouchel', async (t) => {
+  await start(t, twoPouchels);
   const reports = storedPouchels()[1];
   assert.equal(storedRecord(program).activePouchelId, reports.id);
   const note = '# Plan\n\nship it\n';
@@ -288,6 +325,7 @@ test('scratchpad: a note saved as .md lands in the active pouchel', async () => 
   await click(program, '[data-testid=note-format-option][data-format=md]');
   await waitForText(program, '[data-testid=note-format-button]', /\.md/);
   await waitForText(program, '[data-testid=note-save-button]', /→ Quarterly/);
+  await recordTexts(program, '.status-strip');
   await click(program, '[data-testid=note-save-button]');
   await waitForElements(program, '[role=dialog][aria-label="Save note"] input[placeholder=filename]', 1);
   assert.deepEqual(await texts(program, '[role=dialog] .file-name-suffix'), ['.md']);
@@ -295,11 +333,12 @@ test('scratchpad: a note saved as .md lands in the active pouchel', async () => 
   typeText('plan');
   press('Return');
 
-  await waitForText(program, '.status-strip', 'Saved plan.md to Quarterly');
+  await waitForShown(program, '.status-strip', 'Saved plan.md to Quarterly');
   assert.equal(fs.readFileSync(path.join(reports.path, 'plan.md'), 'utf8'), note);
 });
 
-test('terminal: "cd /tmp && ls" moves the tab to /tmp and shows the listing', async () => {
+test('terminal: "cd /tmp && ls" moves the tab to /tmp and shows the listing', async (t) => {
+  await start(t);
   await waitForText(program, '[data-testid=terminal-cwd-label]', '/');
   await typeInto('[data-testid=terminal-input]', 'cd /tmp && ls');
   press('Return');
@@ -358,11 +397,10 @@ const THEMES = [
   { id: 'matrix', accent: '#39ff14' },
 ];
 
-test('screenshots of the panel under the default, classic and matrix themes', async () => {
-  await program.stop();
+test('screenshots of the panel under the default, classic and matrix themes', async (t) => {
   const home = makeTempDir('orvanta-showcase-');
   seedRecord(home, showcaseRecord(home));
-  program = await startProgram({ dataHome: home });
+  program = await programFor(t, { dataHome: home });
   await program.waitForLog('shortcut updated: Ctrl+F4');
   await waitForElements(program, '[data-testid=pouchel-row][data-missing=true]', 1);
   await typeInto('[data-testid=terminal-input]', 'echo hello && ls /');
@@ -381,7 +419,7 @@ test('screenshots of the panel under the default, classic and matrix themes', as
     await screenshot(program, `panel-${id}-settings`);
     await click(program, '[data-testid=settings-button]');
     await waitForElements(program, '.settings-menu', 0);
-    await sleep(400); // the 0.3 s colour transitions settle
+    await transitionsSettled(program); // the 0.3 s colour transitions
     const file = await screenshot(program, `panel-${id}`);
     const image = decodePng(fs.readFileSync(file));
     assert.equal(image.width, 210);

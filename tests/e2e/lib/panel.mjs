@@ -191,10 +191,27 @@ export async function glide(from, to, steps = 12) {
   }
 }
 
+let lastClick = 0;
+
 /** Clicks with the real pointer on an element: button 1 (left) or 3 (right), `count` times. */
 export async function pointerClick(program, css, { button = 1, count = 1 } = {}) {
   await moveTo(await screenPoint(program, css));
   run('xdotool', ['click', '--repeat', String(count), '--delay', '60', String(button)]);
+  lastClick = Date.now();
+}
+
+/** Milliseconds since the last `pointerClick`. */
+export const sinceLastClick = () => Date.now() - lastClick;
+
+/** Waits until no CSS transition of the page is running. */
+export function transitionsSettled(program) {
+  return waitFor(
+    () =>
+      program.session.execute(
+        "return document.getAnimations().every((a) => a.constructor.name !== 'CSSTransition' || a.playState !== 'running');",
+      ),
+    { what: 'the page transitions to end' },
+  );
 }
 
 /** Saves a screenshot of the current page as {SHOT_DIR}/{name}.png. */

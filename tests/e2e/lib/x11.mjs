@@ -36,6 +36,11 @@ export function visibleWindow(title) {
   return clientWindows().find((w) => w.mapped && w.title === title)?.id ?? null;
 }
 
+/** The id of the window that has the keyboard focus. */
+export function focusedWindow() {
+  return run('xdotool', ['getwindowfocus']).trim();
+}
+
 /** Whether the window asked the window manager for no decorations. */
 export function undecorated(id) {
   const hints = run('xprop', ['-id', id, '_MOTIF_WM_HINTS']);
