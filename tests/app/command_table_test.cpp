@@ -18,7 +18,7 @@ TEST(CommandTable, HoldsEveryCommandOnce) {
         EXPECT_LE(spec.name.size(), 35u) << spec.name;
         EXPECT_NE(spec.handler, nullptr) << spec.name;
     }
-    EXPECT_EQ(names.size(), 42u);
+    EXPECT_EQ(names.size(), 43u);
 }
 
 TEST(CommandTable, TaskModeCommands) {

@@ -1,5 +1,6 @@
 // The two small files outside the stored data: the panel's geometry
-// ("window_state.json") and the update log ("orvanta-updater.log").
+// ("window_state.json") and the update log ("orvanta-updater.log"); and the
+// update check's delay that tests set.
 #include <sys/stat.h>
 
 #include <chrono>
@@ -8,16 +9,19 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <optional>
 #include <regex>
 
 #include <gtest/gtest.h>
 
+#include "app/command_handlers.hpp"
 #include "app/updater_log.hpp"
 #include "app/window_state.hpp"
 
 namespace fs = std::filesystem;
 using orvanta::app::append_updater_log;
 using orvanta::app::geometry_number;
+using orvanta::app::update_check_delay_setting;
 using orvanta::app::window_state_json;
 
 namespace {
@@ -96,4 +100,17 @@ TEST_F(UpdateLog, AnUnwritableFolderIsSilentlyIgnored) {
     setenv("TMPDIR", (dir / "missing" / "deeper").c_str(), 1);
     append_updater_log("lost");  // no crash, no file
     EXPECT_FALSE(fs::exists(dir / "missing"));
+}
+
+TEST(UpdateCheckDelay, OnlyWholeMillisecondsUpToTenMinutesCount) {
+    struct Case {
+        const char* text;
+        std::optional<uint32_t> ms;
+    } cases[] = {
+        {nullptr, std::nullopt}, {"", std::nullopt},       {"0", 0u},
+        {"250", 250u},           {"600000", 600000u},      {"600001", std::nullopt},
+        {"99999999999999999999", std::nullopt}, {"-5", std::nullopt}, {"2.5", std::nullopt},
+        {" 250", std::nullopt},  {"250ms", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(update_check_delay_setting(c.text), c.ms) << (c.text ? c.text : "(unset)");
 }

@@ -1,29 +1,18 @@
 // Automatic scroll capture on the real program: a test window shows a tall
 // known page; the program scrolls it with its helper and stitches the frames.
-import { test, before, after } from 'node:test';
+import { test, before } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
-import { BINARY, REPO, makeTempDir, startProgram, waitFor, tool } from './lib/program.mjs';
+import { BINARY, makeTempDir, programFor, waitFor, tool } from './lib/program.mjs';
 import { decodePng, readPpm, rowsEqual } from './lib/images.mjs';
-import { pressKeys } from './lib/x11.mjs';
+import { pressKeys, windowsOf } from './lib/x11.mjs';
 
 const TOOL = tool('scroll_page');
 const PAGE = { x: 300, y: 200, width: 640, height: 500, pageHeight: 2200 };
 let program;
-let page;
 let expected;
-
-function startPage() {
-  const child = spawn(TOOL, [PAGE.x, PAGE.y, PAGE.width, PAGE.height, PAGE.pageHeight].map(String), {
-    stdio: ['ignore', 'pipe', 'inherit'],
-  });
-  child.lines = '';
-  child.stdout.on('data', (d) => (child.lines += d));
-  return child;
-}
-
 
 before(async () => {
   const dump = path.join(makeTempDir(), 'page.ppm');
@@ -33,33 +22,26 @@ before(async () => {
     ),
   );
   expected = readPpm(dump);
-  program = await startProgram();
-  await program.waitForLog('shortcut updated: Ctrl+F4');
-});
-after(async () => {
-  page?.kill();
-  await program?.stop();
 });
 
-async function contentOrigin() {
-  // The page window's client area in root coordinates.
-  const { execFileSync } = await import('node:child_process');
-  const id = execFileSync('xdotool', ['search', '--sync', '--classname', 'scroll_page'], { encoding: 'utf8' }).trim().split('\n')[0];
-  const info = execFileSync('xwininfo', ['-id', id], { encoding: 'utf8' });
-  return {
-    x: Number(info.match(/Absolute upper-left X:\s+(-?\d+)/)[1]),
-    y: Number(info.match(/Absolute upper-left Y:\s+(-?\d+)/)[1]),
-  };
-}
-
-async function freshPage() {
-  // The capture window shown after an earlier capture would cover the page.
-  await program.use('capture');
-  await program.invoke('close_capture_window');
-  page?.kill();
-  page = startPage();
+/** A program and a test page of the test's own; answers the page's client area in root coordinates. */
+async function start(t) {
+  const page = spawn(TOOL, [PAGE.x, PAGE.y, PAGE.width, PAGE.height, PAGE.pageHeight].map(String), {
+    stdio: ['ignore', 'pipe', 'inherit'],
+  });
+  page.lines = '';
+  page.stdout.on('data', (d) => (page.lines += d));
+  const exited = new Promise((resolve) => page.once('exit', resolve));
+  t.after(async () => {
+    page.kill();
+    await exited;
+    await waitFor(() => !windowsOf('scroll_page').some((w) => w.mapped), { what: 'the test page to go' });
+  });
   await waitFor(() => page.lines.includes('ready'), { what: 'the test page' });
-  return contentOrigin();
+  const win = await waitFor(() => windowsOf('scroll_page').find((w) => w.mapped), { what: 'the test page mapped' });
+  program = await programFor(t);
+  await program.waitForLog('shortcut updated: Ctrl+F4');
+  return { page, origin: { x: win.x, y: win.y } };
 }
 
 async function fetchCapture() {
@@ -68,8 +50,8 @@ async function fetchCapture() {
   return decodePng(Buffer.from(answer.base64, 'base64'));
 }
 
-test('a scroll capture runs to the bottom and stitches the whole page', async () => {
-  const origin = await freshPage();
+test('a scroll capture runs to the bottom and stitches the whole page', async (t) => {
+  const { origin } = await start(t);
   await program.use('capture');
   await program.recordEvents(['capture-ready', 'capture-error']);
   const region = { x: origin.x + 20, y: origin.y + 30, w: 600, h: 440 };
@@ -90,10 +72,10 @@ test('a scroll capture runs to the bottom and stitches the whole page', async ()
   }
 });
 
-test('the stop key ends a capture early with a shorter result', async () => {
-  const origin = await freshPage();
+test('the stop key ends a capture early with a shorter result', async (t) => {
+  const { origin } = await start(t);
   await program.use('capture');
-  await program.clearRecorded();
+  await program.recordEvents(['capture-ready', 'capture-error']);
   const region = { x: origin.x + 20, y: origin.y + 30, w: 600, h: 440 };
   const before = program.log().length;
   assert.equal((await program.invoke('begin_scroll_capture', region)).status, 200);
@@ -110,10 +92,10 @@ test('the stop key ends a capture early with a shorter result', async () => {
   for (let y = 0; y < image.height; y += 7) assert.ok(rowsEqual(image, y, 0, expected, 30 + y, 20, 600), `row ${y}`);
 });
 
-test('Escape cancels the capture and opens no editor', async () => {
-  const origin = await freshPage();
+test('Escape cancels the capture and opens no editor', async (t) => {
+  const { origin } = await start(t);
   await program.use('capture');
-  await program.clearRecorded();
+  await program.recordEvents(['capture-ready', 'capture-error']);
   const before = program.log().length;
   assert.equal(
     (await program.invoke('begin_scroll_capture', { x: origin.x + 20, y: origin.y + 30, w: 600, h: 440 })).status,
@@ -125,13 +107,12 @@ test('Escape cancels the capture and opens no editor', async () => {
   assert.deepEqual(await program.recorded(), [{ event: 'capture-error', payload: 'scroll capture cancelled' }]);
 });
 
-test('without its helper the capture fails with "scroll helper not found"', async () => {
-  await program.stop();
+test('without its helper the capture fails with "scroll helper not found"', async (t) => {
   const folder = makeTempDir('orvanta-nohelper-');
   const copy = path.join(folder, 'orvanta');
   fs.copyFileSync(BINARY, copy);
   fs.chmodSync(copy, 0o755);
-  program = await startProgram({ env: { ORVANTA_BIN_UNUSED: '1' }, binary: copy });
+  program = await programFor(t, { binary: copy });
   await program.use('capture');
   await program.recordEvents(['capture-error']);
   assert.equal((await program.invoke('begin_scroll_capture', { x: 100, y: 100, w: 400, h: 300 })).status, 200);

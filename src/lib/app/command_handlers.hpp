@@ -2,6 +2,9 @@
 // nothing itself (the dispatcher did) and answers one reply.
 #pragma once
 
+#include <cstdint>
+#include <optional>
+
 #include "framework/command.hpp"
 
 namespace orvanta::app {
@@ -21,9 +24,12 @@ CommandReply cmd_save_image_to_folder(CommandContext&, const Args&);
 CommandReply cmd_save_text_to_folder(CommandContext&, const Args&);
 CommandReply cmd_run_shell_command(CommandContext&, const Args&);
 
-// Clipboard, updater log.
+// Clipboard, updater log, the update check's delay.
 CommandReply cmd_get_clipboard_image(CommandContext&, const Args&);
 CommandReply cmd_updater_log(CommandContext&, const Args&);
+CommandReply cmd_update_check_delay(CommandContext&, const Args&);
+// The delay ORVANTA_UPDATE_CHECK_DELAY_MS's text gives, if it is a valid one.
+std::optional<uint32_t> update_check_delay_setting(const char* text);
 
 // Windows.
 CommandReply cmd_set_always_on_top(CommandContext&, const Args&);

@@ -39,6 +39,7 @@ std::vector<CommandSpec> make_table() {
         {"run_shell_command", {text("command"), text("cwd")}, Mode::Thread, cmd_run_shell_command},
         {"get_clipboard_image", {}, Mode::Now, cmd_get_clipboard_image},
         {"updater_log", {text("line")}, Mode::Now, cmd_updater_log},
+        {"update_check_delay", {}, Mode::Now, cmd_update_check_delay},
         {"set_always_on_top", {flag("enabled")}, Mode::Now, cmd_set_always_on_top},
         {"minimize_window", {}, Mode::Task, cmd_minimize_window},
         {"close_window", {}, Mode::Task, cmd_close_window},

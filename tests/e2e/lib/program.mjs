@@ -187,18 +187,25 @@ export class Program {
       });
       this.driver.kill('SIGTERM');
     });
-    // The program itself must be gone before the next one starts.
-    try {
-      await waitFor(() => this.pids().length === 0, { timeout: 5000, what: 'the program to exit' });
-    } catch {
+    // The program itself must be gone before the next one starts. (One that
+    // restarted itself is no longer the driver's to end.)
+    const signal = (name) => {
       for (const pid of this.pids()) {
         try {
-          process.kill(pid, 'SIGKILL');
+          process.kill(pid, name);
         } catch {
           // gone meanwhile
         }
       }
-      await waitFor(() => this.pids().length === 0, { timeout: 5000, what: 'the program to be killed' });
+    };
+    for (const name of [null, 'SIGTERM', 'SIGKILL']) {
+      if (name) signal(name);
+      try {
+        await waitFor(() => this.pids().length === 0, { timeout: { null: 2000, SIGTERM: 5000, SIGKILL: 10000 }[name], what: 'the program to exit' });
+        return;
+      } catch (error) {
+        if (name === 'SIGKILL') throw error;
+      }
     }
   }
 }

@@ -6,10 +6,9 @@ import type { AppData } from '../data/appData';
 import { invoke } from '../native/core';
 import { currentWindow } from '../native/window';
 import { checkForUpdates } from '../update/checkForUpdates';
+import { updateCheckDelay } from '../update/updateCheckDelay';
 import { placePanel } from './placePanel';
 import { FALLBACK_FONT_SIZE, panelSideOf } from './settings';
-
-export const UPDATE_CHECK_DELAY_MS = 8000;
 
 export interface PanelWindowOptions {
   data: AppData;
@@ -38,8 +37,15 @@ export function usePanelWindow({ data, update, toggle }: PanelWindowOptions): vo
   }, [fontSize]);
 
   useEffect(() => {
-    const timer = setTimeout(() => void checkForUpdates(), UPDATE_CHECK_DELAY_MS);
-    return () => clearTimeout(timer);
+    let timer: ReturnType<typeof setTimeout> | undefined;
+    let removed = false;
+    void updateCheckDelay().then((ms) => {
+      if (!removed) timer = setTimeout(() => void checkForUpdates(), ms);
+    });
+    return () => {
+      removed = true;
+      clearTimeout(timer);
+    };
   }, []);
 
   // Ctrl+H (Control on macOS too) shows a hidden Scratchpad; the key goes on
