@@ -31,6 +31,7 @@ cleanup() {
     for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
     kill -9 "$pid" 2>/dev/null
   done
+  [ -n "${xvfb_log:-}" ] && rm -f "$xvfb_log"
   [ -n "${lockdir:-}" ] && rm -rf "$lockdir"
 }
 trap cleanup EXIT
@@ -47,14 +48,15 @@ for n in $(seq 90 400); do
 done
 [ -n "$display" ] || { echo "xsession: no free display" >&2; exit 1; }
 
-Xvfb ":$display" -screen 0 "$screen" -nolisten tcp +extension RANDR +extension XTEST >/tmp/orvanta-xvfb-$display.log 2>&1 &
+xvfb_log=/tmp/orvanta-xvfb-$display.log
+Xvfb ":$display" -screen 0 "$screen" -nolisten tcp +extension RANDR +extension XTEST >"$xvfb_log" 2>&1 &
 pids+=($!)
 export DISPLAY=":$display"
 for _ in $(seq 100); do
   [ -e "/tmp/.X11-unix/X$display" ] && xdpyinfo >/dev/null 2>&1 && break
   sleep 0.1
 done
-xdpyinfo >/dev/null 2>&1 || { echo "xsession: Xvfb did not start on :$display" >&2; cat /tmp/orvanta-xvfb-$display.log >&2; exit 1; }
+xdpyinfo >/dev/null 2>&1 || { echo "xsession: Xvfb did not start on :$display" >&2; cat "$xvfb_log" >&2; exit 1; }
 
 # A private session bus; dbus-daemon prints its address and pid.
 bus_info=$(dbus-daemon --session --fork --print-address=1 --print-pid=1) || { echo "xsession: dbus-daemon failed" >&2; exit 1; }

@@ -17,6 +17,7 @@
 #include "capture/shortcut_handler.hpp"
 #include "framework/app.hpp"
 #include "framework/plugins/global_shortcut_plugin.hpp"
+#include "temp_folder.hpp"
 
 namespace orvanta::test_support {
 
@@ -74,8 +75,7 @@ inline framework::AppContext test_context() {
 // when the body has finished (the body's end quits the loop).
 inline int run_test_app(std::function<void(framework::App&)> body,
                         std::function<void(framework::AppBuilder&)> extra = {}) {
-    char data[] = "/tmp/orvanta-test-data-XXXXXX";
-    setenv("XDG_DATA_HOME", mkdtemp(data), 1);
+    setenv("XDG_DATA_HOME", process_temp_folder("orvanta-test-data-").c_str(), 1);
     framework::AppBuilder builder;
     builder.plugin(std::make_unique<framework::GlobalShortcutPlugin>(capture::on_global_shortcut));
     builder.manage(std::make_shared<capture::SharedCaptureState>());

@@ -12,6 +12,7 @@
 #include "framework/main_thread.hpp"
 #include "framework/plugins/store_plugin.hpp"
 #include "manifest/app_manifest.hpp"
+#include "temp_folder.hpp"
 
 using namespace orvanta;
 using framework::Json;
@@ -41,8 +42,7 @@ std::map<std::string, Json> reports;
 }  // namespace
 
 TEST(Grant, RegionBorderPagesGetNoPluginCommand) {
-    char data[] = "/tmp/orvanta-grant-XXXXXX";
-    setenv("XDG_DATA_HOME", mkdtemp(data), 1);
+    setenv("XDG_DATA_HOME", test_support::process_temp_folder("orvanta-grant-").c_str(), 1);
 
     framework::AppBuilder builder;
     builder.plugin(std::make_unique<framework::StorePlugin>());

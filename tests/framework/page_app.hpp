@@ -27,6 +27,7 @@
 
 #include "framework/app.hpp"
 #include "framework/core.hpp"
+#include "temp_folder.hpp"
 
 // Last: Xlib's macros (Status among them) would clash with the headers above.
 #include <gdk/gdkx.h>
@@ -179,8 +180,7 @@ inline ToolResult xdotool(std::vector<std::string> args) {
 inline void build(std::vector<std::unique_ptr<orvanta::framework::Plugin>> plugins,
                   const std::vector<std::string>& granted) {
     auto& s = state();
-    char tmpl[] = "/tmp/orvanta-pages-XXXXXX";
-    s.root = mkdtemp(tmpl);
+    s.root = orvanta::test_support::process_temp_folder("orvanta-pages-");
     for (auto [name, sub] : {std::pair{"HOME", "home"}, {"XDG_CONFIG_HOME", "config"}, {"XDG_DATA_HOME", "data"},
                              {"XDG_CACHE_HOME", "cache"}}) {
         fs::create_directories(s.root / sub);
