@@ -2,8 +2,9 @@
 // x_windows tool (tests/tools/x_windows.cpp): one walk of the window tree that
 // skips windows which go away while it runs, so a lookup never fails because
 // a window vanished under it. xprop, xdpyinfo and xdotool do the rest.
-import { execFileSync } from 'node:child_process';
-import { tool } from './program.mjs';
+import { execFileSync, spawn } from 'node:child_process';
+import path from 'node:path';
+import { REPO, tool, waitFor } from './program.mjs';
 
 export function run(cmd, args) {
   return execFileSync(cmd, args, { encoding: 'utf8' });
@@ -60,4 +61,34 @@ export function screenSize() {
 /** Presses a key combination with XTest, e.g. "ctrl+alt+3". */
 export function pressKeys(combo) {
   run('xdotool', ['key', '--clearmodifiers', combo]);
+}
+
+/** Starts another private X session (scripts/xsession.sh: Xvfb, openbox, a
+ *  session bus) with a screen of `screen` ("WxHxD"); answers its `env`
+ *  (DISPLAY, DBUS_SESSION_BUS_ADDRESS) and `stop()`, which ends all of it. */
+export async function startXSession({ screen }) {
+  const child = spawn(
+    path.join(REPO, 'scripts/xsession.sh'),
+    ['--screen', screen, '--', 'sh', '-c', 'echo "$DISPLAY $DBUS_SESSION_BUS_ADDRESS"; exec sleep 100000'],
+    { stdio: ['ignore', 'pipe', 'inherit'], detached: true },
+  );
+  const exited = new Promise((resolve) => child.once('exit', resolve));
+  let out = '';
+  child.stdout.on('data', (d) => (out += d));
+  const stop = async () => {
+    try {
+      process.kill(-child.pid, 'SIGTERM'); // the script and its command; it ends what it started
+    } catch {
+      // already gone
+    }
+    await exited;
+  };
+  try {
+    const line = await waitFor(() => out.includes('\n') && out.split('\n')[0], { what: `an X session at ${screen}` });
+    const [display, bus] = line.split(' ');
+    return { env: { DISPLAY: display, DBUS_SESSION_BUS_ADDRESS: bus }, stop };
+  } catch (error) {
+    await stop();
+    throw error;
+  }
 }
