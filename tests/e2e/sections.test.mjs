@@ -118,9 +118,15 @@ test('tasks: added, reordered, ticked, edited and deleted, and orvanta.json foll
   // Gamma takes its place.
   const from = await screenPoint(program, `${taskRow(ids.Alpha)} [data-testid=task-text]`, 0.3);
   const to = await screenPoint(program, `${taskRow(ids.Gamma)} [data-testid=task-text]`, 0.3);
+  await program.session.execute(
+    "window.__dragStarted = false; document.addEventListener('dragstart', () => (window.__dragStarted = true), true);",
+  );
   await moveTo(from);
   run('xdotool', ['mousedown', '1']);
-  await glide(from, to, 16);
+  const started = { x: from.x, y: from.y + 12 };
+  await glide(from, started, 4);
+  await waitFor(() => program.session.execute('return window.__dragStarted'), { what: 'the drag to start' });
+  await glide(started, to, 12);
   // The drop lands where the page last saw the drag: over Gamma.
   await waitForElements(program, `${taskRow(ids.Gamma)}.is-drop-target`, 1);
   run('xdotool', ['mouseup', '1']);

@@ -183,11 +183,11 @@ export async function moveTo({ x, y }) {
   }, { what: `the pointer at ${x},${y}` });
 }
 
-/** Moves the pointer in steps, one motion event each, as a hand does. */
+/** Moves the pointer in steps, one motion event each, as a hand does (each
+ *  step once the pointer is at the one before). */
 export async function glide(from, to, steps = 12) {
   for (let i = 1; i <= steps; i++) {
     await moveTo({ x: Math.round(from.x + ((to.x - from.x) * i) / steps), y: Math.round(from.y + ((to.y - from.y) * i) / steps) });
-    await sleep(15);
   }
 }
 
