@@ -31,32 +31,28 @@ cleanup() {
     for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
     kill -9 "$pid" 2>/dev/null
   done
-  [ -n "${xvfb_log:-}" ] && rm -f "$xvfb_log"
-  [ -n "${lockdir:-}" ] && rm -rf "$lockdir"
+  rm -f "${xvfb_log:-}" "${display_file:-}"
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-# Pick a display whose lock file and socket are free; claim it with mkdir so
-# parallel runs never race for the same number.
-display=""
-for n in $(seq 90 400); do
-  [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
-  if mkdir "/tmp/.orvanta-display-$n" 2>/dev/null; then
-    display=$n; lockdir="/tmp/.orvanta-display-$n"; break
-  fi
-done
-[ -n "$display" ] || { echo "xsession: no free display" >&2; exit 1; }
-
-xvfb_log=/tmp/orvanta-xvfb-$display.log
-Xvfb ":$display" -screen 0 "$screen" -nolisten tcp +extension RANDR +extension XTEST >"$xvfb_log" 2>&1 &
+# Xvfb picks a free display itself (-displayfd): the first number whose lock
+# file and sockets it gets all of, so sessions started at the same time, and
+# X servers that do not share this /tmp, never meet on one display.
+xvfb_log=$(mktemp /tmp/orvanta-xvfb-XXXXXX.log)
+display_file=$(mktemp /tmp/orvanta-xvfb-XXXXXX.display)
+Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp +extension RANDR +extension XTEST 3>"$display_file" >"$xvfb_log" 2>&1 &
 pids+=($!)
-export DISPLAY=":$display"
-for _ in $(seq 100); do
-  [ -e "/tmp/.X11-unix/X$display" ] && xdpyinfo >/dev/null 2>&1 && break
+display=""
+for _ in $(seq 300); do
+  display=$(tr -dc 0-9 <"$display_file")
+  [ -n "$display" ] && break
+  kill -0 "${pids[0]}" 2>/dev/null || break
   sleep 0.1
 done
-xdpyinfo >/dev/null 2>&1 || { echo "xsession: Xvfb did not start on :$display" >&2; cat "$xvfb_log" >&2; exit 1; }
+[ -n "$display" ] || { echo "xsession: Xvfb did not start" >&2; cat "$xvfb_log" >&2; exit 1; }
+export DISPLAY=":$display"
+xdpyinfo >/dev/null 2>&1 || { echo "xsession: Xvfb on :$display does not answer" >&2; cat "$xvfb_log" >&2; exit 1; }
 
 # A private session bus; dbus-daemon prints its address and pid.
 bus_info=$(dbus-daemon --session --fork --print-address=1 --print-pid=1) || { echo "xsession: dbus-daemon failed" >&2; exit 1; }

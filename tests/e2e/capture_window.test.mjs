@@ -303,8 +303,8 @@ after(async () => {
 
 test('the capture window covers the screen and starts hidden and idle', async (t) => {
   await start(t);
-  const win = findWindow('Orvanta Capture');
-  assert.ok(win && !win.mapped);
+  const win = await waitFor(() => findWindow('Orvanta Capture'), { what: 'the capture window' });
+  assert.ok(!win.mapped);
   await program.use('capture');
   assert.ok(await find({ css: '[data-view="capture-idle"]' }));
   assert.match(program.log(), /shortcut updated: Shift\+F1/);

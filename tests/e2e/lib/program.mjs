@@ -198,10 +198,10 @@ export class Program {
         }
       }
     };
-    for (const name of [null, 'SIGTERM', 'SIGKILL']) {
+    for (const [name, timeout] of [[null, 2000], ['SIGTERM', 5000], ['SIGKILL', 10000]]) {
       if (name) signal(name);
       try {
-        await waitFor(() => this.pids().length === 0, { timeout: { null: 2000, SIGTERM: 5000, SIGKILL: 10000 }[name], what: 'the program to exit' });
+        await waitFor(() => this.pids().length === 0, { timeout, what: 'the program to exit' });
         return;
       } catch (error) {
         if (name === 'SIGKILL') throw error;
