@@ -61,11 +61,17 @@ pids+=("$(sed -n 2p <<<"$bus_info")")
 
 if ((wm)); then
   openbox --sm-disable >/dev/null 2>&1 &
-  pids+=($!)
-  for _ in $(seq 100); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+  wm_pid=$!
+  pids+=($wm_pid)
+  # Managing windows once it says which window is its check window and which
+  # hints it supports.
+  for _ in $(seq 300); do
+    xprop -root _NET_SUPPORTED 2>/dev/null | grep -q _NET_ACTIVE_WINDOW && break
+    kill -0 "$wm_pid" 2>/dev/null || break
     sleep 0.1
   done
+  xprop -root _NET_SUPPORTED 2>/dev/null | grep -q _NET_ACTIVE_WINDOW ||
+    { echo "xsession: openbox did not start on :$display" >&2; exit 1; }
 fi
 
 # A plain colour instead of the black root, so screen captures of an empty
@@ -74,4 +80,7 @@ xsetroot -solid "#2e3440" 2>/dev/null || true
 
 "$@"
 status=$?
+if ((wm)) && ! kill -0 "$wm_pid" 2>/dev/null; then
+  echo "xsession: openbox ended while the command ran" >&2
+fi
 exit $status

@@ -12,7 +12,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { SHOT_DIR, makeTempDir, programFor, waitFor, tool } from './lib/program.mjs';
 import { decodePng } from './lib/images.mjs';
-import { findWindow, pressKeys, windowsOf } from './lib/x11.mjs';
+import { findWindow, focusedWindow, pressKeys, windowsOf } from './lib/x11.mjs';
 
 const PATTERN_TOOL = tool('pattern_window');
 const SCROLL_TOOL = tool('scroll_page');
@@ -111,13 +111,23 @@ async function clickScreen(x, y) {
   await releaseButton(...at);
 }
 
-/** Presses keys in the page once it has the keyboard focus, and waits until it has seen `key`. */
+/** Presses keys in the capture window once it has the keyboard focus (the
+ *  server's and its page's), as a hand does: down, and up once the page has
+ *  seen the key. (A tap of no duration, as XTest makes it, is sometimes lost
+ *  by the web view when it is the first key after the view was shown.) */
 async function pageKey(combo, key = combo) {
+  await waitFor(() => focusedWindow() === findWindow('Orvanta Capture')?.id, {
+    what: 'the capture window to have the keyboard focus',
+  });
   await waitFor(() => program.session.execute('return document.hasFocus()'), { what: 'the page to have the focus' });
   await program.session.execute(TRACK_SCRIPT);
   const before = (await seenInput()).keys.length;
-  xdo('key', combo);
-  await waitFor(async () => (await seenInput()).keys.slice(before).includes(key), { what: `the page to see ${key}` });
+  xdo('keydown', combo);
+  try {
+    await waitFor(async () => (await seenInput()).keys.slice(before).includes(key), { what: `the page to see ${key}` });
+  } finally {
+    xdo('keyup', combo);
+  }
 }
 
 /** Types into the focused text field of the page and waits until it holds the text. */
