@@ -60,18 +60,22 @@ export DBUS_SESSION_BUS_ADDRESS=$(sed -n 1p <<<"$bus_info")
 pids+=("$(sed -n 2p <<<"$bus_info")")
 
 if ((wm)); then
-  openbox --sm-disable >/dev/null 2>&1 &
-  wm_pid=$!
-  pids+=($wm_pid)
-  # Managing windows once it says which window is its check window and which
-  # hints it supports.
-  for _ in $(seq 300); do
-    xprop -root _NET_SUPPORTED 2>/dev/null | grep -q _NET_ACTIVE_WINDOW && break
-    kill -0 "$wm_pid" 2>/dev/null || break
-    sleep 0.1
+  # Managing windows once it says which hints it supports. An openbox that
+  # ends while starting is started again (its message goes to the log).
+  for attempt in 1 2 3; do
+    openbox --sm-disable >/dev/null 2>>"$xvfb_log" &
+    wm_pid=$!
+    pids+=($wm_pid)
+    for _ in $(seq 300); do
+      xprop -root _NET_SUPPORTED 2>/dev/null | grep -q _NET_ACTIVE_WINDOW && break 2
+      kill -0 "$wm_pid" 2>/dev/null || break
+      sleep 0.1
+    done
+    kill -0 "$wm_pid" 2>/dev/null && break
+    echo "xsession: openbox ended while starting on :$display (attempt $attempt)" >&2
   done
   xprop -root _NET_SUPPORTED 2>/dev/null | grep -q _NET_ACTIVE_WINDOW ||
-    { echo "xsession: openbox did not start on :$display" >&2; exit 1; }
+    { echo "xsession: openbox did not start on :$display" >&2; cat "$xvfb_log" >&2; exit 1; }
 fi
 
 # A plain colour instead of the black root, so screen captures of an empty
