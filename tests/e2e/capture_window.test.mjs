@@ -36,16 +36,18 @@ function xdo(...args) {
   execFileSync('xdotool', args.map(String));
 }
 
-// Mouse and key events the current page has seen (window.__input), counted,
+// Mouse and key events the current page has seen (window.__input), numbered,
 // so that every step of a drag waits for the page to have the one before:
-// nothing is coalesced away or lost to a page that is not ready yet.
+// nothing is coalesced away or lost to a page that is not ready yet. (The web
+// view adds motion events of its own after a layout, so a step looks for its
+// event among all that came since, not only at the last one.)
 const TRACK_SCRIPT = `
 if (!window.__input) {
-  const seen = (window.__input = { count: 0, last: null, keys: [] });
+  const seen = (window.__input = { count: 0, mouse: [], keys: [] });
   for (const type of ['mousemove', 'mousedown', 'mouseup'])
     window.addEventListener(type, (e) => {
-      seen.count++;
-      seen.last = { type, x: e.screenX, y: e.screenY };
+      seen.mouse.push({ n: ++seen.count, type, x: e.screenX, y: e.screenY });
+      if (seen.mouse.length > 100) seen.mouse.shift();
     }, true);
   window.addEventListener('keydown', (e) => seen.keys.push(e.key), true);
 }
@@ -58,10 +60,7 @@ async function pageSees(type, x, y, act) {
   const before = await program.session.execute(TRACK_SCRIPT);
   act();
   await waitFor(
-    async () => {
-      const seen = await seenInput();
-      return seen.count > before && seen.last.type === type && seen.last.x === x && seen.last.y === y;
-    },
+    async () => (await seenInput()).mouse.some((e) => e.n > before && e.type === type && e.x === x && e.y === y),
     { what: `the page to see ${type} at ${x},${y}` },
   );
 }
