@@ -31,28 +31,47 @@ cleanup() {
     for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
     kill -9 "$pid" 2>/dev/null
   done
-  rm -f "${xvfb_log:-}" "${display_file:-}"
+  rm -f "${xvfb_log:-}"
+  [ -n "${lockdir:-}" ] && rm -rf "$lockdir"
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-# Xvfb picks a free display itself (-displayfd): the first number whose lock
-# file and sockets it gets all of, so sessions started at the same time, and
-# X servers that do not share this /tmp, never meet on one display.
+# A display number that nothing uses (no lock file, no socket file, no
+# abstract socket: X servers that do not share this /tmp still share those),
+# claimed with mkdir so sessions started at the same time never take the
+# same one. Xvfb must get every listening socket (-nopn); one that cannot
+# ends, and the next number is tried. It never resets (-noreset): a server
+# that resets whenever its last client leaves (as between two of the checks
+# below) refuses the clients that come meanwhile and forgets the root's
+# properties.
 xvfb_log=$(mktemp /tmp/orvanta-xvfb-XXXXXX.log)
-display_file=$(mktemp /tmp/orvanta-xvfb-XXXXXX.display)
-Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp +extension RANDR +extension XTEST 3>"$display_file" >"$xvfb_log" 2>&1 &
-pids+=($!)
 display=""
-for _ in $(seq 300); do
-  display=$(tr -dc 0-9 <"$display_file")
-  [ -n "$display" ] && break
-  kill -0 "${pids[0]}" 2>/dev/null || break
-  sleep 0.1
+for n in $(seq 90 400); do
+  [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
+  ss -lxH 2>/dev/null | grep -q "@/tmp/.X11-unix/X$n\b" && continue
+  mkdir "/tmp/.orvanta-display-$n" 2>/dev/null || continue
+  lockdir="/tmp/.orvanta-display-$n"
+  Xvfb ":$n" -nopn -noreset -screen 0 "$screen" -nolisten tcp +extension RANDR +extension XTEST >"$xvfb_log" 2>&1 &
+  xvfb_pid=$!
+  for _ in $(seq 300); do
+    kill -0 "$xvfb_pid" 2>/dev/null || break
+    [ -e "/tmp/.X11-unix/X$n" ] && DISPLAY=":$n" xdpyinfo >/dev/null 2>&1 && break
+    sleep 0.1
+  done
+  # Ours only if it is still running once something answered on the number.
+  if kill -0 "$xvfb_pid" 2>/dev/null && DISPLAY=":$n" xdpyinfo >/dev/null 2>&1; then
+    display=$n
+    pids+=($xvfb_pid)
+    break
+  fi
+  kill "$xvfb_pid" 2>/dev/null
+  wait "$xvfb_pid" 2>/dev/null
+  rm -rf "$lockdir"
+  lockdir=""
 done
 [ -n "$display" ] || { echo "xsession: Xvfb did not start" >&2; cat "$xvfb_log" >&2; exit 1; }
 export DISPLAY=":$display"
-xdpyinfo >/dev/null 2>&1 || { echo "xsession: Xvfb on :$display does not answer" >&2; cat "$xvfb_log" >&2; exit 1; }
 
 # A private session bus; dbus-daemon prints its address and pid.
 bus_info=$(dbus-daemon --session --fork --print-address=1 --print-pid=1) || { echo "xsession: dbus-daemon failed" >&2; exit 1; }
@@ -63,7 +82,7 @@ if ((wm)); then
   # Managing windows once it says which hints it supports. An openbox that
   # ends while starting is started again (its message goes to the log).
   for attempt in 1 2 3; do
-    openbox --sm-disable >/dev/null 2>>"$xvfb_log" &
+    openbox --sm-disable >>"$xvfb_log" 2>&1 &
     wm_pid=$!
     pids+=($wm_pid)
     for _ in $(seq 300); do
@@ -72,7 +91,9 @@ if ((wm)); then
       sleep 0.1
     done
     kill -0 "$wm_pid" 2>/dev/null && break
-    echo "xsession: openbox ended while starting on :$display (attempt $attempt)" >&2
+    unset 'pids[-1]'  # gone: its number may soon be another process's
+    echo "xsession: openbox ended while starting on :$display (attempt $attempt):" >&2
+    tail -n 5 "$xvfb_log" >&2
   done
   xprop -root _NET_SUPPORTED 2>/dev/null | grep -q _NET_ACTIVE_WINDOW ||
     { echo "xsession: openbox did not start on :$display" >&2; cat "$xvfb_log" >&2; exit 1; }

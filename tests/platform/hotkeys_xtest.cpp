@@ -4,6 +4,7 @@
 
 #include <poll.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -186,29 +187,35 @@ TEST_F(HotkeysTest, NumpadAndPunctuationKeysFire) {
 }
 
 // Keyboard map changes, as xdotool makes them for a symbol the map lacks.
+// Every key it changes gets all its symbols back at the end.
 class KeyMap {
 public:
     explicit KeyMap(Display* d) : d_(d) { XDisplayKeycodes(d_, &min_, &max_); }
     ~KeyMap() {
-        for (auto [kc, sym] : changed_) set(kc, sym);
+        for (auto& [kc, syms] : saved_) {
+            XChangeKeyboardMapping(d_, kc, int(syms.size()), syms.data(), 1);
+            XSync(d_, False);
+        }
     }
 
-    KeySym symbol(KeyCode kc) const {
+    std::vector<KeySym> symbols(KeyCode kc) const {
         int per = 0;
         KeySym* syms = XGetKeyboardMapping(d_, kc, 1, &per);
-        KeySym out = per > 0 ? syms[0] : NoSymbol;
+        std::vector<KeySym> out(syms, syms + std::max(per, 0));
         XFree(syms);
         return out;
     }
     KeyCode spare() const {
-        for (int kc = max_; kc >= min_; --kc)
-            if (symbol(KeyCode(kc)) == NoSymbol) return KeyCode(kc);
+        for (int kc = max_; kc >= min_; --kc) {
+            auto syms = symbols(KeyCode(kc));
+            if (std::all_of(syms.begin(), syms.end(), [](KeySym s) { return s == NoSymbol; })) return KeyCode(kc);
+        }
         return 0;
     }
-    // Puts `sym` on the key; the map is put back as it was at the end.
+    // Puts `sym` alone on the key.
     void set(KeyCode kc, KeySym sym) {
-        if (!std::count_if(changed_.begin(), changed_.end(), [&](auto& c) { return c.first == kc; }))
-            changed_.emplace_back(kc, symbol(kc));
+        if (!std::count_if(saved_.begin(), saved_.end(), [&](auto& c) { return c.first == kc; }))
+            saved_.emplace_back(kc, symbols(kc));
         XChangeKeyboardMapping(d_, kc, 1, &sym, 1);
         XSync(d_, False);
     }
@@ -216,7 +223,7 @@ public:
 private:
     Display* d_;
     int min_ = 0, max_ = 0;
-    std::vector<std::pair<KeyCode, KeySym>> changed_;
+    std::vector<std::pair<KeyCode, std::vector<KeySym>>> saved_;
 };
 
 // Waits for the grabber's connection to get something and dispatches it.

@@ -12,6 +12,8 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <optional>
@@ -59,7 +61,13 @@ inline uint8_t shown_channel(uint8_t v, unsigned long mask) {
 
 class XClient {
 public:
-    XClient() : d_(XOpenDisplay(nullptr)) {}
+    XClient() : d_(XOpenDisplay(nullptr)) {
+        if (!d_) {
+            const char* name = std::getenv("DISPLAY");
+            std::fprintf(stderr, "XClient: cannot open the display %s\n", name ? name : "(DISPLAY unset)");
+            std::abort();
+        }
+    }
     ~XClient() {
         if (d_) XCloseDisplay(d_);
     }
