@@ -291,15 +291,6 @@ async function start(t) {
   );
   program = await programFor(t, { dataHome });
   await program.waitForLog('shortcut updated: Ctrl+F4');
-  // Whatever a failed test held down is let go before the next one starts.
-  t.after(() => {
-    try {
-      xdo('mouseup', 1);
-      xdo('keyup', 'shift', 'ctrl', 'alt');
-    } catch {
-      // nothing was held
-    }
-  });
 }
 
 before(async () => {

@@ -251,7 +251,12 @@ test('pouchels: a double press or "Open in Explorer" opens the folder with xdg-o
 /** Starts a program offering `paths` for dragging; answers the centre of its window. */
 async function dragSource(t, title, paths) {
   const source = spawn(tool('drag_source'), [title, '300', '300', ...paths], { stdio: 'ignore' });
-  t.after(() => source.kill());
+  const exited = new Promise((resolve) => source.once('exit', resolve));
+  // Gone, grabs and all, before the next test starts.
+  t.after(async () => {
+    source.kill();
+    await exited;
+  });
   const id = await waitFor(() => visibleWindow(title), { what: `the window ${title}` });
   const geometry = run('xdotool', ['getwindowgeometry', '--shell', id]);
   const field = (k) => Number(geometry.match(new RegExp(`${k}=(\\d+)`))[1]);
@@ -269,13 +274,19 @@ async function dragTo(source, target) {
   await waitFor(() => visibleWindow(`${source.title} (dragging)`), { what: 'the drag to start' });
   await program.clearRecorded();
   await glide(away, target, 24);
+  // Hovering there, as a hand does, until the page has the drag at that
+  // point: a motion the source could not pass on yet is passed on with the next.
   const panel = findWindow('Orvanta');
   await waitFor(
     async () => {
       const over = (await program.recorded()).filter((e) => e.event === 'orvanta://drag-over').at(-1);
-      return over && Math.abs(over.payload.position.x - (target.x - panel.x)) <= 1 && Math.abs(over.payload.position.y - (target.y - panel.y)) <= 1;
+      if (over && Math.abs(over.payload.position.x - (target.x - panel.x)) <= 1 && Math.abs(over.payload.position.y - (target.y - panel.y)) <= 1)
+        return true;
+      run('xdotool', ['mousemove', String(target.x + 1), String(target.y)]);
+      run('xdotool', ['mousemove', String(target.x), String(target.y)]);
+      return false;
     },
-    { what: `the page to have the drag at ${target.x},${target.y}` },
+    { interval: 250, what: `the page to have the drag at ${target.x},${target.y}` },
   );
   run('xdotool', ['mouseup', '1']);
 }

@@ -10,6 +10,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { newSession } from './webdriver.mjs';
+import { releaseInput } from './x11.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 export const REPO = path.resolve(here, '../../..');
@@ -249,9 +250,13 @@ export async function startProgram({ dataHome = makeTempDir(), home, env = {}, a
 }
 
 /** Starts a program for the test `t` and stops it when the test ends,
- *  passed or failed. Options as for `startProgram`. */
+ *  passed or failed, letting go of any button or key the test left held.
+ *  Options as for `startProgram`. */
 export async function programFor(t, options) {
   const program = await startProgram(options);
-  t.after(() => program.stop());
+  t.after(async () => {
+    releaseInput();
+    await program.stop();
+  });
   return program;
 }

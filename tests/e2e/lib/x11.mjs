@@ -58,6 +58,17 @@ export function screenSize() {
   return { width: Number(m[1]), height: Number(m[2]) };
 }
 
+/** Lets go of every pointer button and modifier key: what a test that failed
+ *  half-way through a drag or a chord held down stays held otherwise. */
+export function releaseInput() {
+  try {
+    for (const button of ['1', '2', '3']) run('xdotool', ['mouseup', button]);
+    run('xdotool', ['keyup', 'shift', 'ctrl', 'alt', 'super']);
+  } catch {
+    // the session is gone
+  }
+}
+
 /** Presses a key combination with XTest, e.g. "ctrl+alt+3". */
 export function pressKeys(combo) {
   run('xdotool', ['key', '--clearmodifiers', combo]);
