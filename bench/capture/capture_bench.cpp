@@ -62,7 +62,7 @@ void BM_Stitch(benchmark::State& state) {
     {
         QuietStderr quiet;
         for (auto _ : state) {
-            RgbaImage out = orvanta::capture::stitch_frames(set.frames);
+            RgbaImage out = orvanta::capture::stitch_frames(set.frames).image;
             height = out.height;
             benchmark::DoNotOptimize(out.pixels.data());
         }
