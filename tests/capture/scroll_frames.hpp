@@ -9,7 +9,7 @@
 
 #include "image/rgba_image.hpp"
 
-namespace orvanta::capture::testing {
+namespace orvanta::capture::fixtures {
 
 using image::RgbaImage;
 
@@ -123,4 +123,4 @@ inline void paint_spinner(RgbaImage& frame, uint32_t x, uint32_t y, uint32_t siz
         }
 }
 
-}  // namespace orvanta::capture::testing
+}  // namespace orvanta::capture::fixtures

@@ -13,7 +13,7 @@ namespace orvanta::capture {
 namespace {
 
 using image::RgbaImage;
-using namespace testing;
+using namespace fixtures;
 
 std::vector<std::string> lines_of(const std::string& text) {
     std::vector<std::string> lines;
