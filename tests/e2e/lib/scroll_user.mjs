@@ -27,8 +27,9 @@ const inPage = (program, css) => program.session.execute('return !!document.quer
 
 /**
  * Presses the scroll hotkey, drags `region` (screen pixels) and waits for the
- * editor. Answers the result image, the program's log of this capture, and
- * whether the editor window had the keyboard; the editor is closed with a
+ * editor. Answers the result image, the program's log of this capture,
+ * whether the editor window had the keyboard, any line shown over the editor
+ * and the seconds from the end of the drag to the stitched image; the editor is closed with a
  * real Escape afterwards (which only reaches it when it has the keyboard).
  */
 export async function scrollCaptureAsUser(program, region, { hotkey = 'shift+F2', timeout = 180000 } = {}) {
@@ -40,7 +41,9 @@ export async function scrollCaptureAsUser(program, region, { hotkey = 'shift+F2'
   await waitFor(() => inPage(program, '[data-part="region-selector"]'), { what: 'the region selector' });
   await sleep(250);
   await dragScreen([region.x, region.y], [region.x + region.w, region.y + region.h]);
-  await waitFor(() => since().includes('[scroll/stitch] done:'), { timeout, interval: 250, what: 'the end of the scroll capture' });
+  const started = Date.now();
+  await waitFor(() => since().includes('[scroll/stitch] done:'), { timeout, interval: 50, what: 'the end of the scroll capture' });
+  const seconds = (Date.now() - started) / 1000;
   await waitFor(() => captureShown() && inPage(program, '[data-part="annotation-editor"]'), { timeout: 30000, what: 'the editor' });
   const capture = findWindow('Orvanta Capture');
   const focused = await waitFor(() => {
@@ -53,7 +56,7 @@ export async function scrollCaptureAsUser(program, region, { hotkey = 'shift+F2'
   const notice = await program.session.execute('const n = document.querySelector(\'[role="note"]\'); return n && n.textContent;');
   xdo('key', 'Escape');
   await waitFor(() => !captureShown(), { what: 'Escape to close the editor' });
-  return { image, log: since(), focused, notice };
+  return { image, log: since(), focused, notice, seconds };
 }
 
 /**
