@@ -13,10 +13,12 @@ using image::RgbaImage;
 
 // At most one tile in this many may differ for the page to count as still.
 constexpr uint32_t kStillTileShare = 24;
-// Coarse search: every shift, every 3rd row and 8th column of the overlap.
-constexpr uint32_t kCoarseRows = 3, kCoarseColumns = 8;
-// Fine search: around the best coarse shifts, every row and 4th column.
-constexpr uint32_t kFineColumns = 4, kFineWindow = 4, kCandidates = 6;
+// Coarse search: every shift, every 4th row and about 64 columns of each
+// row (every 8th to every 32nd).
+constexpr uint32_t kCoarseRows = 4, kCoarseSamples = 64, kCoarseMinStep = 16, kCoarseMaxStep = 32;
+// Fine search: around the best coarse shifts, every 2nd row and a quarter
+// of the columns (runs of four every 16).
+constexpr uint32_t kFineRows = 2, kFineColumns = 4, kFineRunStep = 16, kFineWindow = 3, kCandidates = 6;
 constexpr uint32_t kNeedleRows = 100, kNeedleStride = 20;
 // The best shift must beat every other one clearly: the runner-up's score is
 // at least twice the best one's plus this.
@@ -39,13 +41,20 @@ struct Sum {
 using Runs = std::vector<std::pair<uint32_t, uint32_t>>;
 
 // Samples at the columns phase, phase + step, phase + 2 step, ... inside
-// [from, to).
+// [from, to). A step of 16 or more takes runs of four neighbouring pixels
+// every 4 step columns instead: as many samples, loaded four at a time.
 Sum compare_segment(const uint8_t* a, const uint8_t* b, uint32_t from, uint32_t to, uint32_t step,
                     uint32_t phase = 0) {
-    const uint32_t first = (from + step - 1 - phase % step) / step * step + phase % step;
+    const uint32_t stride = step >= 16 ? step * 4 : step;
+    const uint32_t first = (from + stride - 1 - phase % stride) / stride * stride + phase % stride;
     if (first >= to) return {};
-    return {row_distance(a + size_t(first) * 4, b + size_t(first) * 4, to - first, step),
-            (to - first + step - 1) / step};
+    const uint32_t width = to - first;
+    if (stride == step)
+        return {row_distance(a + size_t(first) * 4, b + size_t(first) * 4, width, step), (width + step - 1) / step};
+    const uint64_t runs = (width + stride - 1) / stride;
+    const uint32_t last = width - uint32_t(runs - 1) * stride;
+    return {row_distance_runs(a + size_t(first) * 4, b + size_t(first) * 4, width, stride),
+            (runs - 1) * 4 + std::min(last, 4u)};
 }
 
 // Row rc of `c` against row rp of `p` over the sampled columns below w
@@ -92,12 +101,20 @@ struct Search {
 
 // The mean difference of the overlap at shift s, sampled every `row_step`
 // rows and `col_step` columns. The sampled columns move on from row to row,
-// so thin strokes (a terminal's glyphs) are never all between them.
+// so thin strokes (a terminal's glyphs) are never all between them. Stops
+// once the score can only be above `bound`.
 double overlap_score(const RgbaImage& older, const RgbaImage& newer, uint32_t top, uint32_t end, uint32_t w,
-                     uint32_t s, uint32_t row_step, uint32_t col_step, const PatchMask& mask) {
+                     uint32_t s, uint32_t row_step, uint32_t col_step, const PatchMask& mask,
+                     double bound = kNoScore) {
+    // Samples without the mask: at least as many as are taken, so the
+    // bound never stops a shift that could still win.
+    const uint64_t rows = (end - s - top + row_step - 1) / row_step;
+    const double limit = bound < kNoScore ? bound * 3.0 * double(rows * (w / col_step + 4)) : kNoScore;
     Sum total;
-    for (uint32_t r = top; r + s < end; r += row_step)
-        total.add(compare_rows(newer, r, older, r + s, w, col_step, mask, (r * 3) % col_step));
+    for (uint32_t r = top; r + s < end; r += row_step) {
+        total.add(compare_rows(newer, r, older, r + s, w, col_step, mask, (r * 13) % (col_step * 4)));
+        if (double(total.sum) > limit) return kNoScore;
+    }
     return total.mean();
 }
 
@@ -105,8 +122,9 @@ Search find_shift(const RgbaImage& older, const RgbaImage& newer, uint32_t top, 
                   const PatchMask& mask) {
     const uint32_t max_shift = end - top - kMinOverlap;
     std::vector<double> coarse(max_shift + 1, kNoScore);
+    const uint32_t coarse_step = std::clamp(w / kCoarseSamples, kCoarseMinStep, kCoarseMaxStep);
     for (uint32_t s = 1; s <= max_shift; ++s)
-        coarse[s] = overlap_score(older, newer, top, end, w, s, kCoarseRows, kCoarseColumns, mask);
+        coarse[s] = overlap_score(older, newer, top, end, w, s, kCoarseRows, coarse_step, mask);
 
     // The best few coarse shifts, each at least a fine window from the others.
     std::vector<uint32_t> order;
@@ -127,7 +145,7 @@ Search find_shift(const RgbaImage& older, const RgbaImage& newer, uint32_t top, 
         const uint32_t lo = c > kFineWindow ? std::max(1u, c - kFineWindow) : 1u;
         const uint32_t hi = std::min(max_shift, c + kFineWindow);
         for (uint32_t t = lo; t <= hi; ++t) {
-            const double v = overlap_score(older, newer, top, end, w, t, 1, kFineColumns, mask);
+            const double v = overlap_score(older, newer, top, end, w, t, kFineRows, kFineRunStep, mask, local);
             if (v < local) local = v, local_shift = t;
         }
         found.push_back({local, local_shift});

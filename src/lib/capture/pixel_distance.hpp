@@ -50,4 +50,27 @@ inline uint64_t row_distance(const uint8_t* a, const uint8_t* b, uint32_t width,
     return sum;
 }
 
+// Sum of the colour distances over runs of four neighbouring pixels, one run
+// starting every `step` columns (a multiple of 4) from 0 below width: as many
+// samples as every (step / 4)th pixel, at a quarter of the loads.
+inline uint64_t row_distance_runs(const uint8_t* a, const uint8_t* b, uint32_t width, uint32_t step) {
+    uint64_t sum = 0;
+    uint32_t x = 0;
+#if defined(__SSE2__)
+    const __m128i rgb = _mm_set1_epi32(0x00FFFFFF);
+    __m128i acc = _mm_setzero_si128();
+    for (; x + 4 <= width; x += step) {
+        const __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + size_t(x) * 4));
+        const __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + size_t(x) * 4));
+        acc = _mm_add_epi64(acc, _mm_sad_epu8(_mm_and_si128(va, rgb), _mm_and_si128(vb, rgb)));
+    }
+    uint64_t lanes[2];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes), acc);
+    sum = lanes[0] + lanes[1];
+#endif
+    for (; x < width; x += step)
+        for (uint32_t i = x; i < x + 4 && i < width; ++i) sum += distance(a + size_t(i) * 4, b + size_t(i) * 4);
+    return sum;
+}
+
 }  // namespace orvanta::capture

@@ -130,13 +130,16 @@ void run_helper_clicks(const std::string& helper, int32_t x, int32_t y, uint32_t
 }
 
 // Grabs until the picture stops changing (or 1.5 s pass); the frame it
-// settled on. Still means unchanged but for a few tiles that change by
-// themselves (a spinner, a caret): those are marked in the stitcher's mask,
-// so they never keep a step waiting nor count as page content.
+// settled on. Stopped means still in two grabs in a row, 80 ms apart (a busy
+// program can pause once in the middle of drawing). Still means unchanged
+// but for a few tiles that change by themselves (a spinner, a caret): those
+// are noted in the stitcher's mask, so they never keep a step waiting nor
+// count as page content.
 image::RgbaImage settle(const platform::Monitor& display, const ScrollRegion& region, image::RgbaImage frame,
                         Stitcher* stitcher) {
     static const PatchMask kNoMask;
     auto deadline = Clock::now() + 1500ms;
+    int stills = 0;
     for (;;) {
         std::this_thread::sleep_for(80ms);
         auto next = grab_region_frame(display, region);
@@ -145,11 +148,33 @@ image::RgbaImage settle(const platform::Monitor& display, const ScrollRegion& re
         frame = std::move(*next);
         if (still.still) {
             if (stitcher) stitcher->mark_changing(still.changed);
-            break;
+            if (++stills == 2) break;
+        } else {
+            stills = 0;
         }
         if (Clock::now() >= deadline) break;
     }
     return frame;
+}
+
+// The settled frame after a step and how it matches the last frame taken. A
+// program slow to start scrolling or to finish drawing (a loaded machine)
+// looks as if it stood still or moved wrongly: such an outcome is looked at
+// again a few times, as long as the picture still changes.
+std::pair<image::RgbaImage, PairMatch> settled_match(const platform::Monitor& display, const ScrollRegion& region,
+                                                      image::RgbaImage grabbed, Stitcher& stitcher) {
+    image::RgbaImage frame = settle(display, region, std::move(grabbed), &stitcher);
+    PairMatch m = stitcher.match(frame);
+    for (int look = 0; look < 3 && m.kind != PairMatch::Moved; ++look) {
+        std::this_thread::sleep_for(200ms);
+        auto again = grab_region_frame(display, region);
+        if (!again) break;
+        image::RgbaImage later = settle(display, region, std::move(*again), &stitcher);
+        if (compare_still(frame, later, stitcher.mask()).still) break;
+        frame = std::move(later);
+        m = stitcher.match(frame);
+    }
+    return {std::move(frame), std::move(m)};
 }
 
 }  // namespace
@@ -234,11 +259,10 @@ void run_scroll_capture(framework::App app, ScrollRegion region) {
         std::this_thread::sleep_for(120ms);
         auto grabbed = grab_region_frame(display, region);
         if (grabbed) {
-            image::RgbaImage frame = settle(display, region, std::move(*grabbed), stitcher ? &*stitcher : nullptr);
             if (!stitcher) {
-                keep_first(std::move(frame));
+                keep_first(settle(display, region, std::move(*grabbed), nullptr));
             } else {
-                PairMatch m = stitcher->match(frame);
+                auto [frame, m] = settled_match(display, region, std::move(*grabbed), *stitcher);
                 StepAction action = steps.observe(m);
                 switch (action.kind) {
                     case StepAction::Keep:

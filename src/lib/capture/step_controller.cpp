@@ -27,6 +27,7 @@ uint32_t StepController::sized_clicks() const {
 
 StepAction StepController::observe(const PairMatch& m) {
     const uint32_t n = clicks_;
+    away_ += n;
     switch (m.kind) {
         case PairMatch::Moved: {
             const double measured = double(m.shift) / n;
@@ -41,11 +42,13 @@ StepAction StepController::observe(const PairMatch& m) {
             if (bands + 2 * kMinOverlap < rows_) content_ = rows_ - uint32_t(bands);
             retries_ = 0;
             still_ = 0;
+            away_ = 0;
             clicks_ = sized_clicks();
             return {StepAction::Keep};
         }
         case PairMatch::Unchanged:
             retries_ = 0;
+            away_ = 0;  // the page shows what the last frame taken shows
             if (++still_ >= kStillFramesAtBottom) return {StepAction::Bottom};
             return {StepAction::Drop};
         case PairMatch::Skipped:
@@ -60,10 +63,14 @@ StepAction StepController::observe(const PairMatch& m) {
         ++retries_;
         px_per_click_ = std::max(px_per_click_, limit / n);
         clicks_ = std::min(n - 1, std::max(1u, std::min(sized_clicks(), n / 2)));
-        return {StepAction::Retry, n};
+        // Back to where the last frame was taken: every click since then.
+        StepAction retry{StepAction::Retry, away_};
+        away_ = 0;
+        return retry;
     }
     retries_ = 0;
     still_ = 0;
+    away_ = 0;
     const double moved = n * px_per_click_;
     StepAction gap{StepAction::KeepAfterGap};
     gap.missing = learned_ && moved > content_ ? uint32_t(std::lround(moved - content_)) : 0;

@@ -18,7 +18,7 @@ struct StepAction {
     enum Kind {
         Keep,          // take the frame at its shift
         Drop,          // the page did not move: leave the frame out
-        Retry,         // scroll back up `back_clicks`, then step again with clicks()
+        Retry,         // scroll back up `back_clicks` (to the last frame taken), then step again with clicks()
         KeepAfterGap,  // take the frame below the last one; about `missing` rows are lost (0: unknown)
         Bottom,        // the page stood still three times: the end
     } kind = Drop;
@@ -55,6 +55,7 @@ private:
     uint32_t clicks_ = 1;  // the first step is one click
     uint32_t retries_ = 0;
     uint32_t still_ = 0;
+    uint32_t away_ = 0;  // clicks down since the page last showed the last frame taken
 };
 
 }  // namespace orvanta::capture

@@ -36,7 +36,14 @@ Stitcher::Stitcher(RgbaImage first) : mask_(first.width, first.height) {
 PairMatch Stitcher::match(const RgbaImage& frame) const { return match_frames(last(), frame, mask_); }
 
 void Stitcher::mark_changing(const std::vector<std::pair<uint32_t, uint32_t>>& tiles) {
-    for (auto [x, y] : tiles) mask_.mark(x, y);
+    const uint32_t tiles_x = (mask_.width() + kTile - 1) / kTile;
+    const uint32_t tiles_y = (mask_.height() + kTile - 1) / kTile;
+    if (seen_.empty()) seen_.resize(size_t(tiles_x) * tiles_y);
+    for (auto [x, y] : tiles) {
+        if (x >= tiles_x || y >= tiles_y) continue;
+        uint8_t& seen = seen_[size_t(y) * tiles_x + x];
+        if (seen < kSeenToMark && ++seen == kSeenToMark) mask_.mark(x, y);
+    }
 }
 
 void Stitcher::take(RgbaImage frame, const PairMatch& m) {

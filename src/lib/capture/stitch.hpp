@@ -39,7 +39,9 @@ public:
 
     // How `frame` relates to the last frame taken; logs nothing.
     PairMatch match(const image::RgbaImage& frame) const;
-    // Marks tiles of the frame that changed by themselves (see PatchMask).
+    // Notes tiles of the frame that changed by themselves while the page
+    // stood still; a tile seen so twice goes into the mask (see PatchMask).
+    // Once is not enough: a program still drawing changes a few tiles once.
     void mark_changing(const std::vector<std::pair<uint32_t, uint32_t>>& tiles);
     // Takes a frame whose content moved `m.shift` rows (m.kind Moved), and
     // logs the accept line.
@@ -58,7 +60,9 @@ private:
         uint32_t missing;
     };
     std::vector<Taken> frames_;
+    static constexpr uint8_t kSeenToMark = 2;
     PatchMask mask_;
+    std::vector<uint8_t> seen_;  // per tile: how often it was seen changing
     uint32_t top_band_ = UINT32_MAX, bottom_band_ = UINT32_MAX;  // least seen over the matched pairs
 };
 
