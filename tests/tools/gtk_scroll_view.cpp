@@ -17,12 +17,25 @@ namespace {
 
 GtkWidget* image = nullptr;
 
-gboolean announce(gpointer) {
+// Where the picture's corner is on the screen.
+void origin(int& x, int& y) {
     GtkWidget* top = gtk_widget_get_toplevel(image);
     int wx = 0, wy = 0, ox = 0, oy = 0;
     gtk_widget_translate_coordinates(image, top, 0, 0, &wx, &wy);
     gdk_window_get_origin(gtk_widget_get_window(top), &ox, &oy);
-    std::printf("ready %d %d\n", ox + wx, oy + wy);
+    x = ox + wx, y = oy + wy;
+}
+
+// Once the window manager has placed the window and it stays put.
+gboolean announce(gpointer) {
+    static int last_x = -1, last_y = -1;
+    int x = 0, y = 0;
+    origin(x, y);
+    if (x != last_x || y != last_y) {
+        last_x = x, last_y = y;
+        return G_SOURCE_CONTINUE;
+    }
+    std::printf("ready %d %d\n", x, y);
     std::fflush(stdout);
     return G_SOURCE_REMOVE;
 }
@@ -33,8 +46,7 @@ void on_scrolled(GtkAdjustment* adjustment, gpointer) {
 }
 
 gboolean on_mapped(GtkWidget*, GdkEvent*, gpointer) {
-    // Once the window manager has placed the window and it has drawn.
-    g_timeout_add(400, announce, nullptr);
+    g_timeout_add(200, announce, nullptr);
     return FALSE;
 }
 
@@ -49,13 +61,14 @@ int main(int argc, char** argv) {
     int page_h = std::atoi(argv[5]);
     if (argc == 8 && std::strcmp(argv[6], "--dump") == 0) return known_page::dump_ppm(argv[7], w, page_h) ? 0 : 1;
 
+    g_set_prgname("gtk_scroll_view");  // WM_CLASS "gtk_scroll_view", "GtkScrollView"
+    gdk_set_program_class("GtkScrollView");
     gtk_init(&argc, &argv);
     auto* pixels = new std::vector<uint8_t>(known_page::picture(w, page_h));
     GdkPixbuf* pixbuf = gdk_pixbuf_new_from_data(pixels->data(), GDK_COLORSPACE_RGB, FALSE, 8, w, page_h, w * 3,
                                                  nullptr, nullptr);
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_title(GTK_WINDOW(window), "GTK scroll view");
-    gtk_window_set_wmclass(GTK_WINDOW(window), "gtk_scroll_view", "GtkScrollView");
     gtk_window_set_resizable(GTK_WINDOW(window), FALSE);
     gtk_window_move(GTK_WINDOW(window), x, y);
 

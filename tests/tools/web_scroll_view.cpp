@@ -33,16 +33,29 @@ bool save_png(const std::string& path, int w, int h, uint32_t salt) {
     return ok;
 }
 
+// Prints where the view's corner is on the screen once it stays put (the
+// window manager may still be placing the window).
+gboolean announce(gpointer) {
+    static int last_x = -1, last_y = -1;
+    GtkWidget* top = gtk_widget_get_toplevel(view);
+    int wx = 0, wy = 0, ox = 0, oy = 0;
+    gtk_widget_translate_coordinates(view, top, 0, 0, &wx, &wy);
+    gdk_window_get_origin(gtk_widget_get_window(top), &ox, &oy);
+    if (ox + wx != last_x || oy + wy != last_y) {
+        last_x = ox + wx, last_y = oy + wy;
+        return G_SOURCE_CONTINUE;
+    }
+    std::printf("ready %d %d\n", last_x, last_y);
+    std::fflush(stdout);
+    return G_SOURCE_REMOVE;
+}
+
 void on_title(WebKitWebView* web, GParamSpec*, gpointer) {
     const char* title = webkit_web_view_get_title(web);
     if (!title) return;
     if (!announced && std::strcmp(title, "ready") == 0) {
         announced = true;
-        GtkWidget* top = gtk_widget_get_toplevel(view);
-        int wx = 0, wy = 0, ox = 0, oy = 0;
-        gtk_widget_translate_coordinates(view, top, 0, 0, &wx, &wy);
-        gdk_window_get_origin(gtk_widget_get_window(top), &ox, &oy);
-        std::printf("ready %d %d\n", ox + wx, oy + wy);
+        g_timeout_add(200, announce, nullptr);
     } else if (std::strncmp(title, "offset ", 7) == 0) {
         std::printf("%s\n", title);
     }
@@ -73,6 +86,8 @@ int main(int argc, char** argv) {
         else if (std::strcmp(argv[i], "--smooth") == 0 && i + 1 < argc) smooth = std::strcmp(argv[++i], "off") != 0;
     }
 
+    g_set_prgname("web_scroll_view");  // WM_CLASS "web_scroll_view", "WebScrollView"
+    gdk_set_program_class("WebScrollView");
     gtk_init(&argc, &argv);
     if (!save_png(folder + "/page.png", w, page_h, 0) || (header && !save_png(folder + "/header.png", w, header, 1)))
         return 1;
@@ -101,7 +116,6 @@ int main(int argc, char** argv) {
 
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_title(GTK_WINDOW(window), "Web scroll view");
-    gtk_window_set_wmclass(GTK_WINDOW(window), "web_scroll_view", "WebScrollView");
     gtk_window_set_default_size(GTK_WINDOW(window), w + 20, h);
     gtk_window_set_resizable(GTK_WINDOW(window), FALSE);
     gtk_window_move(GTK_WINDOW(window), x, y);

@@ -132,10 +132,16 @@ export async function xtermTarget({ x = 200, y = 120, cols = 90, rows = 40, line
   );
   const id = windowOf('orvanta_xterm');
   const stop = () => stopChild(child);
+  // Where the window manager has put it: framed (its frame extents are set)
+  // and at rest.
+  let previous = null;
   const g = await waitFor(() => {
+    const framed = /=\s*\d/.test(execFileSync('xprop', ['-id', id, '_NET_FRAME_EXTENTS'], { encoding: 'utf8' }));
     const now = geometry(id);
-    return now.height > 100 ? now : null;
-  }, { what: 'the xterm window' });
+    const rest = framed && previous && JSON.stringify(now) === JSON.stringify(previous);
+    previous = now;
+    return rest && now.height > 100 ? now : null;
+  }, { interval: 200, what: 'the xterm window in its place' });
   const cell = (g.height - 2 * border) / rows;
   if (!Number.isInteger(cell)) throw new Error(`xterm rows are not whole pixels: ${g.height}`);
   const text = { x: g.x + border, y: g.y + border, w: g.width - 2 * border, h: rows * cell };
