@@ -19,13 +19,7 @@ after(async () => {
   await program?.stop();
 });
 
-import fs from 'node:fs';
-let runNo = 0;
 function assertClean(run) {
-  if (process.env.I14_DEBUG) {
-    fs.writeFileSync(`/tmp/i14/run-${++runNo}.log`, run.log);
-    import('/tmp/i14/png.mjs').then((m) => m.writePng(`/tmp/i14/run-${runNo}.png`, run.image));
-  }
   assert.match(run.log, /\[scroll\/mac\] bottom reached/, 'stops by itself at the bottom');
   assert.doesNotMatch(run.log, /gap at row/);
   assert.equal(run.notice, null, 'no "could not be joined" line');

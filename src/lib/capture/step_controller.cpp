@@ -71,6 +71,8 @@ StepAction StepController::observe(const PairMatch& m) {
     retries_ = 0;
     still_ = 0;
     away_ = 0;
+    // One click already moves past what can be matched: go on a click a time.
+    if (n == 1) px_per_click_ = std::max(px_per_click_, limit);
     const double moved = n * px_per_click_;
     StepAction gap{StepAction::KeepAfterGap};
     gap.missing = learned_ && moved > content_ ? uint32_t(std::lround(moved - content_)) : 0;
