@@ -23,8 +23,8 @@ struct FrameSet {
 };
 
 // `count` frames of w x h, each scrolled h / 2 + 2 rows below the one
-// before: a shift on the coarse search's grid (2 + 4k), so that every pair
-// of this text-heavy page is accepted and the whole path is measured.
+// before (about the step the scroll worker aims at), so that every pair of
+// this text-heavy page is accepted and the whole path is measured.
 const FrameSet& frames(int count, uint32_t w, uint32_t h) {
     static std::map<std::tuple<int, uint32_t, uint32_t>, FrameSet> cache;
     auto& set = cache[{count, w, h}];
@@ -62,7 +62,7 @@ void BM_Stitch(benchmark::State& state) {
     {
         QuietStderr quiet;
         for (auto _ : state) {
-            RgbaImage out = orvanta::capture::stitch_frames(set.frames);
+            RgbaImage out = orvanta::capture::stitch_frames(set.frames).image;
             height = out.height;
             benchmark::DoNotOptimize(out.pixels.data());
         }

@@ -18,6 +18,9 @@ struct WindowInfo {
     std::string title;           // _NET_WM_NAME, else WM_NAME
     Rect bounds;                 // frame rectangle in root coordinates
     bool on_screen = false;      // mapped and viewable
+    // _NET_WM_WINDOW_TYPE says desktop or dock: the background or a panel,
+    // never the window a user means.
+    bool desktop_or_dock = false;
 };
 
 // Top-level windows front to back: _NET_CLIENT_LIST_STACKING reversed with a

@@ -197,6 +197,24 @@ describe('CaptureApp', () => {
     );
     await emit('capture-ready', { mode: 'scroll-final', mime: 'image/png' });
     expect(shown()).toBe('annotation-editor');
+    // The editor opens over the program that was scrolled: it takes the keyboard.
+    expect(native.calls.map((c) => c.command)).toContain('plugin:window|set_focus');
+    expect(screen.queryByRole('note')).toBeNull();
+  });
+
+  it.each([
+    ['with gaps tells the user part of the page is missing', 2, 'Part of the page could not be joined'],
+    ['without gaps shows no line', 0, null],
+  ])('a scroll capture %s', async (_name, gaps, line) => {
+    await mount();
+    await openWith('scroll', { mode: 'scroll', mime: 'image/png' });
+    await select([0, 0], [400, 300]);
+    await emit('capture-ready', { gaps, mode: 'scroll-final', mime: 'image/png' });
+    expect(shown()).toBe('annotation-editor');
+    expect(screen.queryByRole('note')?.textContent ?? null).toBe(line);
+    // The next capture starts without it.
+    await emit('capture-show', 'region');
+    expect(screen.queryByRole('note')).toBeNull();
   });
 
   it.each([

@@ -8,6 +8,7 @@ import { openAccessibilitySettings } from './captureCommands';
 import { useMenuBarHeight, useScrollStopLabel } from './useCaptureChrome';
 import { useCaptureView } from './useCaptureView';
 import { CaptureErrorView } from './views/CaptureErrorView';
+import { CaptureNotice } from './views/CaptureNotice';
 import { IdleLayer } from './views/IdleLayer';
 import { PreparingView } from './views/PreparingView';
 import { ScrollingView } from './views/ScrollingView';
@@ -44,7 +45,12 @@ export function CaptureApp() {
       );
     case 'annotate':
       if (!model.annotateImage) break;
-      return <AnnotationEditor image={model.annotateImage} menuBarHeight={menuBarHeight} onClose={close} />;
+      return (
+        <>
+          <AnnotationEditor image={model.annotateImage} menuBarHeight={menuBarHeight} onClose={close} />
+          {model.notice && <CaptureNotice text={model.notice} menuBarHeight={menuBarHeight} />}
+        </>
+      );
     case 'idle':
       break;
   }

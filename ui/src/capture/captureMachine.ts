@@ -9,7 +9,12 @@ export interface CaptureReadyPayload {
   mode: string;
   mime?: string;
   instant?: boolean;
+  /** A finished scroll capture: the places where the frames could not be joined. */
+  gaps?: number;
 }
+
+/** The editor's line over a scroll capture that has gaps. */
+export const SCROLL_GAP_NOTICE = 'Part of the page could not be joined';
 
 export interface CaptureModel<I> {
   readonly state: CaptureViewState;
@@ -22,6 +27,8 @@ export interface CaptureModel<I> {
   readonly annotateImage: I | null;
   readonly annotateUrl: string;
   readonly errorText: string;
+  /** A line shown over the editor ("" for none). */
+  readonly notice: string;
   /** The view hid the panel on entering the editor; closing shows it again. */
   readonly mainHidden: boolean;
 }
@@ -29,7 +36,7 @@ export interface CaptureModel<I> {
 export type CaptureEvent<I> =
   | { type: 'show'; kind: string }
   | { type: 'ready'; instant: boolean }
-  | { type: 'decoded'; payloadMode: string; image: I; url: string }
+  | { type: 'decoded'; payloadMode: string; image: I; url: string; gaps?: number }
   | { type: 'cropped'; image: I; url: string }
   | { type: 'failed'; text: string }
   | { type: 'nativeError'; text: string }
@@ -41,6 +48,8 @@ export type CaptureEffect =
   | { type: 'revoke'; url: string }
   /** Hide the panel and let the capture window be captured. */
   | { type: 'enterAnnotate' }
+  /** Take the keyboard: the editor opens over the program a scroll capture scrolled. */
+  | { type: 'focusWindow' }
   /** The close procedure's native steps; `showMain` when the view had hidden the panel. */
   | { type: 'leave'; showMain: boolean };
 
@@ -59,6 +68,7 @@ export function initialCaptureModel<I>(): CaptureModel<I> {
     annotateImage: null,
     annotateUrl: '',
     errorText: '',
+    notice: '',
     mainHidden: false,
   };
 }
@@ -99,13 +109,18 @@ function step<I>(model: CaptureModel<I>, event: CaptureEvent<I>): [CaptureModel<
   switch (event.type) {
     case 'show': {
       const [cleared, effects] = withoutImages(model);
-      return [{ ...cleared, mode: event.kind, errorText: '', state: 'preparing' }, effects];
+      return [{ ...cleared, mode: event.kind, errorText: '', notice: '', state: 'preparing' }, effects];
     }
     case 'ready':
       return [{ ...model, instant: event.instant }, []];
     case 'decoded':
       if (opensSelector(event.payloadMode)) {
         return [{ ...model, selectImage: event.image, selectUrl: event.url, state: 'select' }, revoke(model.selectUrl)];
+      }
+      if (event.payloadMode === 'scroll-final') {
+        const notice = (event.gaps ?? 0) > 0 ? SCROLL_GAP_NOTICE : '';
+        const [next, effects] = toAnnotate({ ...model, notice }, event.image, event.url);
+        return [next, [...effects, { type: 'focusWindow' }]];
       }
       return toAnnotate(model, event.image, event.url);
     case 'cropped':
@@ -122,7 +137,7 @@ function step<I>(model: CaptureModel<I>, event: CaptureEvent<I>): [CaptureModel<
     case 'close': {
       const [cleared, effects] = withoutImages(model);
       return [
-        { ...cleared, state: 'idle', mainHidden: false },
+        { ...cleared, state: 'idle', notice: '', mainHidden: false },
         [...effects, { type: 'leave', showMain: model.mainHidden }],
       ];
     }

@@ -53,6 +53,13 @@ std::vector<Window> root_children(Display* d) {
     return out;
 }
 
+bool desktop_or_dock(Display* d, Window w) {
+    auto types = x11::get_longs(d, w, x11::intern(d, "_NET_WM_WINDOW_TYPE"), XA_ATOM);
+    if (!types) return false;
+    const Atom desktop = x11::intern(d, "_NET_WM_WINDOW_TYPE_DESKTOP"), dock = x11::intern(d, "_NET_WM_WINDOW_TYPE_DOCK");
+    return std::any_of(types->begin(), types->end(), [&](unsigned long t) { return t == desktop || t == dock; });
+}
+
 std::optional<WindowInfo> describe(Display* d, Window w) {
     XWindowAttributes a;
     if (!x11::window_attributes(d, w, a)) return std::nullopt;  // gone meanwhile
@@ -69,6 +76,7 @@ std::optional<WindowInfo> describe(Display* d, Window w) {
     info.title = x11::window_title(d, w);
     info.bounds = *bounds;
     info.on_screen = a.map_state == IsViewable;
+    info.desktop_or_dock = desktop_or_dock(d, w);
     return info;
 }
 
