@@ -24,11 +24,12 @@ Status emit_capture_error_event(const framework::Window& window, const std::stri
 }
 
 framework::Json capture_ready_payload(const std::string& mode, std::optional<std::string> mime,
-                                      std::optional<bool> instant) {
+                                      std::optional<bool> instant, std::optional<std::string> stop) {
     framework::Json payload = framework::Json::object();
     if (instant) payload["instant"] = *instant;
     if (mime) payload["mime"] = *mime;
     payload["mode"] = mode;
+    if (stop && !stop->empty()) payload["stop"] = *stop;
     return payload;
 }
 

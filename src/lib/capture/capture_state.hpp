@@ -64,9 +64,10 @@ Status emit_json_event(const framework::App& app, const char* event, framework::
 // "capture-error" with the message as a JSON string.
 Status emit_capture_error_event(const framework::Window& window, const std::string& message);
 
-// The payload of "capture-ready"; keys in ascending order.
+// The payload of "capture-ready"; keys in ascending order. `stop` is the label
+// of the key that started a scroll capture, which the capture view shows.
 framework::Json capture_ready_payload(const std::string& mode, std::optional<std::string> mime,
-                                      std::optional<bool> instant);
+                                      std::optional<bool> instant, std::optional<std::string> stop = std::nullopt);
 // The payload of "instant-file-capture".
 framework::Json instant_file_payload(const std::string& mode, std::string png_base64);
 

@@ -107,8 +107,9 @@ Status capture_for_selector(const framework::App& app, const std::string& kind, 
     if (auto shown = emit_capture_show(*capture, kind); !shown) return shown;
     if (auto shown = capture->show(); !shown) return shown;
     (void)capture->set_focus();
-    if (auto sent = emit_json_event(*capture, kCaptureReady, capture_ready_payload(kind, "image/png", instant)); !sent)
-        return sent;
+    auto ready = capture_ready_payload(kind, "image/png", instant,
+                                       kind == "scroll" ? std::optional<std::string>(stop_label) : std::nullopt);
+    if (auto sent = emit_json_event(*capture, kCaptureReady, std::move(ready)); !sent) return sent;
     write_stderr(fmt::format("[native/mac] {}: full {}x{} ready in {}ms (instant={})\n", kind, width, height,
                              ms_since(start), instant ? "true" : "false"));
     return {};

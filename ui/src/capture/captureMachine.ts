@@ -9,6 +9,8 @@ export interface CaptureReadyPayload {
   mode: string;
   mime?: string;
   instant?: boolean;
+  /** For a scroll capture: the label of the key the native side started it with. */
+  stop?: string;
 }
 
 export interface CaptureModel<I> {
@@ -17,6 +19,8 @@ export interface CaptureModel<I> {
   readonly mode: string;
   /** `instant` of the last "capture-ready". */
   readonly instant: boolean;
+  /** `stop` of the last "capture-ready": the key that stops the scroll capture; empty when not given. */
+  readonly stopLabel: string;
   readonly selectImage: I | null;
   readonly selectUrl: string;
   readonly annotateImage: I | null;
@@ -28,7 +32,7 @@ export interface CaptureModel<I> {
 
 export type CaptureEvent<I> =
   | { type: 'show'; kind: string }
-  | { type: 'ready'; instant: boolean }
+  | { type: 'ready'; instant: boolean; stop?: string }
   | { type: 'decoded'; payloadMode: string; image: I; url: string }
   | { type: 'cropped'; image: I; url: string }
   | { type: 'failed'; text: string }
@@ -54,6 +58,7 @@ export function initialCaptureModel<I>(): CaptureModel<I> {
     state: 'idle',
     mode: '',
     instant: false,
+    stopLabel: '',
     selectImage: null,
     selectUrl: '',
     annotateImage: null,
@@ -99,10 +104,11 @@ function step<I>(model: CaptureModel<I>, event: CaptureEvent<I>): [CaptureModel<
   switch (event.type) {
     case 'show': {
       const [cleared, effects] = withoutImages(model);
-      return [{ ...cleared, mode: event.kind, errorText: '', state: 'preparing' }, effects];
+      return [{ ...cleared, mode: event.kind, stopLabel: '', errorText: '', state: 'preparing' }, effects];
     }
     case 'ready':
-      return [{ ...model, instant: event.instant }, []];
+      // A result without a stop key (the finished scroll capture) keeps the one shown.
+      return [{ ...model, instant: event.instant, stopLabel: event.stop || model.stopLabel }, []];
     case 'decoded':
       if (opensSelector(event.payloadMode)) {
         return [{ ...model, selectImage: event.image, selectUrl: event.url, state: 'select' }, revoke(model.selectUrl)];
