@@ -5,6 +5,8 @@
 
 #include <optional>
 
+#include <fmt/format.h>
+
 #include "capture/capture_commands.hpp"
 #include "capture/shortcut_map.hpp"
 #include "platform/hotkeys.hpp"
@@ -82,10 +84,10 @@ TEST(ShortcutHandler, OutcomesAndCommands) {
             for (auto& [accelerator, binding] : map) ASSERT_TRUE(register_shortcut(app, accelerator)) << accelerator;
         });
 
-        const Hotkey region{mod::kControl | mod::kAlt, "Digit1"};
-        const Hotkey scroll{mod::kControl | mod::kAlt, "Digit2"};
-        const Hotkey scroll_instant{mod::kControl | mod::kSuper, "Digit2"};
-        const Hotkey fullscreen_instant{mod::kControl | mod::kSuper, "Digit3"};
+        const Hotkey region{mod::kShift, "F1"};
+        const Hotkey scroll{mod::kShift, "F2"};
+        const Hotkey scroll_instant{mod::kControl, "F2"};
+        const Hotkey fullscreen_instant{mod::kControl, "F3"};
         const Hotkey toggle{mod::kShift, "Escape"};
         const Hotkey f2{0, "F2"}, shift_f20{mod::kShift, "F20"}, escape{0, "Escape"}, unbound{mod::kControl, "KeyQ"};
         struct Case {
@@ -139,9 +141,9 @@ TEST(ShortcutHandler, OutcomesAndCommands) {
         on_global_shortcut(app, region, ShortcutState::Pressed);
         ASSERT_TRUE(started);
         EXPECT_EQ(started->kind, "region");
-        EXPECT_EQ(started->label, "⌃⌥1");
+        EXPECT_EQ(started->label, "⇧F1");
         EXPECT_FALSE(started->instant);
-        EXPECT_NE(stderr_log.text().find("lookup-key='alt+control+1'"), std::string::npos);
+        EXPECT_NE(stderr_log.text().find("lookup-key='shift+f1'"), std::string::npos);
         set_flag(CAPTURE_ACTIVE, false);
         started.reset();
         on_global_shortcut(app, fullscreen_instant, ShortcutState::Pressed);
@@ -166,17 +168,28 @@ TEST(ShortcutHandler, OutcomesAndCommands) {
         auto* plugin = app.plugin<framework::GlobalShortcutPlugin>();
         EXPECT_EQ(set("region", "Alt+R"), "error: unknown mode 'region'");
         EXPECT_EQ(set("region_editor", "   "), "error: shortcut is empty");
-        EXPECT_EQ(set("region_editor", "Ctrl+Alt+2"), "error: shortcut 'Ctrl+Alt+2' is already bound to 'scroll_editor'");
+        EXPECT_EQ(set("region_editor", "Shift+F2"), "error: shortcut 'Shift+F2' is already bound to 'scroll_editor'");
         stderr_log.fresh();
-        EXPECT_EQ(set("region_editor", "Alt+Ctrl+1"), "\"Alt+Ctrl+1\"");
+        EXPECT_EQ(set("region_editor", "F1+Shift"), "\"F1+Shift\"");
         EXPECT_EQ(stderr_log.fresh(), "") << "the same key changes and logs nothing";
-        EXPECT_EQ(bindings()["region_editor"], "Ctrl+Alt+1");
+        EXPECT_EQ(bindings()["region_editor"], "Shift+F1");
         EXPECT_EQ(set("region_editor", " Ctrl+Alt+9 "), "\"Ctrl+Alt+9\"");
         EXPECT_NE(stderr_log.fresh().find("[capture] shortcut updated: Ctrl+Alt+9 (key=alt+control+9)\n"), std::string::npos);
         EXPECT_EQ(bindings()["region_editor"], "Ctrl+Alt+9");
         EXPECT_TRUE(plugin->is_registered("Ctrl+Alt+9"));
-        EXPECT_FALSE(plugin->is_registered("Ctrl+Alt+1"));
+        EXPECT_FALSE(plugin->is_registered("Shift+F1"));
         EXPECT_EQ(set("toggle_panel", "Alt+T"), "\"Alt+T\"");
+
+        // A key without a modifier would be taken from every other program:
+        // refused, unless it is a function key.
+        for (auto* bare : {"a", "Space", "Escape", "Digit5"}) {
+            EXPECT_EQ(set("region_editor", bare),
+                      fmt::format("error: shortcut '{}' needs a modifier (Ctrl, Alt, Shift or Super) unless it is a function key", bare));
+        }
+        EXPECT_EQ(bindings()["region_editor"], "Ctrl+Alt+9");
+        EXPECT_TRUE(plugin->is_registered("Ctrl+Alt+9"));
+        EXPECT_EQ(set("window_editor", "F9"), "\"F9\"");
+        EXPECT_TRUE(plugin->is_registered("F9"));
 
         // Another client owns Ctrl+Alt+8: the change is refused and the old
         // binding is registered again.
@@ -192,7 +205,7 @@ TEST(ShortcutHandler, OutcomesAndCommands) {
         XCloseDisplay(other);
 
         // Swapping two bindings one call at a time fails at the first call.
-        EXPECT_EQ(set("scroll_editor", "Ctrl+Alt+3"), "error: shortcut 'Ctrl+Alt+3' is already bound to 'fullscreen_editor'");
+        EXPECT_EQ(set("scroll_editor", "Shift+F3"), "error: shortcut 'Shift+F3' is already bound to 'fullscreen_editor'");
 
         // Suspend takes every registration away; resume brings them back.
         (void)call(cmd_suspend_capture_shortcuts, app, {});
@@ -208,11 +221,13 @@ TEST(ShortcutHandler, OutcomesAndCommands) {
         ASSERT_TRUE(reset);
         auto defaults = std::get<framework::Json>(*reset);
         EXPECT_EQ(defaults.size(), 9u);
-        EXPECT_EQ(defaults["region_editor"], "Ctrl+Alt+1");
+        EXPECT_EQ(defaults["region_editor"], "Shift+F1");
+        EXPECT_EQ(defaults["window_instant"], "Ctrl+F4");
         EXPECT_EQ(defaults["toggle_panel"], "Shift+Escape");
         EXPECT_FALSE(flag(CAPTURE_ACTIVE));
-        EXPECT_TRUE(plugin->is_registered("Ctrl+Alt+1"));
+        EXPECT_TRUE(plugin->is_registered("Shift+F1"));
         EXPECT_FALSE(plugin->is_registered("Ctrl+Alt+9"));
+        EXPECT_FALSE(plugin->is_registered("F9"));
         EXPECT_FALSE(plugin->is_registered("Alt+T"));
 
         // Disabled: presses are dropped after the first log line.

@@ -11,6 +11,7 @@ import path from 'node:path';
 import { makeTempDir, sleep, startProgram, waitFor, tool } from './lib/program.mjs';
 import { decodePng } from './lib/images.mjs';
 import { findWindow, pressKeys } from './lib/x11.mjs';
+import { waitForBindings } from './lib/bindings.mjs';
 
 const PATTERN_TOOL = tool('pattern_window');
 const SCROLL_TOOL = tool('scroll_page');
@@ -207,7 +208,7 @@ before(async () => {
   await waitFor(() => pattern.lines.includes('ready'), { what: 'the pattern window' });
   origin = clientOrigin('pattern_window');
   program = await startProgram({ dataHome });
-  await program.waitForLog('shortcut updated: Ctrl+F4');
+  await waitForBindings(program);
 });
 after(async () => {
   pattern?.kill();
@@ -219,7 +220,6 @@ test('the capture window covers the screen and starts hidden and idle', async ()
   assert.ok(win && !win.mapped);
   await program.use('capture');
   assert.ok(await find({ css: '[data-view="capture-idle"]' }));
-  assert.match(program.log(), /shortcut updated: Shift\+F1/);
 });
 
 test('region editor: drag, mark, undo, save into the active pouchel at full resolution', async () => {

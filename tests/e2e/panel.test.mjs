@@ -28,6 +28,7 @@ import {
   waitForRecord,
   waitForText,
 } from './lib/panel.mjs';
+import { waitForBindings } from './lib/bindings.mjs';
 
 const PANEL_WIDTH = 210;
 const STRIP_WIDTH = 20;
@@ -92,7 +93,7 @@ async function waitExpanded(side) {
 
 async function start() {
   program = await startProgram({ dataHome });
-  await program.waitForLog('shortcut updated: Ctrl+F4');
+  await waitForBindings(program);
   await waitForElements(program, '.panel[data-theme]', 1);
 }
 
@@ -294,13 +295,17 @@ test('a recorded binding is stored, pushed with the other eight, and replaces th
   await program.waitForLog('[capture] shortcut updated: Ctrl+Shift+Y (key=control+shift+y)');
   await program.waitForLog('[capture] shortcuts resumed');
 
-  const pushed = await waitFor(
+  // The recorder has the native side check the combination first; once it
+  // is stored, all nine are pushed.
+  const calls = await waitFor(
     async () => {
-      const calls = await recordedCalls(program, 'set_capture_shortcut');
-      return calls.length >= 9 ? calls : null;
+      const made = await recordedCalls(program, 'set_capture_shortcut');
+      return made.length >= 10 ? made : null;
     },
-    { what: 'nine set_capture_shortcut calls' },
+    { what: 'the check and nine set_capture_shortcut calls' },
   );
+  assert.deepEqual(calls[0].args, { mode: 'toggle_panel', shortcut: 'Ctrl+Shift+Y' });
+  const pushed = calls.slice(1);
   assert.deepEqual(
     pushed.map((c) => c.args.mode),
     PUSH_ORDER,
@@ -332,19 +337,59 @@ test('a recorded binding is stored, pushed with the other eight, and replaces th
   await waitExpanded('right');
 });
 
-test('"Reset defaults" shows and stores the native defaults', async () => {
+/** Records a binding through its recorder in the open menu. */
+async function rebind(binding, keys) {
+  await click(program, `[data-binding=${binding}]`);
+  await waitForElements(program, `[data-binding=${binding}].is-recording`, 1);
+  await focusPanel(program);
+  press(keys);
+  await waitForElements(program, `[data-binding=${binding}].is-recording`, 0);
+}
+
+test('a combination the native side refuses keeps the old binding and says why', async () => {
   await openSettings();
+  const cases = [
+    ['a', "shortcut 'A' needs a modifier (Ctrl, Alt, Shift or Super) unless it is a function key"],
+    ['shift+F2', "shortcut 'Shift+F2' is already bound to 'scroll_editor'"],
+  ];
+  for (const [keys, refusal] of cases) {
+    await rebind('region_editor', keys);
+    await waitForText(program, '[data-refused-binding=region_editor]', refusal);
+    assert.deepEqual(await texts(program, '[data-binding=region_editor]'), ['Shift+F1']);
+  }
+  await program.waitForLog('[capture] shortcuts resumed');
+  await closeSettings();
+  assert.equal(storedRecord(program).captureShortcuts.region_editor, 'Shift+F1');
+
+  // "a" is no global shortcut: typed into the page it stays a letter, and
+  // the old binding still opens the selector.
+  await focusPanel(program);
+  const before = program.log().length;
+  press('a');
+  press('shift+F1');
+  await program.use('capture');
+  await waitForElements(program, '[data-part="region-selector"]', 1);
+  assert.doesNotMatch(program.log().slice(before), /pressed raw='KeyA'/);
+  await program.invoke('close_capture_window');
+  await program.use('main');
+});
+
+test('"Reset defaults" shows and stores the native defaults: the documented function keys', async () => {
+  await openSettings();
+  // A binding off its default first, so the reset has something to do.
+  await rebind('region_editor', 'ctrl+alt+1');
+  await waitForRecord(program, (r) => r.captureShortcuts?.region_editor === 'Ctrl+Alt+1', 'the rebound region_editor');
   await recordCalls(program);
   await click(program, '.capture-reset');
   const defaults = {
-    region_editor: 'Ctrl+Alt+1',
-    scroll_editor: 'Ctrl+Alt+2',
-    fullscreen_editor: 'Ctrl+Alt+3',
-    window_editor: 'Ctrl+Alt+4',
-    region_instant: 'Ctrl+Super+1',
-    scroll_instant: 'Ctrl+Super+2',
-    fullscreen_instant: 'Ctrl+Super+3',
-    window_instant: 'Ctrl+Super+4',
+    region_editor: 'Shift+F1',
+    scroll_editor: 'Shift+F2',
+    fullscreen_editor: 'Shift+F3',
+    window_editor: 'Shift+F4',
+    region_instant: 'Ctrl+F1',
+    scroll_instant: 'Ctrl+F2',
+    fullscreen_instant: 'Ctrl+F3',
+    window_instant: 'Ctrl+F4',
     toggle_panel: 'Shift+Escape',
   };
   await waitFor(
@@ -359,12 +404,14 @@ test('"Reset defaults" shows and stores the native defaults', async () => {
   );
   const record = await waitForRecord(
     program,
-    (r) => r.togglePanelShortcut === 'Shift+Escape' && r.captureShortcuts?.region_editor === 'Ctrl+Alt+1',
+    (r) => r.togglePanelShortcut === 'Shift+Escape' && r.captureShortcuts?.region_editor === 'Shift+F1',
     'the reset bindings',
   );
   const { toggle_panel, ...capture } = defaults;
   assert.deepEqual(record.captureShortcuts, capture);
   await program.waitForLog('[capture] shortcuts reset to defaults');
+  // The native map holds the same nine.
+  assert.deepEqual((await program.invoke('get_capture_shortcuts')).value, defaults);
   await waitFor(async () => (await recordedCalls(program, 'set_capture_shortcut')).length === 9, {
     what: 'the nine bindings pushed again',
   });

@@ -28,6 +28,7 @@ import {
   waitForRecord,
   waitForText,
 } from './lib/panel.mjs';
+import { waitForBindings } from './lib/bindings.mjs';
 
 let program;
 let dataHome;
@@ -50,7 +51,7 @@ before(async () => {
   fs.writeFileSync(path.join(bin, 'xdg-open'), `#!/bin/sh\nprintf '%s\\n' "$*" >> '${openedLog}'\n`, { mode: 0o755 });
   seedRecord(dataHome, { showTerminal: true, pouchels: [], activePouchelId: null });
   program = await startProgram({ dataHome, env: { PATH: `${bin}:${process.env.PATH}` } });
-  await program.waitForLog('shortcut updated: Ctrl+F4');
+  await waitForBindings(program);
   await waitForElements(program, '.section-slot', 4);
   await focusPanel(program);
 });
@@ -363,7 +364,7 @@ test('screenshots of the panel under the default, classic and matrix themes', as
   const home = makeTempDir('orvanta-showcase-');
   seedRecord(home, showcaseRecord(home));
   program = await startProgram({ dataHome: home });
-  await program.waitForLog('shortcut updated: Ctrl+F4');
+  await waitForBindings(program);
   await waitForElements(program, '[data-testid=pouchel-row][data-missing=true]', 1);
   await typeInto('[data-testid=terminal-input]', 'echo hello && ls /');
   press('Return');
