@@ -32,7 +32,6 @@ import { waitForBindings } from './lib/bindings.mjs';
 
 const PANEL_WIDTH = 210;
 const STRIP_WIDTH = 20;
-const RIGHT_MARGIN = 9; // R(8.5) at a device-pixel ratio of 1
 const BOTTOM_GAP = 2;
 // A work area smaller than the screen, as a top bar would leave it.
 const WORK_AREA = { x: 0, y: 40, width: 1920, height: 1000 };
@@ -57,7 +56,7 @@ function waitForGeometry(expected, what) {
 }
 
 const expanded = (side) => ({
-  x: side === 'right' ? WORK_AREA.x + WORK_AREA.width - PANEL_WIDTH - RIGHT_MARGIN : WORK_AREA.x,
+  x: side === 'right' ? WORK_AREA.x + WORK_AREA.width - PANEL_WIDTH : WORK_AREA.x,
   y: WORK_AREA.y,
   width: PANEL_WIDTH,
   height: WORK_AREA.height - BOTTOM_GAP,
@@ -115,6 +114,10 @@ after(async () => {
 test('the panel docks to the right edge of the work area and moves to the left and back', async () => {
   assert.equal((await program.session.findAll('.panel-loading')).length, 0);
   await waitForGeometry(expanded('right'), 'docked right');
+  // Flush with the edge: a pointer resting on the screen's last column is
+  // over the panel (hover mode would otherwise collapse it under the pointer).
+  run('xdotool', ['mousemove', String(WORK_AREA.x + WORK_AREA.width - 1), '500']);
+  assert.equal((await program.invoke('is_cursor_in_window')).value, true);
 
   await openSettings();
   await click(program, '.side-button[data-side=left]');

@@ -43,8 +43,8 @@ describe('PanelApp start', () => {
     const { native } = await startPanel({ captureEnabled: false, fontSize: null });
     const dock = commands(native).filter((c) => /get_work_area|set_position|set_size|window\|show/.test(c));
     expect(dock).toEqual(['get_work_area', 'plugin:window|set_position', 'plugin:window|set_size', 'plugin:window|show']);
-    // 1920 − 210 − 9 (the 8.5 px right margin), and 1040 − 2 high.
-    expect(native.named('plugin:window|set_position')[0].args).toEqual({ x: 1701, y: 0 });
+    // Flush with the right edge (no inset, so no margin), and 1040 − 2 high.
+    expect(native.named('plugin:window|set_position')[0].args).toEqual({ x: 1710, y: 0 });
     expect(native.named('plugin:window|set_size')[0].args).toEqual({ width: 210, height: 1038 });
     expect(native.named('set_always_on_top').map((c) => c.args)).toEqual([{ enabled: false }]);
     // True with the default record, then the loaded value.
@@ -109,7 +109,7 @@ describe('PanelApp collapse and expand', () => {
     fireEvent.click(collapsedBar()!);
     await screen.findByRole('button', { name: 'Settings' });
     expect(native.named('plugin:window|set_size').at(-1)!.args).toEqual({ width: 210, height: 1038 });
-    expect(native.named('plugin:window|set_position').at(-1)!.args).toEqual({ x: 1701, y: 0 });
+    expect(native.named('plugin:window|set_position').at(-1)!.args).toEqual({ x: 1710, y: 0 });
   });
 
   it('docked left, the strip sits on the left edge and shows "▶"', async () => {
