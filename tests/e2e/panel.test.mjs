@@ -154,6 +154,29 @@ test('the toggle hotkey collapses and expands the panel', async () => {
   await waitExpanded('right');
 });
 
+/** The ICCCM state the window manager gives the panel: "Normal" or "Iconic". */
+function panelWmState() {
+  const w = panelWindow();
+  if (!w) return null;
+  const out = run('xprop', ['-id', w.id, 'WM_STATE']);
+  return out.match(/window state: (\w+)/)?.[1] ?? null;
+}
+
+test('the toggle hotkey brings a minimised panel back as it was', async () => {
+  await click(program, '[data-testid=minimize-button]');
+  await waitFor(() => panelWmState() === 'Iconic' && !panelWindow().mapped, { what: 'the panel minimised' });
+  const before = program.log().length;
+  pressKeys('shift+Escape');
+  await waitFor(() => panelWmState() === 'Normal', { what: 'the panel back from minimised' });
+  await waitExpanded('right');
+  assert.match(program.log().slice(before), /panel was minimised — brought back/);
+  // The next press toggles as usual.
+  pressKeys('shift+Escape');
+  await waitCollapsed('right');
+  pressKeys('shift+Escape');
+  await waitExpanded('right');
+});
+
 test('an instant capture without an active pouchel goes to the clipboard only', async (t) => {
   const text = path.join(dataHome, 'clip.txt');
   fs.writeFileSync(text, 'not an image');

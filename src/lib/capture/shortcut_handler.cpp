@@ -55,6 +55,17 @@ void on_global_shortcut(framework::App& app, const framework::Hotkey& hotkey, fr
     }
     if (*binding == "toggle_panel") {
         write_stderr("[capture] toggle-panel shortcut fired\n");
+        // A minimised panel is brought back as it was; collapsing or expanding
+        // a window nobody sees would leave it out of reach.
+        if (auto main = app.window("main")) {
+            if (auto minimized = main->is_minimized(); minimized && *minimized) {
+                (void)main->unminimize();
+                (void)main->show();
+                (void)main->set_focus();
+                write_stderr("[capture] panel was minimised — brought back\n");
+                return;
+            }
+        }
         (void)app.emit(kTogglePanel, framework::Json());
         return;
     }
