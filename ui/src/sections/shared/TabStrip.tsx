@@ -1,7 +1,7 @@
 // A horizontally scrolling strip of tabs (note tabs, terminal tabs): select,
 // close, optionally rename, and reorder by pointer drag, then the "+" button;
 // the owner's tools stand pinned at the right end.
-import { useEffect, useRef, useState, type CSSProperties, type ReactNode } from 'react';
+import { useEffect, useLayoutEffect, useRef, useState, type CSSProperties, type ReactNode } from 'react';
 import { createPortal } from 'react-dom';
 import { placeholderSlot } from './reorder';
 import { usePointerReorder } from './usePointerReorder';
@@ -58,6 +58,21 @@ export function TabStrip<T extends StripTab>(props: TabStripProps<T>) {
       props.onReorder(next);
     },
   });
+
+  // The current tab stays in view when it changes or the strip grows, by
+  // scrolling the strip only (never the panel around it).
+  useLayoutEffect(() => {
+    const strip = reorder.containerRef.current;
+    const tab = Array.from(strip?.querySelectorAll<HTMLElement>('[data-tabid]') ?? []).find(
+      (el) => el.dataset.tabid === currentId,
+    );
+    if (!strip || !tab) return;
+    // The strip is the tabs' offset parent: these are scroll-independent.
+    const left = tab.offsetLeft;
+    const right = left + tab.offsetWidth;
+    if (left < strip.scrollLeft) strip.scrollLeft = left;
+    else if (right > strip.scrollLeft + strip.clientWidth) strip.scrollLeft = right - strip.clientWidth;
+  }, [currentId, tabs.length]);
 
   useEffect(() => {
     if (!rename) return;
@@ -168,16 +183,17 @@ export function TabStrip<T extends StripTab>(props: TabStripProps<T>) {
         {...reorder.containerHandlers}
       >
         {items}
-        <button
-          type="button"
-          className="ov-btn ov-tabstrip__add"
-          data-testid={`${tid}-tab-add`}
-          title={props.addTitle}
-          onClick={props.onAdd}
-        >
-          +
-        </button>
       </div>
+      {/* Outside the scrolling tabs, so it is always in view. */}
+      <button
+        type="button"
+        className="ov-btn ov-tabstrip__add"
+        data-testid={`${tid}-tab-add`}
+        title={props.addTitle}
+        onClick={props.onAdd}
+      >
+        +
+      </button>
       {props.tools && <div className="ov-tabstrip__tools">{props.tools}</div>}
       {drag &&
         createPortal(
