@@ -101,7 +101,7 @@ export function usePanelFlows({ data, loaded, record, isCollapsed, toggle, guard
 
   useSubscription(() =>
     listen<string>('capture-error', (event) => {
-      live.current.showToast(`Capture failed: ${event.payload}`, TOAST_MS.captureFailed);
+      live.current.showToast(`Capture failed: ${event.payload}`, TOAST_MS.captureFailed, 'error');
     }),
   );
 
@@ -163,7 +163,7 @@ export function usePanelFlows({ data, loaded, record, isCollapsed, toggle, guard
         toast.show(`Saved ${answer} to ${file.pouchel.name}`, TOAST_MS.saved);
       } catch (error) {
         console.error('instant save failed:', error);
-        toast.show(`Save failed: ${errorText(error)}`, TOAST_MS.saveFailed);
+        toast.show(`Save failed: ${errorText(error)}`, TOAST_MS.saveFailed, 'error');
       } finally {
         busy.current.instant = false;
       }
@@ -231,7 +231,7 @@ export function usePanelFlows({ data, loaded, record, isCollapsed, toggle, guard
           strip.show(`Saved ${name}.${dialog.extension} to ${pouchel.name}`);
         }
       } catch (error) {
-        strip.show(`Error: ${errorText(error)}`);
+        strip.show(`Error: ${errorText(error)}`, 'error');
       } finally {
         busy.current.file = false;
       }
@@ -243,7 +243,7 @@ export function usePanelFlows({ data, loaded, record, isCollapsed, toggle, guard
   const cancelFileDialog = useCallback(() => setFileDialog(null), []);
 
   return {
-    toast: toast.text,
+    toast: toast.message,
     strip: strip.message,
     pending,
     saveInstant,
