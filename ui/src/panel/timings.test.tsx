@@ -3,7 +3,7 @@
 // message line stays (an error at least as long as it takes to read).
 import { act, cleanup, fireEvent, renderHook, screen } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { fakeNative, storeHandlers } from '../capture/save/fakeNative';
+import { fakeNative, storeHandlers, type CommandHandler } from '../capture/save/fakeNative';
 import { useAppData } from '../data/useAppData';
 import { readingTimeMs } from '../flows/messageTiming';
 import { checkForUpdates } from '../update/checkForUpdates';
@@ -122,18 +122,20 @@ describe('message lines', () => {
     await expectShownFor(toast, 'Copied to clipboard — no active pouchel to save to', 2500, 'status');
   });
 
-  it.each([
+  type Case = [string, CommandHandler, string, number, 'status' | 'alert'];
+
+  it.each<Case>([
     ['saved', () => 'shot.png', 'Saved shot.png to Shots', 2500, 'status'],
     [
       'failed',
-      () => {
+      (): never => {
         throw new Error('Write failed: disk full (os error 28)');
       },
       'Save failed: Write failed: disk full (os error 28)',
       Math.max(3000, readingTimeMs('Save failed: Write failed: disk full (os error 28)')),
       'alert',
     ],
-  ] as const)('an instant file %s: its toast stays its time', async (_name, answer, text, ms, role) => {
+  ])('an instant file %s: its toast stays its time', async (_name, answer, text, ms, role) => {
     vi.spyOn(console, 'error').mockImplementation(() => {});
     await started({ pouchels: [SHOTS], activePouchelId: 'p1' }, { save_image_unique: answer });
     emit('instant-file-capture', { mode: 'fullscreen', pngBase64: 'AAAA' });
@@ -144,18 +146,18 @@ describe('message lines', () => {
     await expectShownFor(toast, text, ms, role);
   });
 
-  it.each([
+  it.each<Case>([
     ['saved', () => null, 'Saved plan.png to Shots', 2000, 'status'],
     [
       'failed: the whole error, marked as one, as long as it takes to read',
-      () => {
+      (): never => {
         throw new Error('Write failed: No such file or directory (os error 2)');
       },
       'Error: Write failed: No such file or directory (os error 2)',
       readingTimeMs('Error: Write failed: No such file or directory (os error 2)'),
       'alert',
     ],
-  ] as const)('a pasted image %s', async (_name, answer, text, ms, role) => {
+  ])('a pasted image %s', async (_name, answer, text, ms, role) => {
     await started(
       { pouchels: [SHOTS], activePouchelId: 'p1' },
       { get_clipboard_image: () => 'iVBOR', save_image_to_folder: answer },
