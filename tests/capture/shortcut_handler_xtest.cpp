@@ -29,7 +29,7 @@ struct Start {
 };
 std::optional<Start> started;
 
-enum class Outcome { Stop, Cancel, Toggle, Busy, Start, Nothing, NoBinding };
+enum class Outcome { Stop, Cancel, Toggle, Busy, Start, Nothing, NoBinding, Forward };
 
 const char* name(Outcome o) {
     switch (o) {
@@ -40,6 +40,7 @@ const char* name(Outcome o) {
         case Outcome::Start: return "start";
         case Outcome::Nothing: return "nothing";
         case Outcome::NoBinding: return "no binding";
+        case Outcome::Forward: return "capture window brought forward";
     }
     return "?";
 }
@@ -50,6 +51,7 @@ Outcome observe(const std::string& log) {
     if (started) return Outcome::Start;
     if (log.find("toggle-panel shortcut fired") != std::string::npos) return Outcome::Toggle;
     if (log.find("ignored — capture already active (stuck?)") != std::string::npos) return Outcome::Busy;
+    if (log.find("capture window open — brought forward") != std::string::npos) return Outcome::Forward;
     if (log.find("no binding for") != std::string::npos) return Outcome::NoBinding;
     return Outcome::Nothing;
 }
@@ -104,7 +106,8 @@ TEST(ShortcutHandler, OutcomesAndCommands) {
             {true, escape, false, false, Outcome::Cancel},
             {true, toggle, true, false, Outcome::Cancel},
             {true, region, false, true, Outcome::Nothing},
-            {true, region, true, true, Outcome::Busy},
+            // A scroll capture under way is busy, not stuck: no busy report.
+            {true, region, true, true, Outcome::Nothing},
             {true, region, true, false, Outcome::Start},
             {false, region, false, false, Outcome::Nothing},
             {false, toggle, false, false, Outcome::Nothing},
@@ -134,6 +137,30 @@ TEST(ShortcutHandler, OutcomesAndCommands) {
         }
         set_flag(SCROLL_ACTIVE, false);
         set_enabled(app, true);
+
+        // With the capture window on screen (selector, editor, error screen) a
+        // capture key keeps that capture and brings the window forward,
+        // whether the capture is still marked active or not.
+        auto capture = framework::WindowBuilder("capture", "about:blank").title("Orvanta Capture").visible(true).build();
+        ASSERT_TRUE(capture);
+        for (bool active : {true, false}) {
+            set_flag(CAPTURE_ACTIVE, active);
+            started.reset();
+            stderr_log.fresh();
+            on_global_shortcut(app, fullscreen_instant, ShortcutState::Pressed);
+            auto written = stderr_log.fresh();
+            EXPECT_EQ(name(observe(written)), std::string(name(Outcome::Forward))) << written;
+            EXPECT_EQ(written.find("Capture busy"), std::string::npos);
+            EXPECT_EQ(flag(CAPTURE_ACTIVE), active) << "nothing changes for the capture on screen";
+        }
+        ASSERT_TRUE(capture->hide());
+        // Hidden, with the capture still marked active and nothing under way:
+        // stuck, and only then the busy report.
+        set_flag(CAPTURE_ACTIVE, true);
+        stderr_log.fresh();
+        on_global_shortcut(app, fullscreen_instant, ShortcutState::Pressed);
+        EXPECT_EQ(name(observe(stderr_log.fresh())), std::string(name(Outcome::Busy)));
+        ASSERT_TRUE(capture->destroy());
 
         // A start carries the kind, the label of the raw text and the style.
         set_flag(CAPTURE_ACTIVE, false);

@@ -224,6 +224,55 @@ test('an instant capture with an active pouchel asks for a name and saves a free
   assert.ok(Buffer.from(copied.pixels).equals(Buffer.from(image.pixels)), 'the same image is on the clipboard');
 });
 
+test('two quick instant captures save two files, and the panel\'s dialog is in neither', async () => {
+  if (storedRecord(program)?.activePouchelId !== 'p1') await activate('p1');
+  const before = program.log().length;
+  // Both presses at once: the second comes while the first is captured.
+  run('xdotool', ['key', '--clearmodifiers', 'ctrl+F3', 'ctrl+F3']);
+  await waitFor(() => (program.log().slice(before).match(/\[native\/mac\] captured/g) ?? []).length === 2, {
+    what: 'two captures',
+  });
+  // The second is captured after the first (queued when it came while the
+  // first was under way), never refused.
+  assert.doesNotMatch(program.log().slice(before), /Capture busy|ignored/);
+
+  // The panel left the screen for the second grab and came back.
+  await waitFor(() => findWindow('Orvanta')?.mapped, { what: 'the panel back on screen' });
+  for (const name of ['first', 'second']) {
+    await waitForElements(program, '[role=dialog] input[placeholder=Filename]', 1);
+    await focusPanel(program);
+    await waitFor(() => program.session.execute('return document.activeElement.placeholder === "Filename"'), {
+      what: 'the name field focused',
+    });
+    await sleep(600); // the dialog selects its text again 50, 200 and 500 ms after it opens
+    press('ctrl+a');
+    typeText(name);
+    press('Return');
+    await waitFor(() => fs.existsSync(path.join(shots, `${name}.png`)), { what: `${name}.png saved` });
+  }
+  await waitForText(program, '.toast', 'Saved second.png to Shots');
+  await waitForElements(program, '[role=dialog]', 0);
+  const first = decodePng(fs.readFileSync(path.join(shots, 'first.png')));
+  const second = decodePng(fs.readFileSync(path.join(shots, 'second.png')));
+
+  // The second shot was grabbed after the first one's dialog had come up: the
+  // panel (and so its dialog) is out of it; the desktop shows there instead.
+  const panel = expanded('right');
+  const desktop = [0x2e, 0x34, 0x40];
+  let plain = 0;
+  let total = 0;
+  for (let y = panel.y; y < panel.y + panel.height; y += 7) {
+    for (let x = panel.x; x < panel.x + panel.width; x += 7) {
+      const i = (y * second.width + x) * 4;
+      total += 1;
+      if (second.pixels[i] === desktop[0] && second.pixels[i + 1] === desktop[1] && second.pixels[i + 2] === desktop[2]) plain += 1;
+    }
+  }
+  assert.ok(plain / total > 0.98, `the panel's place in the second shot is the desktop (${plain}/${total})`);
+  assert.deepEqual([first.width, first.height], [second.width, second.height]);
+  await waitFor(() => findWindow('Orvanta')?.mapped, { what: 'the panel back on screen' });
+});
+
 test('an instant capture while collapsed expands for the dialog and collapses again on Escape', async () => {
   await click(program, '[data-testid=collapse-button]');
   await waitCollapsed('right');

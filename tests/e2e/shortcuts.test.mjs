@@ -29,7 +29,7 @@ test('the toggle binding sends "toggle-panel" to the panel page', async () => {
   assert.match(program.log(), /\[capture\] toggle-panel shortcut fired/);
 });
 
-test('a capture binding shows the capture window; a second press while busy is refused', async () => {
+test('a capture binding shows the capture window; a second press keeps it; only a stuck capture is refused', async () => {
   await program.use('capture');
   await program.recordEvents(['capture-show', 'capture-ready']);
   pressKeys('shift+F1');
@@ -39,15 +39,33 @@ test('a capture binding shows the capture window; a second press while busy is r
   assert.deepEqual(show, { event: 'capture-show', payload: 'region' });
   assert.deepEqual(ready, { event: 'capture-ready', payload: { instant: false, mime: 'image/png', mode: 'region' } });
 
+  // Another capture key while the selector is open keeps it.
   await program.use('main');
+  await program.recordEvents(['capture-error']);
   await program.clearRecorded();
+  let before = program.log().length;
+  pressKeys('shift+F4');
+  await waitFor(() => program.log().slice(before).includes('capture window open — brought forward'), {
+    what: 'the open capture brought forward',
+  });
+  assert.ok(findWindow('Orvanta Capture')?.mapped, 'the selector stays');
+  assert.equal((await eventsNamed('capture-error')).length, 0);
+  assert.doesNotMatch(program.log().slice(before), /capture-show|▶ capture-show|native\/mac\] captured/);
+
+  // The capture window gone while the capture is still marked active: stuck,
+  // and only that is reported as busy.
+  await program.use('capture');
+  await program.invoke('plugin:window|hide');
+  await waitFor(() => findWindow('Orvanta Capture')?.mapped === false, { what: 'capture window hidden' });
+  await program.use('main');
+  before = program.log().length;
   pressKeys('shift+F4');
   await waitFor(async () => (await eventsNamed('capture-error')).length === 1, { what: 'busy error' });
   assert.equal(
     (await eventsNamed('capture-error'))[0].payload,
     "Capture busy — click 'Reset defaults' in Settings to clear it",
   );
-  assert.match(program.log(), /ignored — capture already active \(stuck\?\)/);
+  assert.match(program.log().slice(before), /ignored — capture already active \(stuck\?\)/);
 });
 
 test('reset answers the nine defaults and clears a stuck capture', async () => {

@@ -152,6 +152,7 @@ CommandReply cmd_finish_region_instant(CommandContext& c, const Args& a) {
     (void)main->show();
     (void)main->unminimize();
     (void)main->set_focus();
+    set_flag(PANEL_SHOWS_INSTANT_FILE, true);
     if (auto sent = emit_json_event(*main, kInstantFileCapture, instant_file_payload("region", std::move(base64)));
         !sent)
         return Error{sent.error()};

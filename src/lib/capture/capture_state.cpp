@@ -6,6 +6,7 @@ std::atomic<bool> CAPTURE_ACTIVE{false};
 std::atomic<bool> SCROLL_ACTIVE{false};
 std::atomic<bool> SCROLL_STOP_REQUESTED{false};
 std::atomic<bool> SCROLL_CANCEL_REQUESTED{false};
+std::atomic<bool> PANEL_SHOWS_INSTANT_FILE{false};
 
 Status emit_capture_show(const framework::Window& window, const std::string& kind) {
     return window.emit(kCaptureShow, framework::Json(kind));

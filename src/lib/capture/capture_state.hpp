@@ -41,6 +41,11 @@ extern std::atomic<bool> CAPTURE_ACTIVE;
 extern std::atomic<bool> SCROLL_ACTIVE;
 extern std::atomic<bool> SCROLL_STOP_REQUESTED;
 extern std::atomic<bool> SCROLL_CANCEL_REQUESTED;
+// Set when an instant capture's image went to the panel, whose naming dialog
+// may then be on screen; cleared when the panel hands the focus back
+// ("restore_previous_window"). A capture grabbed meanwhile keeps the panel
+// out of the shot.
+extern std::atomic<bool> PANEL_SHOWS_INSTANT_FILE;
 
 inline bool flag(const std::atomic<bool>& f) { return f.load(std::memory_order_relaxed); }
 inline void set_flag(std::atomic<bool>& f, bool value) { f.store(value, std::memory_order_relaxed); }

@@ -127,6 +127,34 @@ describe('PanelApp instant file', () => {
     await waitFor(() => expect(toastText()).toBe('Copied to clipboard — no active pouchel to save to'));
     expect(native.named('copy_image_to_clipboard_b64').map((c) => c.args)).toEqual([{ data: 'AAAA' }]);
     expect(screen.queryByRole('dialog')).toBeNull();
+    // The native side may show the panel again in later captures.
+    await waitFor(() => expect(native.named('restore_previous_window')).toHaveLength(1));
+  });
+
+  it('a capture that comes while a dialog is open waits for its own dialog: no shot is lost', async () => {
+    const { native } = await startPanel({ pouchels: [SHOTS], activePouchelId: 'p1' }, { save_image_unique: (a) => a.filename });
+    emit('instant-file-capture', { mode: 'fullscreen', pngBase64: 'FIRST' });
+    await screen.findByRole('dialog');
+    emit('instant-file-capture', { mode: 'window', pngBase64: 'SECOND' });
+    await waitFor(() => expect(native.named('copy_image_to_clipboard_b64')).toHaveLength(2));
+    expect(screen.getByRole('dialog').textContent).toContain('INSTANT FILE · FULLSCREEN');
+
+    const saveAs = async (name: string) => {
+      const input = screen.getByPlaceholderText('Filename');
+      fireEvent.change(input, { target: { value: name } });
+      fireEvent.keyDown(input, { key: 'Enter' });
+      await waitFor(() => expect(native.named('save_image_unique').at(-1)?.args.filename).toBe(`${name}.png`));
+    };
+    await saveAs('one');
+    await waitFor(() => expect(screen.getByRole('dialog').textContent).toContain('INSTANT FILE · WINDOW'));
+    expect(native.named('restore_previous_window')).toHaveLength(0);
+    await saveAs('two');
+    await waitFor(() => expect(screen.queryByRole('dialog')).toBeNull());
+    expect(native.named('save_image_unique').map((c) => [c.args.filename, c.args.base64Data])).toEqual([
+      ['one.png', 'FIRST'],
+      ['two.png', 'SECOND'],
+    ]);
+    await waitFor(() => expect(native.named('restore_previous_window')).toHaveLength(1));
   });
 
   it('with an active pouchel names the file, saves it under the answered name and hands the focus back', async () => {
