@@ -273,6 +273,6 @@ describe('Rebinding', () => {
     fireEvent.click(recorder('scroll_editor'));
     fireEvent.click(screen.getByTitle('Collapse'));
     await waitFor(() => expect(document.querySelector('.collapsed-bar')).not.toBeNull());
-    expect(native.named('resume_capture_shortcuts')).toHaveLength(1);
+    await waitFor(() => expect(native.named('resume_capture_shortcuts')).toHaveLength(1));
   });
 });

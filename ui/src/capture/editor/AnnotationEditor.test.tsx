@@ -50,6 +50,13 @@ function selectionShown(overlay: HTMLCanvasElement): boolean {
 }
 
 describe('AnnotationEditor', () => {
+  it('draws the round bubble tool\'s icon instead of a glyph the system fonts lack', () => {
+    setup();
+    const round = button('Round bubble (O)');
+    expect(round.textContent).not.toContain('⬭');
+    expect(round.querySelector('[data-part="round-bubble-icon"] ellipse')).not.toBeNull();
+  });
+
   it('keeps both canvases at the image natural size and takes the focus', () => {
     const { view } = setup();
     const canvases = view.container.querySelectorAll('canvas');
