@@ -3,15 +3,17 @@
 // clicks, no hover left on the collapsed strip, and the tab strip's marks.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
+import fs from 'node:fs';
 import { makeTempDir, sleep, startProgram, waitFor } from './lib/program.mjs';
 import { focusPanel, glide, moveTo, pointerClick, screenPoint, seedRecord, texts, waitForElements, waitForRecord } from './lib/panel.mjs';
 import { screenPixels } from './lib/screen.mjs';
 import { findWindow, run } from './lib/x11.mjs';
 
 let program;
+let dataHome;
 
 before(async () => {
-  const dataHome = makeTempDir('orvanta-drawing-');
+  dataHome = makeTempDir('orvanta-drawing-');
   seedRecord(dataHome, {
     scratchpadTabs: [
       { id: 'a', name: 'Note', content: '' },
@@ -26,6 +28,7 @@ before(async () => {
 });
 after(async () => {
   await program?.stop();
+  fs.rmSync(dataHome, { recursive: true, force: true });
 });
 
 /** Override-redirect windows on screen (tooltips, menus), as "WxH+X+Y". */
