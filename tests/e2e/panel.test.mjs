@@ -35,8 +35,10 @@ const STRIP_WIDTH = 20;
 const BOTTOM_GAP = 2;
 // A work area smaller than the screen, as a top bar would leave it.
 const WORK_AREA = { x: 0, y: 40, width: 1920, height: 1000 };
-// A toggle holds its guard 250 ms after it ends; a toggle inside it is dropped.
-const TOGGLE_GUARD_MS = 300;
+// A toggle holds its guard 250 ms after it ends; a toggle inside it is
+// dropped. Its end comes a little after the window has its new geometry
+// (later still on a loaded machine), so the wait after that is longer.
+const TOGGLE_GUARD_MS = 600;
 
 let program;
 let dataHome;
@@ -87,6 +89,8 @@ async function waitCollapsed(side) {
 async function waitExpanded(side) {
   await waitForGeometry(expanded(side), `the expanded panel on the ${side}`);
   await waitForElements(program, '.panel-header', 1);
+  // The content fades in as the expand ends.
+  await waitForElements(program, '.collapse-content.faded', 0);
   await sleep(TOGGLE_GUARD_MS);
 }
 
