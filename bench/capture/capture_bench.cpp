@@ -9,6 +9,7 @@
 #include <tuple>
 #include <vector>
 
+#include "capture/crop.hpp"
 #include "capture/frame_hash.hpp"
 #include "capture/stitch.hpp"
 #include "synthetic_screen.hpp"
@@ -32,9 +33,9 @@ const FrameSet& frames(int count, uint32_t w, uint32_t h) {
     const uint32_t step = h / 2 + 2;
     const RgbaImage page = orvanta::bench::tall_page(w, h + uint32_t(count - 1) * step);
     for (int i = 0; i < count; ++i) {
-        auto f = orvanta::capture::crop_frame(page, 0, uint32_t(i) * step, w, h);
-        set.bytes += f->pixels.size();
-        set.frames.push_back(std::move(*f));
+        auto f = orvanta::capture::crop_image(page, {0, uint32_t(i) * step, w, h});
+        set.bytes += f.pixels.size();
+        set.frames.push_back(std::move(f));
     }
     return set;
 }

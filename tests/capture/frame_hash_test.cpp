@@ -62,30 +62,5 @@ TEST(FrameHash, EveryFourthColumnOfEveryThirdRowCountsAcrossTheWholeWidth) {
     }
 }
 
-TEST(CropFrame, CutsTheRegionToTheImage) {
-    const RgbaImage full = numbered(100, 80);
-    struct Case {
-        uint32_t x, y, w, h;
-        bool some;
-        uint32_t cw, ch;
-    };
-    const Case cases[] = {
-        {0, 0, 100, 80, true, 100, 80},    {10, 20, 30, 40, true, 30, 40}, {90, 70, 50, 50, true, 10, 10},
-        {99, 79, 1, 1, true, 1, 1},        {0, 0, 500, 500, true, 100, 80}, {100, 0, 10, 10, false, 0, 0},
-        {0, 80, 10, 10, false, 0, 0},      {200, 200, 5, 5, false, 0, 0},  {5, 5, 0, 10, false, 0, 0},
-        {5, 5, 10, 0, false, 0, 0},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << c.x << "," << c.y << " " << c.w << "x" << c.h);
-        auto crop = crop_frame(full, c.x, c.y, c.w, c.h);
-        ASSERT_EQ(crop.has_value(), c.some);
-        if (!crop) continue;
-        ASSERT_EQ(crop->width, c.cw);
-        ASSERT_EQ(crop->height, c.ch);
-        for (uint32_t y = 0; y < c.ch; ++y)
-            ASSERT_EQ(0, std::memcmp(crop->row(y), full.pixel(c.x, c.y + y), size_t(c.cw) * 4)) << "row " << y;
-    }
-}
-
 }  // namespace
 }  // namespace orvanta::capture

@@ -8,6 +8,7 @@ import path from 'node:path';
 import { BINARY, REPO, makeTempDir, startProgram, waitFor, tool } from './lib/program.mjs';
 import { decodePng, readPpm, rowsEqual } from './lib/images.mjs';
 import { pressKeys } from './lib/x11.mjs';
+import { waitForBindings } from './lib/bindings.mjs';
 
 const TOOL = tool('scroll_page');
 const PAGE = { x: 300, y: 200, width: 640, height: 500, pageHeight: 2200 };
@@ -34,7 +35,7 @@ before(async () => {
   );
   expected = readPpm(dump);
   program = await startProgram();
-  await program.waitForLog('shortcut updated: Ctrl+F4');
+  await waitForBindings(program);
 });
 after(async () => {
   page?.kill();

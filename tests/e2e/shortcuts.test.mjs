@@ -6,13 +6,13 @@ import { spawn } from 'node:child_process';
 import path from 'node:path';
 import { startProgram, waitFor, sleep, tool } from './lib/program.mjs';
 import { findWindow, pressKeys } from './lib/x11.mjs';
+import { DEFAULT_BINDINGS, waitForBindings } from './lib/bindings.mjs';
 
 let program;
 
 before(async () => {
   program = await startProgram();
-  // The panel pushes its stored bindings (Shift+F1 … Ctrl+F4 here) after loading.
-  await program.waitForLog('shortcut updated: Ctrl+F4');
+  await waitForBindings(program);
 });
 after(async () => {
   await program?.stop();
@@ -29,7 +29,7 @@ test('the toggle binding sends "toggle-panel" to the panel page', async () => {
   assert.match(program.log(), /\[capture\] toggle-panel shortcut fired/);
 });
 
-test('a capture binding shows the capture window; a second press while busy is refused', async () => {
+test('a capture binding shows the capture window; a second press keeps it; only a stuck capture is refused', async () => {
   await program.use('capture');
   await program.recordEvents(['capture-show', 'capture-ready']);
   pressKeys('shift+F1');
@@ -39,34 +39,43 @@ test('a capture binding shows the capture window; a second press while busy is r
   assert.deepEqual(show, { event: 'capture-show', payload: 'region' });
   assert.deepEqual(ready, { event: 'capture-ready', payload: { instant: false, mime: 'image/png', mode: 'region' } });
 
+  // Another capture key while the selector is open keeps it.
   await program.use('main');
+  await program.recordEvents(['capture-error']);
   await program.clearRecorded();
+  let before = program.log().length;
+  pressKeys('shift+F4');
+  await waitFor(() => program.log().slice(before).includes('capture window open — brought forward'), {
+    what: 'the open capture brought forward',
+  });
+  assert.ok(findWindow('Orvanta Capture')?.mapped, 'the selector stays');
+  assert.equal((await eventsNamed('capture-error')).length, 0);
+  assert.doesNotMatch(program.log().slice(before), /capture-show|▶ capture-show|native\/mac\] captured/);
+
+  // The capture window gone while the capture is still marked active: stuck,
+  // and only that is reported as busy.
+  await program.use('capture');
+  await program.invoke('plugin:window|hide');
+  await waitFor(() => findWindow('Orvanta Capture')?.mapped === false, { what: 'capture window hidden' });
+  await program.use('main');
+  before = program.log().length;
   pressKeys('shift+F4');
   await waitFor(async () => (await eventsNamed('capture-error')).length === 1, { what: 'busy error' });
   assert.equal(
     (await eventsNamed('capture-error'))[0].payload,
     "Capture busy — click 'Reset defaults' in Settings to clear it",
   );
-  assert.match(program.log(), /ignored — capture already active \(stuck\?\)/);
+  assert.match(program.log().slice(before), /ignored — capture already active \(stuck\?\)/);
 });
 
 test('reset answers the nine defaults and clears a stuck capture', async () => {
   await program.use('main');
+  await program.invoke('set_capture_shortcut', { mode: 'fullscreen_editor', shortcut: 'Ctrl+Alt+3' });
   const reset = await program.invoke('reset_capture_shortcuts');
-  assert.deepEqual(reset.value, {
-    region_editor: 'Ctrl+Alt+1',
-    scroll_editor: 'Ctrl+Alt+2',
-    fullscreen_editor: 'Ctrl+Alt+3',
-    window_editor: 'Ctrl+Alt+4',
-    region_instant: 'Ctrl+Super+1',
-    scroll_instant: 'Ctrl+Super+2',
-    fullscreen_instant: 'Ctrl+Super+3',
-    window_instant: 'Ctrl+Super+4',
-    toggle_panel: 'Shift+Escape',
-  });
+  assert.deepEqual(reset.value, DEFAULT_BINDINGS);
   await waitFor(() => findWindow('Orvanta Capture')?.mapped === false, { what: 'capture window hidden' });
   const before = program.log().length;
-  pressKeys('ctrl+alt+3');
+  pressKeys('shift+F3');
   await waitFor(() => program.log().slice(before).includes('[native/mac] captured'), { what: 'a new capture' });
   await program.use('capture');
   await program.invoke('close_capture_window');
@@ -82,8 +91,8 @@ test('suspended shortcuts reach the focused page; resumed ones the handler again
   );
   await sleep(300);
   const before = program.log().length;
-  pressKeys('ctrl+alt+4');
-  await waitFor(async () => (await program.session.execute('return window.__keys')).includes('Digit4'), {
+  pressKeys('shift+F4');
+  await waitFor(async () => (await program.session.execute('return window.__keys')).includes('F4'), {
     what: 'the page to get the key',
   });
   assert.ok(!program.log().slice(before).includes('pressed raw'), 'the handler did not see the press');
@@ -113,7 +122,7 @@ test('with capture shortcuts off presses are logged and dropped', async () => {
 
 test('a combination another client owns at start gives one FAILED line; the rest work', async () => {
   await program.stop();
-  const grabber = spawn(tool('grab_key'), ['3', 'ca'], { stdio: ['ignore', 'pipe', 'inherit'] });
+  const grabber = spawn(tool('grab_key'), ['F3', 'c'], { stdio: ['ignore', 'pipe', 'inherit'] });
   await new Promise((resolve) => grabber.stdout.once('data', resolve));
   try {
     program = await startProgram();
@@ -121,7 +130,7 @@ test('a combination another client owns at start gives one FAILED line; the rest
     await waitFor(() => (program.log().match(/\[capture\] {3}(✓|✗)/g) ?? []).length === 9, { what: 'nine lines' });
     const failed = program.log().match(/\[capture\] {3}✗ .* FAILED: .* \(another app likely owns it\)/g) ?? [];
     assert.equal(failed.length, 1);
-    assert.match(failed[0], /✗ Ctrl\+Alt\+3 FAILED/);
+    assert.match(failed[0], /✗ Ctrl\+F3 FAILED/);
     assert.equal((program.log().match(/✓ registered/g) ?? []).length, 8);
     await program.use('main');
     await program.recordEvents(['toggle-panel']);

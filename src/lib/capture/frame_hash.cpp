@@ -24,15 +24,4 @@ uint64_t frame_hash(const image::RgbaImage& frame) {
     return hash.finish();
 }
 
-std::optional<image::RgbaImage> crop_frame(const image::RgbaImage& full, uint32_t x, uint32_t y, uint32_t w,
-                                           uint32_t h) {
-    const uint32_t cw = std::min(full.width > x ? full.width - x : 0, w);
-    const uint32_t ch = std::min(full.height > y ? full.height - y : 0, h);
-    if (cw == 0 || ch == 0) return std::nullopt;
-    image::RgbaImage out(cw, ch);
-    const size_t bytes = size_t(cw) * 4;
-    for (uint32_t r = 0; r < ch; ++r) std::memcpy(out.row(r), full.pixel(x, y + r), bytes);
-    return out;
-}
-
 }  // namespace orvanta::capture

@@ -1,9 +1,8 @@
-// Frames of a scroll capture: a short name for the log (a hash of a sample
-// of the frame) and the crop of a grabbed display image to the capture region.
+// Frames of a scroll capture: a short name for the log, a hash of a sample
+// of the frame.
 #pragma once
 
 #include <cstdint>
-#include <optional>
 
 #include "image/rgba_image.hpp"
 
@@ -14,10 +13,5 @@ namespace orvanta::capture {
 // the log; whether the page moved is judged by comparing frames
 // (frame_match.hpp), never by this hash.
 uint64_t frame_hash(const image::RgbaImage& frame);
-
-// The part of `full` at (x, y) of size w x h, cut to what lies inside the
-// image; nothing when that is empty.
-std::optional<image::RgbaImage> crop_frame(const image::RgbaImage& full, uint32_t x, uint32_t y, uint32_t w,
-                                           uint32_t h);
 
 }  // namespace orvanta::capture

@@ -84,8 +84,43 @@ void on_destroy(GtkWidget*, gpointer data) {
     if (!manifest_window_left) gtk_main_quit();
 }
 
+// A window moved or resized from under a resting pointer (a panel collapsing
+// to its strip, docking, a hover toggle) gets no crossing event the page sees,
+// so the page would go on drawing the hover state of where the pointer was.
+// When the pointer is outside the view after such a change, the view is told
+// that it left.
+void tell_view_if_pointer_left(WindowState& s) {
+    if (!s.view) return;
+    GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(s.view));
+    if (!gdk) return;
+    GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_window_get_display(gdk)));
+    if (!pointer) return;
+    int x = 0, y = 0;
+    gdk_window_get_device_position(gdk, pointer, &x, &y, nullptr);
+    if (x >= 0 && y >= 0 && x < gdk_window_get_width(gdk) && y < gdk_window_get_height(gdk)) return;
+    GdkEvent* leave = gdk_event_new(GDK_LEAVE_NOTIFY);
+    leave->crossing.window = GDK_WINDOW(g_object_ref(gdk));
+    leave->crossing.send_event = TRUE;
+    leave->crossing.time = GDK_CURRENT_TIME;
+    leave->crossing.x = x;
+    leave->crossing.y = y;
+    leave->crossing.mode = GDK_CROSSING_NORMAL;
+    leave->crossing.detail = GDK_NOTIFY_NONLINEAR;
+    gdk_event_set_device(leave, pointer);
+    gtk_widget_event(GTK_WIDGET(s.view), leave);
+    gdk_event_free(leave);
+}
+
 gboolean on_configure(GtkWidget*, GdkEventConfigure*, gpointer data) {
-    run_window_handlers(*static_cast<WindowState*>(data), WindowEvent::Kind::Moved);
+    auto* state = static_cast<WindowState*>(data);
+    run_window_handlers(*state, WindowEvent::Kind::Moved);
+    // After the change has reached the view's own window.
+    g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, [](gpointer name) -> gboolean {
+        auto* c = core();
+        auto found = c ? c->find(*static_cast<std::string*>(name)) : nullptr;
+        if (found && found->alive && found->window) tell_view_if_pointer_left(*found);
+        return G_SOURCE_REMOVE;
+    }, new std::string(state->label), [](gpointer name) { delete static_cast<std::string*>(name); });
     return FALSE;
 }
 
@@ -156,7 +191,21 @@ void apply_geometry_hints(GtkWindow* window, const WindowConfig& config) {
     if (mask) gtk_window_set_geometry_hints(window, nullptr, &hints, GdkWindowHints(mask));
 }
 
+// The page draws its own tooltips for the title attributes. WebKit's come as
+// separate tooltip windows, which on X11 take the clicks of whatever they
+// cover and, without a compositor, can leave unpainted blocks behind: the
+// web views answer no tooltip query.
+gboolean no_tooltip(GtkWidget*, gint, gint, gboolean, GtkTooltip*, gpointer) { return FALSE; }
+
+void turn_off_native_tooltips() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    g_signal_override_class_handler("query-tooltip", WEBKIT_TYPE_WEB_VIEW, G_CALLBACK(no_tooltip));
+}
+
 WebKitWebView* make_view(Core& c) {
+    turn_off_native_tooltips();
     GObject* object;
     if (c.first_view) {
         // Related to the first view: every page shares one web process.

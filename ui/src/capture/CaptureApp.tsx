@@ -5,7 +5,9 @@
 import { AnnotationEditor } from './editor/AnnotationEditor';
 import { RegionSelector } from './selector/RegionSelector';
 import { openAccessibilitySettings } from './captureCommands';
-import { useMenuBarHeight, useScrollStopLabel } from './useCaptureChrome';
+import { isMacUserAgent } from '../panel/platform';
+import { defaultStopLabel } from './stopKey';
+import { useMenuBarHeight } from './useCaptureChrome';
 import { useCaptureView } from './useCaptureView';
 import { CaptureErrorView } from './views/CaptureErrorView';
 import { CaptureNotice } from './views/CaptureNotice';
@@ -16,7 +18,8 @@ import { ScrollingView } from './views/ScrollingView';
 export function CaptureApp() {
   const { model, close, onRegionSelected } = useCaptureView();
   const menuBarHeight = useMenuBarHeight();
-  const stopLabel = useScrollStopLabel(model.mode, model.instant, model.state === 'select');
+  // The key the native side started the scroll capture with, as it tells it.
+  const stopLabel = model.stopLabel || defaultStopLabel(isMacUserAgent());
 
   switch (model.state) {
     case 'preparing':

@@ -11,6 +11,8 @@ export interface CaptureReadyPayload {
   instant?: boolean;
   /** A finished scroll capture: the places where the frames could not be joined. */
   gaps?: number;
+  /** For a scroll capture: the label of the key the native side started it with. */
+  stop?: string;
 }
 
 /** The editor's line over a scroll capture that has gaps. */
@@ -22,6 +24,8 @@ export interface CaptureModel<I> {
   readonly mode: string;
   /** `instant` of the last "capture-ready". */
   readonly instant: boolean;
+  /** `stop` of the last "capture-ready": the key that stops the scroll capture; empty when not given. */
+  readonly stopLabel: string;
   readonly selectImage: I | null;
   readonly selectUrl: string;
   readonly annotateImage: I | null;
@@ -35,7 +39,7 @@ export interface CaptureModel<I> {
 
 export type CaptureEvent<I> =
   | { type: 'show'; kind: string }
-  | { type: 'ready'; instant: boolean }
+  | { type: 'ready'; instant: boolean; stop?: string }
   | { type: 'decoded'; payloadMode: string; image: I; url: string; gaps?: number }
   | { type: 'cropped'; image: I; url: string }
   | { type: 'failed'; text: string }
@@ -63,6 +67,7 @@ export function initialCaptureModel<I>(): CaptureModel<I> {
     state: 'idle',
     mode: '',
     instant: false,
+    stopLabel: '',
     selectImage: null,
     selectUrl: '',
     annotateImage: null,
@@ -109,10 +114,11 @@ function step<I>(model: CaptureModel<I>, event: CaptureEvent<I>): [CaptureModel<
   switch (event.type) {
     case 'show': {
       const [cleared, effects] = withoutImages(model);
-      return [{ ...cleared, mode: event.kind, errorText: '', notice: '', state: 'preparing' }, effects];
+      return [{ ...cleared, mode: event.kind, stopLabel: '', errorText: '', notice: '', state: 'preparing' }, effects];
     }
     case 'ready':
-      return [{ ...model, instant: event.instant }, []];
+      // A result without a stop key (the finished scroll capture) keeps the one shown.
+      return [{ ...model, instant: event.instant, stopLabel: event.stop || model.stopLabel }, []];
     case 'decoded':
       if (opensSelector(event.payloadMode)) {
         return [{ ...model, selectImage: event.image, selectUrl: event.url, state: 'select' }, revoke(model.selectUrl)];

@@ -116,7 +116,7 @@ export function useCaptureView(): CaptureView {
 
   const onReady = useCallback(
     (payload: CaptureReadyPayload) => {
-      apply({ type: 'ready', instant: payload.instant === true });
+      apply({ type: 'ready', instant: payload.instant === true, stop: typeof payload.stop === 'string' ? payload.stop : undefined });
       console.log(`[capture] ✓ capture-ready mode=${payload.mode} +${since(t0.current)}ms`);
       void unlessClosed(
         async () => {

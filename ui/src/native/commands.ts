@@ -21,9 +21,9 @@ export const minimizeWindow = () => invoke<null>('minimize_window');
 export const closeWindow = () => invoke<null>('close_window');
 
 /** The folder the user picks, or null when cancelled or when the picker fails. */
-export async function pickFolder(): Promise<string | null> {
+export async function pickFolder(title = 'Select folder for pouchel'): Promise<string | null> {
   try {
-    const chosen = await open({ directory: true, multiple: false, title: 'Select folder for pouchel' });
+    const chosen = await open({ directory: true, multiple: false, title });
     if (Array.isArray(chosen)) return chosen.length > 0 ? chosen[0] : null;
     return chosen ?? null;
   } catch {

@@ -5,6 +5,8 @@
 #include "platform/x11/xlib.hpp"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 #include <fmt/format.h>
 
@@ -156,6 +158,33 @@ Status activate_window(uint64_t window_id) {
     if (trap.sync() != 0)
         return error(fmt::format("cannot activate window {:#x}: {}", window_id, trap.text()));
     return {};
+}
+
+bool wait_until_off_screen(uint64_t window_id, int timeout_ms) {
+    using namespace std::chrono;
+    const auto end = steady_clock::now() + milliseconds(timeout_ms);
+    for (;;) {
+        bool gone;
+        {
+            auto g = connection().acquire();
+            Display* d = g.display;
+            if (!d) return true;
+            XSync(d, False);
+            // The frame a window manager put around the client stays on screen
+            // until it has seen the client go; without one the client is the
+            // top level itself.
+            Window top = x11::top_level_of(d, Window(window_id));
+            XWindowAttributes a;
+            gone = top == None || !x11::window_attributes(d, top, a) || a.map_state != IsViewable;
+        }
+        if (gone) {
+            // What lay under it is drawn again by its owners.
+            std::this_thread::sleep_for(milliseconds(60));
+            return true;
+        }
+        if (steady_clock::now() >= end) return false;
+        std::this_thread::sleep_for(milliseconds(5));
+    }
 }
 
 }  // namespace orvanta::platform

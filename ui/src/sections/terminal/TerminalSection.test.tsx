@@ -301,6 +301,29 @@ describe('folder and icon', () => {
     expect(screen.queryByTestId('terminal-icon-popover')).toBeNull();
   });
 
+  // A real right-click is a mouse press and then the context-menu event: on
+  // either anchor it toggles the popover, it never closes and reopens it.
+  it.each(['terminal-folder-button', 'terminal-cwd-label'])('a second right-click on %s closes the popover', async (id) => {
+    await mountReady();
+    const rightClick = () => {
+      fireEvent.mouseDown(screen.getByTestId(id), { button: 2 });
+      fireEvent.contextMenu(screen.getByTestId(id));
+    };
+    rightClick();
+    expect(screen.getByTestId('terminal-icon-popover')).toBeTruthy();
+    rightClick();
+    expect(screen.queryByTestId('terminal-icon-popover')).toBeNull();
+  });
+
+  it('titles the folder chooser for the working directory', async () => {
+    await mountReady();
+    fireEvent.click(screen.getByTestId('terminal-folder-button'));
+    await act(flush);
+    expect(native.callsOf('plugin:dialog|open')).toEqual([
+      { options: { directory: true, multiple: false, title: 'Select working directory' } },
+    ]);
+  });
+
   it('draws folder lines without an icon for "📁:none"', async () => {
     await mountReady('📁:none');
     expect(lines()).toEqual([['cwd', ' /home/u']]);
