@@ -53,7 +53,9 @@ TEST(MatchFrames, TheBottomIsWhereNothingButSmallSelfChangingAreasChanged) {
         const RgbaImage older = c.older(), newer = c.newer();
         const PairMatch m = match_frames(older, newer, PatchMask(older.width, older.height));
         EXPECT_EQ(m.kind, c.kind);
-        if (c.kind == PairMatch::Moved) EXPECT_EQ(m.shift, c.shift);
+        if (c.kind == PairMatch::Moved) {
+            EXPECT_EQ(m.shift, c.shift);
+        }
     }
 }
 
