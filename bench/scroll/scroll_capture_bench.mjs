@@ -6,13 +6,14 @@
 import { startProgram } from '../../tests/e2e/lib/program.mjs';
 import { gtkTarget, webTarget } from '../../tests/e2e/lib/targets.mjs';
 import { scrollCaptureAsUser } from '../../tests/e2e/lib/scroll_user.mjs';
+import { waitForBindings } from '../../tests/e2e/lib/bindings.mjs';
 
 const RUNS = Number(process.env.RUNS ?? 3);
 const PAGE = 7000;
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 
 const program = await startProgram();
-await program.waitForLog('shortcut updated: Ctrl+F4');
+await waitForBindings(program);
 console.log('target     region  seconds (median of %d)  frames  clicks per step  rows', RUNS);
 try {
   for (const [name, start] of [

@@ -6,6 +6,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { startProgram } from './lib/program.mjs';
+import { waitForBindings } from './lib/bindings.mjs';
 import { gtkTarget, webTarget, xtermTarget } from './lib/targets.mjs';
 import { assertRowExact, differingBox, scrollCaptureAsUser } from './lib/scroll_user.mjs';
 
@@ -13,7 +14,7 @@ let program;
 
 before(async () => {
   program = await startProgram();
-  await program.waitForLog('shortcut updated: Ctrl+F4');
+  await waitForBindings(program);
 });
 after(async () => {
   await program?.stop();
