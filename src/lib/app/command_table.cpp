@@ -79,7 +79,7 @@ std::vector<CommandSpec> make_table() {
 
 void run_command(const CommandSpec& spec, framework::App& app, framework::Invoke& call) {
     framework::CommandContext context{app, call.window_label};
-    auto args = framework::decode_args(spec.name, spec.args, call.args);
+    auto args = framework::decode_args(spec.name, spec.args, std::move(call.args));
     if (!args) return call.reply.reject(args.error());
     framework::send_reply(call.reply, spec.handler(context, *args));
 }

@@ -1,6 +1,8 @@
 // The app scheme: orvanta://localhost/... serves the embedded front end and
 // orvanta://ipc/<command> carries command calls (see docs/ipc.md).
 #include <cstring>
+#include <deque>
+#include <map>
 #include <mutex>
 #include <unordered_map>
 
@@ -9,6 +11,7 @@
 
 #include "base/log.hpp"
 #include "framework/core.hpp"
+#include "framework/json_text.hpp"
 #include "framework/main_thread.hpp"
 
 namespace orvanta::framework {
@@ -132,24 +135,94 @@ std::string percent_decode(std::string_view s) {
     return out;
 }
 
-// Reads the request body; false when it is larger than the limit.
-bool read_body(WebKitURISchemeRequest* request, std::vector<uint8_t>& out) {
-    GInputStream* stream = webkit_uri_scheme_request_get_http_body(request);
-    if (!stream) return true;
-    uint8_t buffer[65536];
-    bool ok = true;
-    for (;;) {
-        gsize got = 0;
-        if (!g_input_stream_read_all(stream, buffer, sizeof buffer, &got, nullptr, nullptr)) break;
-        if (out.size() + got > kMaxBody) {
-            ok = false;
-            break;
-        }
-        out.insert(out.end(), buffer, buffer + got);
-        if (got < sizeof buffer) break;
+// A request body, read in pieces: the first on the main thread, the rest (of
+// a large body) on a worker, so a large body never holds the main thread.
+class BodyReader {
+public:
+    explicit BodyReader(WebKitURISchemeRequest* request) : stream_(webkit_uri_scheme_request_get_http_body(request)) {}
+    ~BodyReader() {
+        if (stream_) g_object_unref(stream_);
     }
-    g_object_unref(stream);
-    return ok;
+    BodyReader(const BodyReader&) = delete;
+    BodyReader& operator=(const BodyReader&) = delete;
+
+    // Reads one piece; false at the end of the body.
+    bool read_piece() {
+        if (!stream_ || done_) return false;
+        size_t at = bytes.size();
+        bytes.resize(at + kPiece);
+        gsize got = 0;
+        bool ok = g_input_stream_read_all(stream_, bytes.data() + at, kPiece, &got, nullptr, nullptr);
+        bytes.resize(at + got);
+        if (!ok || got < kPiece) done_ = true;
+        if (bytes.size() > kMaxBody) too_large = done_ = true;
+        return !done_;
+    }
+    void read_rest() {
+        while (read_piece()) {
+        }
+    }
+
+    std::vector<uint8_t> bytes;
+    bool too_large = false;
+
+private:
+    static constexpr size_t kPiece = 65536;
+    GInputStream* stream_;
+    bool done_ = false;
+};
+
+// Turns the body into the call's arguments; false (with the call rejected)
+// when it is too large or not a JSON object.
+bool take_body(Invoke& call, BodyReader& body, bool raw_bytes) {
+    if (body.too_large)
+        return call.reply.reject(fmt::format("IPC request body too large (limit {} MiB)", kMaxBody >> 20)), false;
+    if (raw_bytes) {
+        call.bytes = std::move(body.bytes);
+        return true;
+    }
+    if (body.bytes.empty()) {
+        call.args = Json::object();
+        return true;
+    }
+    auto parsed = parse_json(std::string_view(reinterpret_cast<const char*>(body.bytes.data()), body.bytes.size()));
+    body.bytes = {};
+    if (!parsed) return call.reply.reject(fmt::format("invalid IPC body: {}", parsed.error())), false;
+    if (!parsed->is_object()) return call.reply.reject("invalid IPC body: arguments must be a JSON object"), false;
+    call.args = std::move(*parsed);
+    return true;
+}
+
+// A call whose body may still be read on a worker.
+struct PendingCall {
+    Invoke call;
+    bool ready;     // the body is read (or the call was answered already)
+    bool routable;  // the call still needs routing
+};
+
+// Calls of one window are routed in the order they arrived, so a large body
+// read on a worker never lets a later call of the same page overtake it (a
+// store's "set" before its "save"). Main thread only.
+void route_in_order(std::shared_ptr<PendingCall> arrived, const std::string& label = {}) {
+    static std::map<std::string, std::deque<std::shared_ptr<PendingCall>>> waiting;
+    const std::string key = arrived ? arrived->call.window_label : label;
+    auto route = [](PendingCall& pending) {
+        if (pending.routable) App().handle_invoke(std::move(pending.call));
+    };
+    if (arrived) {
+        if (!waiting.contains(key) && arrived->ready) return route(*arrived);
+        waiting[key].push_back(std::move(arrived));
+    }
+    // Looked up again after every call: routing may add calls of its own.
+    for (;;) {
+        auto it = waiting.find(key);
+        if (it == waiting.end()) return;
+        if (it->second.empty()) return (void)waiting.erase(it);
+        if (!it->second.front()->ready) return;
+        auto next = std::move(it->second.front());
+        it->second.pop_front();
+        route(*next);
+    }
 }
 
 void reject_now(WebKitURISchemeRequest* request, const std::string& text) {
@@ -186,23 +259,27 @@ void serve_ipc(WebKitURISchemeRequest* request) {
     call.window_label = state->label;
     call.reply = Responder(std::make_shared<RequestSink>(request));
 
-    std::vector<uint8_t> body;
-    if (!read_body(request, body)) {
-        return call.reply.reject(fmt::format("IPC request body too large (limit {} MiB)", kMaxBody >> 20));
-    }
     auto* headers = webkit_uri_scheme_request_get_http_headers(request);
     const char* type = headers ? soup_message_headers_get_content_type(headers, nullptr) : nullptr;
-    if (type && std::string_view(type) == "application/octet-stream") {
-        call.bytes = std::move(body);
-    } else if (body.empty()) {
-        call.args = Json::object();
-    } else {
-        auto parsed = Json::parse(body.begin(), body.end(), nullptr, false);
-        if (parsed.is_discarded()) return call.reply.reject("invalid IPC body: not valid JSON");
-        if (!parsed.is_object()) return call.reply.reject("invalid IPC body: arguments must be a JSON object");
-        call.args = std::move(parsed);
+    bool raw_bytes = type && std::string_view(type) == "application/octet-stream";
+
+    auto body = std::make_shared<BodyReader>(request);
+    if (!body->read_piece()) {
+        auto taken = take_body(call, *body, raw_bytes);
+        return route_in_order(std::make_shared<PendingCall>(PendingCall{std::move(call), true, taken}));
     }
-    App().handle_invoke(std::move(call));
+    // A large body: read and parse it on a worker; the call is routed on the
+    // main thread once every earlier call of its window has been.
+    auto pending = std::make_shared<PendingCall>(PendingCall{std::move(call), false, false});
+    route_in_order(pending);
+    App().tasks().post([pending, body, raw_bytes]() mutable {
+        pending->routable = take_body(pending->call, *body, raw_bytes);
+        body.reset();
+        run_on_main([pending] {
+            pending->ready = true;
+            route_in_order(nullptr, pending->call.window_label);
+        });
+    });
 }
 
 void on_request(WebKitURISchemeRequest* request, gpointer) {
