@@ -135,41 +135,47 @@ std::string percent_decode(std::string_view s) {
     return out;
 }
 
-// A request body, read in pieces: the first on the main thread, the rest (of
-// a large body) on a worker, so a large body never holds the main thread.
+// A request body, read in pieces. WebKit's body stream reads only on the
+// main thread, so a large body is read a few pieces per turn of the main
+// loop (other calls and events are served in between) and parsed on a worker.
 class BodyReader {
 public:
     explicit BodyReader(WebKitURISchemeRequest* request) : stream_(webkit_uri_scheme_request_get_http_body(request)) {}
-    ~BodyReader() {
-        if (stream_) g_object_unref(stream_);
-    }
+    ~BodyReader() { close(); }
     BodyReader(const BodyReader&) = delete;
     BodyReader& operator=(const BodyReader&) = delete;
 
-    // Reads one piece; false at the end of the body.
+    // Reads one piece; false at the end of the body, when the stream is let
+    // go (on the main thread, where it was read).
     bool read_piece() {
-        if (!stream_ || done_) return false;
+        if (!stream_) return false;
         size_t at = bytes.size();
         bytes.resize(at + kPiece);
         gsize got = 0;
         bool ok = g_input_stream_read_all(stream_, bytes.data() + at, kPiece, &got, nullptr, nullptr);
         bytes.resize(at + got);
-        if (!ok || got < kPiece) done_ = true;
-        if (bytes.size() > kMaxBody) too_large = done_ = true;
-        return !done_;
+        if (bytes.size() > kMaxBody) too_large = true;
+        if (!ok || got < kPiece || too_large) close();
+        return stream_ != nullptr;
     }
-    void read_rest() {
-        while (read_piece()) {
-        }
+    // Reads up to `count` pieces; false once the body is read.
+    bool read_pieces(int count) {
+        while (count-- > 0)
+            if (!read_piece()) return false;
+        return true;
     }
 
     std::vector<uint8_t> bytes;
     bool too_large = false;
 
 private:
+    void close() {
+        if (stream_) g_object_unref(stream_);
+        stream_ = nullptr;
+    }
+
     static constexpr size_t kPiece = 65536;
     GInputStream* stream_;
-    bool done_ = false;
 };
 
 // Turns the body into the call's arguments; false (with the call rejected)
@@ -268,18 +274,32 @@ void serve_ipc(WebKitURISchemeRequest* request) {
         auto taken = take_body(call, *body, raw_bytes);
         return route_in_order(std::make_shared<PendingCall>(PendingCall{std::move(call), true, taken}));
     }
-    // A large body: read and parse it on a worker; the call is routed on the
-    // main thread once every earlier call of its window has been.
+    // A large body: the rest is read a megabyte per turn of the loop, then
+    // parsed on a worker; the call is routed on the main thread once every
+    // earlier call of its window has been.
     auto pending = std::make_shared<PendingCall>(PendingCall{std::move(call), false, false});
     route_in_order(pending);
-    App().tasks().post([pending, body, raw_bytes]() mutable {
-        pending->routable = take_body(pending->call, *body, raw_bytes);
-        body.reset();
-        run_on_main([pending] {
-            pending->ready = true;
-            route_in_order(nullptr, pending->call.window_label);
-        });
-    });
+    struct Reading {
+        std::shared_ptr<PendingCall> pending;
+        std::shared_ptr<BodyReader> body;
+        bool raw_bytes;
+    };
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT_IDLE,
+        [](gpointer data) -> gboolean {
+            auto& r = *static_cast<Reading*>(data);
+            if (r.body->read_pieces(16)) return G_SOURCE_CONTINUE;
+            App().tasks().post([pending = r.pending, body = r.body, raw_bytes = r.raw_bytes]() mutable {
+                pending->routable = take_body(pending->call, *body, raw_bytes);
+                body.reset();
+                run_on_main([pending] {
+                    pending->ready = true;
+                    route_in_order(nullptr, pending->call.window_label);
+                });
+            });
+            return G_SOURCE_REMOVE;
+        },
+        new Reading{pending, body, raw_bytes}, [](gpointer data) { delete static_cast<Reading*>(data); });
 }
 
 void on_request(WebKitURISchemeRequest* request, gpointer) {
