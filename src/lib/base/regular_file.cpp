@@ -9,10 +9,10 @@
 
 namespace orvanta {
 
-Result<UniqueFd> open_regular_file(const std::string& path, int flags, int* errnum) {
+Result<UniqueFd> open_regular_file(const std::string& path, int flags, int* errnum, unsigned create_mode) {
     int fd;
     do {
-        fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, mode_t(create_mode));
     } while (fd < 0 && errno == EINTR);
     if (errnum) *errnum = fd < 0 ? errno : 0;
     if (fd < 0) {

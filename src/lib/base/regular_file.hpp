@@ -11,11 +11,13 @@
 
 namespace orvanta {
 
-// Opens `path` with `flags` (O_NONBLOCK and O_CLOEXEC are added), checks
-// that it is a regular file and only then makes the descriptor blocking.
-// Errors read "{path} is a folder", "{path} is not a regular file" or the
-// system error's text; `errnum` (when given) receives the open's errno, or 0
-// when the open itself succeeded.
-Result<UniqueFd> open_regular_file(const std::string& path, int flags, int* errnum = nullptr);
+// Opens `path` with `flags` (O_NONBLOCK and O_CLOEXEC are added; a file made
+// by O_CREAT gets `create_mode` less the mask), checks that it is a regular
+// file and only then makes the descriptor blocking. Errors read "{path} is a
+// folder", "{path} is not a regular file" or the system error's text;
+// `errnum` (when given) receives the open's errno, or 0 when the open itself
+// succeeded.
+Result<UniqueFd> open_regular_file(const std::string& path, int flags, int* errnum = nullptr,
+                                   unsigned create_mode = 0666);
 
 }  // namespace orvanta
