@@ -95,19 +95,19 @@ Status write_file(const std::string& folder, const std::string& name, std::strin
     return {};
 }
 
-// Writes the bytes under the first free name; the name used, none when all
-// are taken.
-Result<std::optional<std::string>> write_new_file(const std::string& folder, const FreeNames& names,
-                                                  std::string_view bytes) {
-    auto file = framework::ReplacingFile::create(folder, names[0]);
-    if (!file) return write_failed(file.error());
-    if (auto written = file->write(bytes); !written) return write_failed(written.error());
+// Puts a written file under the first free name; the name used, none when
+// all are taken.
+Result<std::optional<std::string>> commit_under_free_name(framework::ReplacingFile& file, const FreeNames& names) {
     for (int i = 0; i <= kLastUniqueNumber; ++i) {
-        auto claimed = file->commit_new(names[i]);
-        if (!claimed) return write_failed(claimed.error());
+        auto claimed = file.commit_new(names[i]);
+        if (!claimed) return Error{claimed.error()};
         if (*claimed) return std::optional<std::string>(names[i]);
     }
     return std::optional<std::string>();
+}
+
+Error no_free_name(const std::string& name, const std::string& folder) {
+    return error(fmt::format("No free file name for {} in {}", name, folder));
 }
 
 struct FileId {
@@ -257,12 +257,10 @@ Result<std::string> copy_file(const std::string& source, const std::string& fold
         if (auto committed = out->commit(names[0]); !committed) return Error{committed.error()};
         return names[0];
     }
-    for (int i = 0; i <= kLastUniqueNumber; ++i) {
-        auto claimed = out->commit_new(names[i]);
-        if (!claimed) return Error{claimed.error()};
-        if (*claimed) return names[i];
-    }
-    return error(fmt::format("No free name for {} in {}", names[0], folder));
+    auto claimed = commit_under_free_name(*out, names);
+    if (!claimed) return Error{claimed.error()};
+    if (!*claimed) return no_free_name(names[0], folder);
+    return **claimed;
 }
 
 // Folders being copied (sources) and written (targets) on the way down, so
@@ -289,7 +287,7 @@ Result<std::string> make_target_folder(const std::string& dest_folder, const Fre
         if (errno != EEXIST) return error(last_os_error());
     }
     if (!free_name) return error(os_error_text(EEXIST));
-    return error(fmt::format("No free name for {} in {}", names[0], dest_folder));
+    return no_free_name(names[0], dest_folder);
 }
 
 Result<std::string> copy_folder(const std::string& source, const struct stat& st, const std::string& dest_folder,
@@ -440,12 +438,15 @@ Result<std::string> save_image_unique(const std::string& folder_path, const std:
     if (auto valid = check_item_name(name); !valid) return Error{valid.error()};
     const std::string stem = image_name_stem(name);
 
-    std::string_view data(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+    auto file = framework::ReplacingFile::create(folder_path, name);
+    if (!file) return write_failed(file.error());
+    if (auto written = file->write({reinterpret_cast<const char*>(bytes->data()), bytes->size()}); !written)
+        return write_failed(written.error());
     // The free-name test and the naming are one step (a rename that never
     // replaces), so a file or a link that appears meanwhile is never replaced.
-    auto saved = write_new_file(folder_path, FreeNames(name, stem, ".png"), data);
-    if (!saved) return Error{saved.error()};
-    if (!*saved) return error(fmt::format("No free file name for {} in {}", name, folder_path));
+    auto saved = commit_under_free_name(*file, FreeNames(name, stem, ".png"));
+    if (!saved) return write_failed(saved.error());
+    if (!*saved) return no_free_name(name, folder_path);
     write_stderr(fmt::format("[instant-file] saved {} ({}KB)\n", **saved, bytes->size() / 1024));
     return **saved;
 }

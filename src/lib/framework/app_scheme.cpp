@@ -199,7 +199,7 @@ bool take_body(Invoke& call, BodyReader& body, bool raw_bytes) {
     return true;
 }
 
-// A call whose body may still be read on a worker.
+// A call whose body may still be being read or parsed.
 struct PendingCall {
     Invoke call;
     bool ready;     // the body is read (or the call was answered already)
