@@ -170,6 +170,8 @@ TEST(StorePath, ResolvesLinksAndStaysInsideTheDataFolder) {
         EXPECT_THAT(resolved.error(), testing::HasSubstr(c.why)) << c.relative;
         EXPECT_TRUE(resolved.error().starts_with("invalid store path \"")) << resolved.error();
     }
+    EXPECT_EQ(resolve_store_path(data, std::string(200 << 20, 'a') + ".json").error(),
+              "invalid store path: it is longer than 4096 bytes");
     EXPECT_EQ(resolve_store_path(data, std::string("x\0y.json", 8)).error(),
               "invalid store path \"x\\u0000y.json\": it holds a NUL character");
 }

@@ -42,15 +42,18 @@ Error write_failed(const std::string& cause) { return error("Write failed: " + c
 constexpr const char* kNotRegularFile =
     "the source path is neither a regular file nor a symlink to a regular file";
 
-// The name with its control characters spelled out, for error texts.
+// The name with its control characters spelled out, for error texts (a long
+// one cut short).
 std::string shown_name(const std::string& name) {
+    constexpr size_t kShown = 255;
     std::string out;
-    for (unsigned char c : name) {
+    for (unsigned char c : std::string_view(name).substr(0, kShown)) {
         if (c == '\n') out += "\\n";
         else if (c == '\t') out += "\\t";
         else if (c < 0x20 || c == 0x7f) out += fmt::format("\\x{:02x}", c);
         else out.push_back(char(c));
     }
+    if (name.size() > kShown) out += "…";
     return out;
 }
 

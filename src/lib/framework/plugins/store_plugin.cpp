@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <chrono>
 
+#include <climits>
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -41,7 +42,8 @@ Result<std::string> read_all(int fd) {
 // read at its end. Missing components are taken as written.
 Result<fs::path> follow_links(const fs::path& path) {
     std::vector<std::string> todo;
-    for (auto& part : path.relative_path()) todo.insert(todo.begin(), part.string());
+    for (auto& part : path.relative_path()) todo.push_back(part.string());
+    std::reverse(todo.begin(), todo.end());
     fs::path out = path.root_path();
     int hops = 0;
     while (!todo.empty()) {
@@ -121,6 +123,7 @@ Result<fs::path> resolve_store_path(const fs::path& data_dir, const std::string&
                                  why));
     };
     if (relative.find('\0') != std::string::npos) return invalid("it holds a NUL character");
+    if (relative.size() > PATH_MAX) return error(fmt::format("invalid store path: it is longer than {} bytes", PATH_MAX));
     fs::path rel(relative);
     if (relative.empty() || rel.is_absolute()) return invalid("it must be relative to the data folder");
     for (auto& part : rel)
