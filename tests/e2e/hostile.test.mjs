@@ -323,7 +323,7 @@ test('Escape closes the capture window while every page is too busy to answer', 
   await waitFor(() => findWindow('Orvanta Capture')?.mapped, { what: 'the capture window shown', timeout: 15000 });
   await sleep(300);
   run('xdotool', ['key', 'Escape']);
-  await program.waitForLog('[framework] the page of "capture" did not answer Escape within 1000 ms; closing the window');
+  await program.waitForLog('[framework] the page of "capture" did not answer Escape within 2000 ms; closing the window');
   await waitFor(() => findWindow('Orvanta Capture')?.mapped === false, { what: 'the capture window hidden', timeout: 15000 });
   // Once the page is free again, the program goes on as before.
   await waitFor(async () => (await program.invoke('path_exists', { path: '/' })).value === true, {

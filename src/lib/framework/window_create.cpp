@@ -100,8 +100,10 @@ gboolean on_map(GtkWidget*, GdkEvent*, gpointer data) {
     return FALSE;
 }
 
-// How long a page may take to answer before Escape closes its window.
-constexpr guint kEscapeAnswerMs = 1000;
+// How long a page may take to answer before Escape closes its window: long
+// enough for a page on a loaded machine (Escape may only end a selection or
+// close a dialog there), short enough that a hung one is soon gone.
+constexpr guint kEscapeAnswerMs = 2000;
 
 struct EscapeProbe {
     std::string label;
