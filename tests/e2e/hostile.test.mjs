@@ -118,6 +118,26 @@ test('values nested too deep are refused in every body and the program keeps ser
   assert.equal(await ok('path_exists', { path: '/' }), true);
 });
 
+test('a large body holds back only the later calls of its own kind', async () => {
+  await program.use('main');
+  const rid = await ok('plugin:store|load', { path: 'large.json', options: { autoSave: false, defaults: {} } });
+  const seen = await program.session.executeAsync(
+    `const [rid, done] = arguments;
+     const call = (name, args) => fetch('orvanta://ipc/' + encodeURIComponent(name), { method: 'POST',
+       body: JSON.stringify(args), headers: { 'Content-Type': 'application/json' } }).then((r) => r.json());
+     const order = [];
+     const big = 'x'.repeat(64 << 20);
+     const set = call('plugin:store|set', { rid, key: 'big', value: big }).then(() => order.push('set'));
+     // Sent after the set, without waiting: the store's get still sees it.
+     const get = call('plugin:store|get', { rid, key: 'big' }).then(([v]) => order.push('get ' + v.length));
+     const other = call('is_directory', { path: '/' }).then(() => order.push('other'));
+     Promise.all([set, get, other]).then(() => done(order), (e) => done(String(e)));`,
+    [rid],
+  );
+  assert.equal(seen.indexOf('other'), 0, `another command is not held back: ${seen}`);
+  assert.deepEqual(seen.slice(1), ['set', `get ${64 << 20}`]);
+});
+
 test('store paths: FIFOs and folders are refused without blocking or moving; links out and NUL too', async () => {
   await program.use('main');
   const data = program.dataDir;

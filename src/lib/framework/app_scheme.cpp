@@ -206,12 +206,20 @@ struct PendingCall {
     bool routable;  // the call still needs routing
 };
 
-// Calls of one window are routed in the order they arrived, so a large body
-// read on a worker never lets a later call of the same page overtake it (a
-// store's "set" before its "save"). Main thread only.
-void route_in_order(std::shared_ptr<PendingCall> arrived, const std::string& label = {}) {
+// Calls that could depend on each other are routed in the order they
+// arrived: those of one window to one plugin (a store's "set" before its
+// "save", events in the order emitted) or to one program command. So a large
+// body read and parsed meanwhile holds back only its own kind, never the
+// window's other calls. Main thread only.
+std::string order_key(const Invoke& call) {
+    std::string_view target = call.command;
+    if (target.starts_with("plugin:")) target = target.substr(0, target.find('|'));
+    return call.window_label + '\n' + std::string(target);
+}
+
+void route_in_order(std::shared_ptr<PendingCall> arrived, const std::string& pending_key = {}) {
     static std::map<std::string, std::deque<std::shared_ptr<PendingCall>>> waiting;
-    const std::string key = arrived ? arrived->call.window_label : label;
+    const std::string key = arrived ? order_key(arrived->call) : pending_key;
     auto route = [](PendingCall& pending) {
         if (pending.routable) App().handle_invoke(std::move(pending.call));
     };
@@ -275,8 +283,8 @@ void serve_ipc(WebKitURISchemeRequest* request) {
         return route_in_order(std::make_shared<PendingCall>(PendingCall{std::move(call), true, taken}));
     }
     // A large body: the rest is read a megabyte per turn of the loop, then
-    // parsed on a worker; the call is routed on the main thread once every
-    // earlier call of its window has been.
+    // parsed on a worker; the call is routed on the main thread once the
+    // earlier calls of its kind have been.
     auto pending = std::make_shared<PendingCall>(PendingCall{std::move(call), false, false});
     route_in_order(pending);
     struct Reading {
@@ -292,9 +300,9 @@ void serve_ipc(WebKitURISchemeRequest* request) {
             App().tasks().post([pending = r.pending, body = r.body, raw_bytes = r.raw_bytes]() mutable {
                 pending->routable = take_body(pending->call, *body, raw_bytes);
                 body.reset();
-                run_on_main([pending] {
+                run_on_main([pending, key = order_key(pending->call)] {
                     pending->ready = true;
-                    route_in_order(nullptr, pending->call.window_label);
+                    route_in_order(nullptr, key);
                 });
             });
             return G_SOURCE_REMOVE;
