@@ -10,6 +10,7 @@
 
 #include <unistd.h>
 
+#include "base/log.hpp"
 #include "framework/json_text.hpp"
 #include "framework/plugins/store_plugin.hpp"
 
@@ -33,6 +34,13 @@ const fs::path& folder() {
 }
 
 }  // namespace
+
+// Nearly every input is kept aside with a diagnostic line; the fuzzer's own
+// output (and the sanitizers') is what the log is for.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    orvanta::set_stderr_sink([](std::string_view) {});
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto file = folder() / "orvanta.json";
