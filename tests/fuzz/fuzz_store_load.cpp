@@ -19,18 +19,19 @@ using namespace orvanta::framework;
 
 namespace {
 
-// One folder for the whole run, removed at exit.
+// One folder for the whole run, removed at exit (kept on the heap, so it is
+// still there when the exit handler runs).
 const fs::path& folder() {
-    static const fs::path dir = [] {
+    static const fs::path* dir = [] {
         std::string pattern = (fs::temp_directory_path() / "orvanta-fuzz-store-XXXXXX").string();
-        fs::path made = ::mkdtemp(pattern.data());
+        auto* made = new fs::path(::mkdtemp(pattern.data()));
         std::atexit([] {
             std::error_code ec;
             fs::remove_all(folder(), ec);
         });
         return made;
     }();
-    return dir;
+    return *dir;
 }
 
 }  // namespace
