@@ -44,6 +44,8 @@ struct WindowState {
     bool held_off_screen = false;
     bool show_after_hold = false;
     bool focus_after_hold = false;
+    // An Escape whose page has not answered the probe sent with it yet.
+    bool escape_probe_pending = false;
     // The last button press on the page, for a window-manager drag.
     int press_button = 0;
     int press_root_x = 0, press_root_y = 0;

@@ -118,6 +118,7 @@ public:
     WindowBuilder& min_width(double w) { config_.min_width = w; return *this; }
     WindowBuilder& max_width(double w) { config_.max_width = w; return *this; }
     WindowBuilder& background(Rgba c) { config_.background = c; return *this; }
+    WindowBuilder& escape_closes_when_page_hangs(bool v) { config_.escape_closes_when_page_hangs = v; return *this; }
 
     const WindowConfig& config() const { return config_; }
 

@@ -1,4 +1,6 @@
 // Creating a window: a GTK top-level holding one web view of the app's pages.
+#include <memory>
+
 #include <fmt/format.h>
 
 #include "base/log.hpp"
@@ -133,8 +135,58 @@ gboolean on_map(GtkWidget*, GdkEvent*, gpointer data) {
     return FALSE;
 }
 
+// How long a page may take to answer before Escape closes its window: long
+// enough for a page on a loaded machine (Escape may only end a selection or
+// close a dialog there), short enough that a hung one is soon gone.
+constexpr guint kEscapeAnswerMs = 2000;
+
+struct EscapeProbe {
+    std::string label;
+    bool answered = false;
+};
+
+// Escape reaches the page as usual (it may close the window itself, or only
+// end a selection); beside it goes a script that does nothing. Its answer
+// shows the page is alive; without one in time, the window gets a close
+// request from here.
+void probe_page_on_escape(WindowState& state) {
+    if (state.escape_probe_pending || !state.view || !gtk_widget_get_visible(state.window)) return;
+    state.escape_probe_pending = true;
+    auto sent = std::make_shared<EscapeProbe>(EscapeProbe{state.label});
+    webkit_web_view_evaluate_javascript(
+        state.view, "0", -1, nullptr, nullptr, nullptr,
+        [](GObject* view, GAsyncResult* result, gpointer data) {
+            std::unique_ptr<std::shared_ptr<EscapeProbe>> probe(static_cast<std::shared_ptr<EscapeProbe>*>(data));
+            if (auto* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, nullptr))
+                g_object_unref(value);
+            (*probe)->answered = true;
+            if (auto s = core()->find((*probe)->label)) s->escape_probe_pending = false;
+        },
+        new std::shared_ptr<EscapeProbe>(sent));
+    g_timeout_add_full(
+        G_PRIORITY_DEFAULT, kEscapeAnswerMs,
+        [](gpointer data) -> gboolean {
+            auto& probe = *static_cast<std::shared_ptr<EscapeProbe>*>(data);
+            auto s = core()->find(probe->label);
+            if (probe->answered || !s || !s->alive || !s->window) return G_SOURCE_REMOVE;
+            s->escape_probe_pending = false;
+            if (!gtk_widget_get_visible(s->window)) return G_SOURCE_REMOVE;
+            write_stderr(fmt::format("[framework] the page of \"{}\" did not answer Escape within {} ms; closing "
+                                     "the window\n",
+                                     s->label, kEscapeAnswerMs));
+            bool prevented = false;
+            run_window_handlers(*s, WindowEvent::Kind::CloseRequested, &prevented);
+            if (!prevented && s->window) gtk_widget_destroy(s->window);
+            return G_SOURCE_REMOVE;
+        },
+        new std::shared_ptr<EscapeProbe>(sent),
+        [](gpointer data) { delete static_cast<std::shared_ptr<EscapeProbe>*>(data); });
+}
+
 gboolean on_key_press(GtkWidget*, GdkEventKey* event, gpointer data) {
-    static_cast<WindowState*>(data)->held_keys.insert(event->hardware_keycode);
+    auto* state = static_cast<WindowState*>(data);
+    state->held_keys.insert(event->hardware_keycode);
+    if (event->keyval == GDK_KEY_Escape && state->config.escape_closes_when_page_hangs) probe_page_on_escape(*state);
     return FALSE;
 }
 

@@ -16,7 +16,7 @@ export const createFolder = (path: string) => invoke<null>('create_folder_path',
 export const pathExists = (path: string) => invoke<boolean>('path_exists', { path });
 export const isDirectory = (path: string) => invoke<boolean>('is_directory', { path });
 export const copyIntoFolder = (source: string, destFolder: string) =>
-  invoke<null>('copy_item_to_folder', { source, destFolder });
+  invoke<string>('copy_item_to_folder', { source, destFolder });
 export const minimizeWindow = () => invoke<null>('minimize_window');
 export const closeWindow = () => invoke<null>('close_window');
 

@@ -124,7 +124,7 @@ export function TerminalSection({ terminalIcon, onChangeTerminalIcon }: Terminal
         tools={tools}
       />
       <div ref={outputHost} className="term-output-host">
-        <TerminalOutput lines={current?.lines ?? []} running={running} icon={icon} />
+        <TerminalOutput lines={current?.lines ?? []} dropped={current?.dropped ?? 0} running={running} icon={icon} />
       </div>
       <label className="term-command">
         <span className="term-command__prompt" aria-hidden="true">

@@ -3,7 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { TerminalSection } from '../TerminalSection';
 import { deferred, flush, native } from '../testing/fakeNative';
 import { popoverPlace } from './TerminalIconPopover';
-import type { ShellCommandResult } from './terminalModel';
+import { LINE_LIMIT, type ShellCommandResult } from './terminalModel';
 
 vi.mock('../../native/core', async () => (await import('../testing/fakeNative')).coreModule);
 
@@ -90,6 +90,19 @@ describe('start probe', () => {
 });
 
 describe('running commands', () => {
+  it('shows the end of a huge output and says how much is not kept', async () => {
+    await mountReady();
+    type('yes | head -c 3000000');
+    await answer(1, { stdout: 'y\n'.repeat(1_500_000).slice(0, -1), cwd: '/home/u' });
+    const shown = lines();
+    expect(shown).toHaveLength(LINE_LIMIT);
+    expect(shown.every(([type, text]) => type === 'output' && text === 'y')).toBe(true);
+    expect(screen.getByTestId('terminal-dropped').textContent).toBe(`… ${1_500_002 - LINE_LIMIT} earlier lines not kept`);
+    expect(input().disabled).toBe(false);
+    type('clear');
+    expect(screen.queryByTestId('terminal-dropped')).toBeNull();
+  });
+
   it('shows the input line, output lines with blank ones, and non-blank error lines', async () => {
     await mountReady();
     type('  ls -a  ');
