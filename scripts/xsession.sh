@@ -47,7 +47,9 @@ for n in $(seq 90 400); do
 done
 [ -n "$display" ] || { echo "xsession: no free display" >&2; exit 1; }
 
-Xvfb ":$display" -screen 0 "$screen" -nolisten tcp +extension RANDR +extension XTEST >/tmp/orvanta-xvfb-$display.log 2>&1 &
+# -noreset: otherwise the server resets whenever its last client leaves (our
+# own checks below) and refuses whoever connects during the reset.
+Xvfb ":$display" -screen 0 "$screen" -noreset -nolisten tcp +extension RANDR +extension XTEST >/tmp/orvanta-xvfb-$display.log 2>&1 &
 pids+=($!)
 export DISPLAY=":$display"
 for _ in $(seq 100); do

@@ -34,11 +34,7 @@ TEST(WindowStateFile, WrittenWhenMainIsAskedToClose) {
         ASSERT_TRUE(main->set_size({210, 640}));
         ASSERT_TRUE(main->set_position({1700, 40}));
         ASSERT_TRUE(main->show());
-        ASSERT_TRUE(test_support::spin_until([&] {
-            auto pos = main->outer_position();
-            auto size = main->outer_size();
-            return pos && size && pos->x == 1700 && pos->y == 40 && size->width == 210 && size->height == 640;
-        }));
+        ASSERT_TRUE(test_support::spin_until_placed(*main, 1700, 40, 210, 640));
 
         // Other window events write nothing.
         for (auto kind : {framework::WindowEvent::Kind::Moved, framework::WindowEvent::Kind::Resized,
