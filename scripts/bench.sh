@@ -19,3 +19,5 @@ for screen in 1920x1080x24 3840x2160x24; do
   echo "=== capture plus PNG (the user's wait) on $screen"
   "$here/scripts/xsession.sh" --screen "$screen" --no-wm -- "$build/bench/capture/capture_wait_bench" "${args[@]}"
 done
+echo "=== scroll capture of a 7000 px page in real programs"
+"$here/scripts/bench-scroll.sh"

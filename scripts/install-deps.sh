@@ -12,7 +12,7 @@ packages=(
   nlohmann-json3-dev libfmt-dev libpng-dev zlib1g-dev libturbojpeg0-dev libbrotli-dev
   libcurl4-openssl-dev libsodium-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb openbox xdotool xclip x11-xserver-utils x11-utils dbus dbus-x11
+  xvfb openbox xdotool xclip x11-xserver-utils x11-utils dbus dbus-x11 xterm
   webkit2gtk-driver openssl minisign fonts-noto-color-emoji fonts-ipafont-gothic
   nodejs npm
 )

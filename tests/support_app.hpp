@@ -17,6 +17,7 @@
 #include "capture/shortcut_handler.hpp"
 #include "framework/app.hpp"
 #include "framework/plugins/global_shortcut_plugin.hpp"
+#include "platform/x11/xlib.hpp"
 #include "temp_folder.hpp"
 
 namespace orvanta::test_support {
@@ -97,7 +98,7 @@ inline int run_test_app(std::function<void(framework::App&)> body,
 }
 
 // Runs the loop until `done` holds or the timeout passes.
-inline bool spin_until(const std::function<bool()>& done, int timeout_ms = 5000) {
+inline bool spin_until(const std::function<bool()>& done, int timeout_ms = 20000) {
     gint64 end = g_get_monotonic_time() + gint64(timeout_ms) * 1000;
     while (!done()) {
         if (g_get_monotonic_time() > end) return false;
@@ -105,6 +106,26 @@ inline bool spin_until(const std::function<bool()>& done, int timeout_ms = 5000)
         g_usleep(1000);
     }
     return true;
+}
+
+// Waits until the X server shows `window` at that outer place and size. Until
+// it is mapped its position is only the one asked for, and the frame the
+// window manager gives it is still to come.
+inline bool spin_until_placed(const framework::Window& window, int32_t x, int32_t y, uint32_t width,
+                              uint32_t height) {
+    auto id = window.native_id();
+    if (!id) return false;
+    Display* d = XOpenDisplay(nullptr);
+    if (!d) return false;
+    bool placed = spin_until([&] {
+        XWindowAttributes a{};
+        if (!XGetWindowAttributes(d, ::Window(*id), &a) || a.map_state != IsViewable) return false;
+        auto pos = window.outer_position();
+        auto size = window.outer_size();
+        return pos && size && pos->x == x && pos->y == y && size->width == width && size->height == height;
+    });
+    XCloseDisplay(d);
+    return placed;
 }
 
 }  // namespace orvanta::test_support

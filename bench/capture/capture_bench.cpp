@@ -9,6 +9,7 @@
 #include <tuple>
 #include <vector>
 
+#include "capture/crop.hpp"
 #include "capture/frame_hash.hpp"
 #include "capture/stitch.hpp"
 #include "synthetic_screen.hpp"
@@ -23,8 +24,8 @@ struct FrameSet {
 };
 
 // `count` frames of w x h, each scrolled h / 2 + 2 rows below the one
-// before: a shift on the coarse search's grid (2 + 4k), so that every pair
-// of this text-heavy page is accepted and the whole path is measured.
+// before (about the step the scroll worker aims at), so that every pair of
+// this text-heavy page is accepted and the whole path is measured.
 const FrameSet& frames(int count, uint32_t w, uint32_t h) {
     static std::map<std::tuple<int, uint32_t, uint32_t>, FrameSet> cache;
     auto& set = cache[{count, w, h}];
@@ -32,9 +33,9 @@ const FrameSet& frames(int count, uint32_t w, uint32_t h) {
     const uint32_t step = h / 2 + 2;
     const RgbaImage page = orvanta::bench::tall_page(w, h + uint32_t(count - 1) * step);
     for (int i = 0; i < count; ++i) {
-        auto f = orvanta::capture::crop_frame(page, 0, uint32_t(i) * step, w, h);
-        set.bytes += f->pixels.size();
-        set.frames.push_back(std::move(*f));
+        auto f = orvanta::capture::crop_image(page, {0, uint32_t(i) * step, w, h});
+        set.bytes += f.pixels.size();
+        set.frames.push_back(std::move(f));
     }
     return set;
 }
@@ -62,7 +63,7 @@ void BM_Stitch(benchmark::State& state) {
     {
         QuietStderr quiet;
         for (auto _ : state) {
-            RgbaImage out = orvanta::capture::stitch_frames(set.frames);
+            RgbaImage out = orvanta::capture::stitch_frames(set.frames).image;
             height = out.height;
             benchmark::DoNotOptimize(out.pixels.data());
         }

@@ -7,12 +7,15 @@
 // add up to `pixel_delta` pixels, pausing `delay_ms` after each. A negative
 // delta scrolls the content towards its end.
 //
-// X11 specifics: events go through the XTest extension whatever `tap` says
+// X11 specifics: x and y are pixels of the root window (X has no points
+// apart from pixels, whatever the desktop's scale). Events go through the
+// XTest extension whatever `tap` says
 // (there is one injection point, so "session" and "HID" post alike). X
 // scrolls in wheel clicks (button 4 up, button 5 down), not pixels: each
 // event's amount becomes round(|amount| / 50) clicks, and at least one click
-// when the amount is not zero; 50 px per click is the usual scroll distance
-// of a wheel click in Linux toolkits. Wheel clicks land where the pointer is,
+// when the amount is not zero. How far a click moves the content is each
+// program's own choice (about 40 px to 95 px); the scroll worker measures it
+// and asks for whole clicks, 50 px each. Wheel clicks land where the pointer is,
 // so with `move` 0 they reach whatever is under the pointer.
 //
 // Exit status: 0 after the events, 1 for a usage error, 2 when there is no

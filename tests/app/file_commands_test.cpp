@@ -348,11 +348,77 @@ TEST_F(TempFolder, SavesIntoAMissingFolderFailWithTheNoSuchFileError) {
     EXPECT_FALSE(fs::exists(path("no")));
 }
 
-TEST_F(TempFolder, SaveOntoAFolderNameFailsWithTheSystemError) {
-    fs::create_directory(path("taken.png"));
-    auto image = save_image_to_folder(root_.string(), "taken", b64("x"));
-    ASSERT_FALSE(image);
-    EXPECT_EQ(image.error(), "Write failed: " + os_error_text(EISDIR));
+// What lies at the name decides: a regular file is replaced (keeping its
+// permission bits), a link is replaced itself (what it points to is never
+// written), a folder or a FIFO is refused without being opened.
+TEST_F(TempFolder, SavesReplaceFilesAndLinksAndRefuseOtherKinds) {
+    write("outside/target.txt", "theirs");
+    fs::create_directory(path("in"));
+    fs::create_symlink(path("outside/target.txt"), path("in/notes.txt"));
+    fs::create_symlink(path("outside/target.txt"), path("in/pic.png"));
+    fs::create_directory(path("in/taken.png"));
+    ASSERT_EQ(::mkfifo(path("in/pipe.txt").c_str(), 0644), 0);
+    write("in/private.txt", "old");
+    fs::permissions(path("in/private.txt"), fs::perms(0600));
+
+    ASSERT_TRUE(save_text_to_folder(path("in"), "notes", "ours", std::nullopt));
+    ASSERT_TRUE(save_image_to_folder(path("in"), "pic", b64("png")));
+    EXPECT_FALSE(fs::is_symlink(path("in/notes.txt")));
+    EXPECT_EQ(read("in/notes.txt"), "ours");
+    EXPECT_EQ(read("in/pic.png"), "png");
+    EXPECT_EQ(read("outside/target.txt"), "theirs");
+
+    ASSERT_TRUE(save_text_to_folder(path("in"), "private", "new", std::nullopt));
+    EXPECT_EQ(read("in/private.txt"), "new");
+    EXPECT_EQ(fs::status(path("in/private.txt")).permissions(), fs::perms(0600));
+
+    auto folder = save_image_to_folder(path("in"), "taken", b64("x"));
+    ASSERT_FALSE(folder);
+    EXPECT_EQ(folder.error(), "Write failed: taken.png is a folder");
+    auto fifo = save_text_to_folder(path("in"), "pipe", "x", std::nullopt);
+    ASSERT_FALSE(fifo);
+    EXPECT_EQ(fifo.error(), "Write failed: pipe.txt is not a regular file");
+    EXPECT_TRUE(fs::is_fifo(path("in/pipe.txt")));
+    EXPECT_EQ(names("in"), (std::set<std::string>{"notes.txt", "pic.png", "taken.png", "pipe.txt", "private.txt"}))
+        << "no temporary file is left behind";
+}
+
+// A name is one path component; anything else is refused before a file is
+// made, so nothing lands outside the folder.
+TEST_F(TempFolder, SaveNamesMustBeOneComponent) {
+    fs::create_directory(path("in"));
+    const std::pair<std::string, std::string> cases[] = {
+        {"../escaped", "Invalid name \"../escaped.txt\": it must be one name, without \"/\""},
+        {"a/b", "Invalid name \"a/b.txt\": it must be one name, without \"/\""},
+        {"line\nbreak", "Invalid name \"line\\nbreak.txt\": it holds a control character"},
+        {"del\x7f", "Invalid name \"del\\x7f.txt\": it holds a control character"},
+    };
+    for (const auto& [filename, message] : cases) {
+        auto text = save_text_to_folder(path("in"), filename, "x", std::nullopt);
+        ASSERT_FALSE(text) << filename;
+        EXPECT_EQ(text.error(), message);
+        auto image = save_image_to_folder(path("in"), filename, b64("x"));
+        ASSERT_FALSE(image) << filename;
+        EXPECT_TRUE(image.error().starts_with("Invalid name \"")) << image.error();
+        StderrCapture quiet;
+        EXPECT_FALSE(save_image_unique(path("in"), filename, b64("x"))) << filename;
+    }
+    // Names that are empty or a folder's own once the extension is in place.
+    const std::pair<std::optional<std::string>, std::string> whole[] = {
+        {std::string(""), "Invalid name \".\": it names a folder itself, not an item in it"},
+        {std::string("."), "Invalid name \".\": it names a folder itself, not an item in it"},
+        {std::string("/x"), "Invalid name \"./x\": it must be one name, without \"/\""},
+    };
+    for (const auto& [extension, message] : whole) {
+        auto text = save_text_to_folder(path("in"), "", "x", extension);
+        ASSERT_FALSE(text) << *extension;
+        EXPECT_EQ(text.error(), message);
+    }
+    EXPECT_EQ(check_item_name("..").error(), "Invalid name \"..\": it names a folder itself, not an item in it");
+    EXPECT_EQ(check_item_name("").error(), "Invalid name \"\": it is empty");
+    EXPECT_TRUE(check_item_name("Report (final) \xC3\xA4.txt"));
+    EXPECT_TRUE(names("in").empty());
+    EXPECT_EQ(names(), std::set<std::string>{"in"});
 }
 
 // --- save_image_to_folder / save_text_to_folder ----------------------------
@@ -385,27 +451,92 @@ TEST_F(TempFolder, SaveTextWritesTheBytesUnchangedUnderTheSuffixRule) {
 
 // --- copy_item_to_folder --------------------------------------------------
 
-TEST_F(TempFolder, CopyFileKeepsContentAndPermissionBitsAndReplaces) {
+TEST_F(TempFolder, CopyFileKeepsContentAndPermissionBits) {
     write("src/run.sh", "#!/bin/sh\n");
     fs::permissions(path("src/run.sh"), fs::perms(0750));
-    write("dst/run.sh", "old and longer content");
-    ASSERT_TRUE(copy_item_to_folder(path("src/run.sh"), path("dst")));
+    fs::create_directory(path("dst"));
+    auto copied = copy_item_to_folder(path("src/run.sh"), path("dst"));
+    ASSERT_TRUE(copied) << copied.error();
+    EXPECT_EQ(*copied, "run.sh");
     EXPECT_EQ(read("dst/run.sh"), "#!/bin/sh\n");
     EXPECT_EQ(fs::status(path("dst/run.sh")).permissions(), fs::perms(0750));
-    EXPECT_EQ(read("src/run.sh"), "#!/bin/sh\n");
+    EXPECT_EQ(names("dst"), std::set<std::string>{"run.sh"});
 }
 
-TEST_F(TempFolder, CopyFolderMergesIntoAnExistingFolder) {
+// A dropped item never replaces or merges into what the folder holds: it
+// takes the first free name, as save_image_unique does.
+TEST_F(TempFolder, CopyOntoATakenNameTakesAFreeName) {
+    struct Case {
+        std::string source;  // under src/
+        std::vector<std::string> taken;
+        std::string expected;
+    } cases[] = {
+        {"notes.txt", {"notes.txt"}, "notes (1).txt"},
+        {"notes.txt", {"notes.txt", "notes (1).txt"}, "notes (2).txt"},
+        {"archive.tar.gz", {"archive.tar.gz"}, "archive.tar (1).gz"},
+        {".bashrc", {".bashrc"}, ".bashrc (1)"},
+        {"tree", {"tree"}, "tree (1)"},
+        {"link.txt", {"link.txt"}, "link (1).txt"},
+    };
+    write("src/notes.txt", "new notes");
+    write("src/archive.tar.gz", "gz");
+    write("src/.bashrc", "rc");
     write("src/tree/a.txt", "new a");
-    write("src/tree/sub/b.txt", "b");
-    fs::create_directory(path("src/tree/empty"));
-    write("dst/tree/a.txt", "old a");
-    write("dst/tree/keep.txt", "kept");
-    ASSERT_TRUE(copy_item_to_folder(path("src/tree"), path("dst")));
-    EXPECT_EQ(read("dst/tree/a.txt"), "new a");
-    EXPECT_EQ(read("dst/tree/sub/b.txt"), "b");
-    EXPECT_EQ(read("dst/tree/keep.txt"), "kept");
-    EXPECT_TRUE(is_directory(path("dst/tree/empty")));
+    write("src/link.txt", "l");
+    write("outside.txt", "theirs");
+    int n = 0;
+    for (const auto& c : cases) {
+        const std::string dst = "dst" + std::to_string(n++);
+        fs::create_directory(path(dst));
+        for (const auto& name : c.taken) {
+            if (name == "tree") write(dst + "/tree/a.txt", "old a");
+            else if (name == "link.txt") fs::create_symlink(path("outside.txt"), path(dst + "/link.txt"));
+            else write(dst + "/" + name, "old");
+        }
+        auto copied = copy_item_to_folder(path("src/" + c.source), path(dst));
+        ASSERT_TRUE(copied) << c.source << ": " << copied.error();
+        EXPECT_EQ(*copied, c.expected);
+        EXPECT_EQ(names(dst).size(), c.taken.size() + 1) << c.source;
+        for (const auto& name : c.taken) {
+            if (name != "tree" && name != "link.txt") {
+                EXPECT_EQ(read(dst + "/" + name), "old");
+            }
+        }
+    }
+    EXPECT_EQ(read("dst4/tree/a.txt"), "old a");
+    EXPECT_EQ(read("dst4/tree (1)/a.txt"), "new a");
+    EXPECT_TRUE(fs::is_symlink(path("dst5/link.txt")));
+    EXPECT_EQ(read("outside.txt"), "theirs");
+}
+
+// Holes are not copied as zeros: the copy of a sparse file stays sparse.
+TEST_F(TempFolder, CopyKeepsTheHolesOfASparseFile) {
+    fs::create_directory(path("dst"));
+    const off_t size = off_t(256) << 20;
+    {
+        int fd = ::open(path("sparse.bin").c_str(), O_WRONLY | O_CREAT, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::pwrite(fd, "head", 4, 0), 4);
+        ASSERT_EQ(::pwrite(fd, "middle", 6, size / 2), 6);
+        ASSERT_EQ(::ftruncate(fd, size), 0);
+        ::close(fd);
+    }
+    auto copied = copy_item_to_folder(path("sparse.bin"), path("dst"));
+    ASSERT_TRUE(copied) << copied.error();
+    struct stat source, copy;
+    ASSERT_EQ(::stat(path("sparse.bin").c_str(), &source), 0);
+    ASSERT_EQ(::stat(path("dst/sparse.bin").c_str(), &copy), 0);
+    EXPECT_EQ(copy.st_size, size);
+    EXPECT_LE(copy.st_blocks, source.st_blocks + 64) << "the copy allocated " << copy.st_blocks * 512 << " bytes";
+    std::ifstream in(path("dst/sparse.bin"), std::ios::binary);
+    std::string head(4, '\0'), middle(6, '\0'), zeros(4096, 'x');
+    in.read(head.data(), 4);
+    in.read(zeros.data(), 4096);
+    in.seekg(size / 2);
+    in.read(middle.data(), 6);
+    EXPECT_EQ(head, "head");
+    EXPECT_EQ(middle, "middle");
+    EXPECT_EQ(zeros, std::string(4096, '\0'));
 }
 
 TEST_F(TempFolder, CopySourceWithTrailingSlashUsesTheLastRealComponent) {
@@ -476,24 +607,19 @@ TEST_F(TempFolder, CopyIntoItselfIsRefusedBeforeAnythingIsCopied) {
     EXPECT_EQ(names("src/inner"), std::set<std::string>{"b.txt"});
 }
 
-TEST_F(TempFolder, CopyOntoItselfIsRefusedAndLosesNothing) {
+TEST_F(TempFolder, CopyIntoItsOwnFolderMakesASecondCopyAndLosesNothing) {
     write("dir/file.txt", "content");
     write("dir/sub/deep.txt", "deep");
-    // A file copied into its own folder would otherwise be truncated.
-    auto file = copy_item_to_folder(path("dir/file.txt"), path("dir"));
-    ASSERT_FALSE(file);
-    EXPECT_EQ(file.error(), "Source and destination are the same: " + path("dir/file.txt"));
-    // A folder copied into its own parent.
-    auto folder = copy_item_to_folder(path("dir/sub"), path("dir"));
-    ASSERT_FALSE(folder);
-    EXPECT_EQ(folder.error(), "Source and destination are the same: " + path("dir/sub"));
+    EXPECT_EQ(*copy_item_to_folder(path("dir/file.txt"), path("dir")), "file (1).txt");
+    EXPECT_EQ(*copy_item_to_folder(path("dir/sub"), path("dir")), "sub (1)");
     // A hard link is the same file under another path.
     write("other/.keep", "");
     fs::create_hard_link(path("dir/file.txt"), path("other/file.txt"));
-    auto linked = copy_item_to_folder(path("dir/file.txt"), path("other"));
-    ASSERT_FALSE(linked);
+    EXPECT_EQ(*copy_item_to_folder(path("dir/file.txt"), path("other")), "file (1).txt");
     EXPECT_EQ(read("dir/file.txt"), "content");
+    EXPECT_EQ(read("dir/file (1).txt"), "content");
     EXPECT_EQ(read("dir/sub/deep.txt"), "deep");
+    EXPECT_EQ(read("dir/sub (1)/deep.txt"), "deep");
 }
 
 TEST_F(TempFolder, CopyStopsAtALinkLoopInsideTheSource) {

@@ -96,6 +96,20 @@ TEST_F(UpdateLog, CreatedReadableAndWritableForEveryoneLessTheMask) {
     EXPECT_EQ(st.st_mode & 0777, 0640u);
 }
 
+// The temporary folder is shared with other users: a FIFO or a link at the
+// log's name is left alone, at once (a FIFO would hold the open for ever).
+TEST_F(UpdateLog, AFifoOrALinkAtTheNameIsLeftAlone) {
+    ASSERT_EQ(::mkfifo(log().c_str(), 0600), 0);
+    append_updater_log("into the fifo");
+    EXPECT_TRUE(fs::is_fifo(log()));
+    fs::remove(log());
+    auto victim = dir / "victim.txt";
+    std::ofstream(victim) << "theirs";
+    fs::create_symlink(victim, log());
+    append_updater_log("through the link");
+    EXPECT_EQ(read_text(victim), "theirs");
+}
+
 TEST_F(UpdateLog, AnUnwritableFolderIsSilentlyIgnored) {
     setenv("TMPDIR", (dir / "missing" / "deeper").c_str(), 1);
     append_updater_log("lost");  // no crash, no file

@@ -139,18 +139,70 @@ TEST_F(ShellCommand, ASeparatorRunsTheRestEvenWhenTheCdFailed) {
     EXPECT_FALSE(r.stderr_text.empty());
 }
 
-TEST_F(ShellCommand, LargeOutputOnBothStreamsIsCollectedInFull) {
+// The dropped count and the kept text of a tail's answer.
+std::pair<uint64_t, std::string> split_tail(const std::string& text) {
+    const std::string open = "[… ", close = " bytes of earlier output dropped …]\n";
+    if (!text.starts_with(open)) return {0, text};
+    auto end = text.find(close);
+    return {std::stoull(text.substr(open.size(), end - open.size())), text.substr(end + close.size())};
+}
+
+TEST(OutputTail, KeepsTheEndFromAWholeLineOrCharacter) {
+    struct Case {
+        std::vector<std::string> pieces;
+        size_t limit;
+        uint64_t dropped;
+        std::string kept;
+    } cases[] = {
+        {{"short\n"}, 16, 0, "short\n"},
+        {{"0123456789\n", "abcdef\n"}, 18, 0, "0123456789\nabcdef\n"},
+        {{"0123456789\n", "abcdef\n"}, 16, 11, "abcdef\n"},       // the cut line goes whole
+        {{"one\ntwo\nthree\nfour\n"}, 12, 8, "three\nfour\n"},
+        {{"a", "b", "c\nlast line\n"}, 10, 4, "last line\n"},
+        {{std::string(30, 'x')}, 10, 20, std::string(10, 'x')},
+        // No line break to start at: a whole UTF-8 character ("é" is 2 bytes).
+        {{"\xC3\xA9\xC3\xA9\xC3\xA9"}, 3, 4, "\xC3\xA9"},
+    };
+    for (auto& c : cases) {
+        OutputTail tail(c.limit);
+        for (auto& piece : c.pieces) tail.append(piece);
+        auto [dropped, kept] = split_tail(std::move(tail).text());
+        EXPECT_EQ(dropped, c.dropped) << c.pieces[0];
+        EXPECT_EQ(kept, c.kept) << c.pieces[0];
+    }
+    // Far more than the limit, in many pieces: the memory stays bounded and
+    // the count is exact.
+    OutputTail tail(1000);
+    for (int i = 0; i < 100000; ++i) tail.append("line\n");
+    auto [dropped, kept] = split_tail(std::move(tail).text());
+    EXPECT_EQ(kept, [] {
+        std::string s;
+        for (int i = 0; i < 200; ++i) s += "line\n";
+        return s;
+    }());
+    EXPECT_EQ(dropped + kept.size(), 500000u);
+}
+
+TEST_F(ShellCommand, LargeOutputOnBothStreamsKeepsTheLastMegabyteOfEach) {
     // Standard error is filled first: a reader that waited for standard output
     // to end before reading standard error would never finish.
     const int lines = 750000;  // 3 MB on each stream
     const std::string command = "yes err | head -n " + std::to_string(lines) +
                                 " >&2 && yes out | head -n " + std::to_string(lines);
     ShellCommandResult r = run(command, dir_);
-    EXPECT_EQ(r.cwd, dir_);
-    ASSERT_EQ(r.stderr_text.size(), size_t(lines) * 4);
-    EXPECT_EQ(r.stderr_text.find_first_not_of("er\n"), std::string::npos);
-    ASSERT_EQ(r.stdout_text.size(), size_t(lines) * 4 - 1);
-    EXPECT_EQ(r.stdout_text.find_first_not_of("out\n"), std::string::npos);
+    EXPECT_EQ(r.cwd, dir_) << "pwd's line at the very end is kept";
+    auto [err_dropped, err_kept] = split_tail(r.stderr_text);
+    EXPECT_EQ(err_dropped + err_kept.size(), size_t(lines) * 4);
+    EXPECT_LE(err_kept.size(), kMaxShellOutput);
+    EXPECT_GT(err_kept.size(), kMaxShellOutput - 4);
+    EXPECT_TRUE(err_kept.starts_with("err\n"));
+    EXPECT_EQ(err_kept.find_first_not_of("er\n"), std::string::npos);
+    auto [out_dropped, out_kept] = split_tail(r.stdout_text);
+    EXPECT_GT(out_dropped, 0u);
+    EXPECT_LE(out_kept.size(), kMaxShellOutput);
+    EXPECT_TRUE(out_kept.starts_with("out\n"));
+    EXPECT_TRUE(out_kept.ends_with("\nout"));
+    EXPECT_EQ(out_kept.find_first_not_of("out\n"), std::string::npos);
 }
 
 TEST_F(ShellCommand, LeavesNoDescriptorOrChildBehind) {

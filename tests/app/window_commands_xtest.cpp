@@ -57,17 +57,7 @@ TEST(WindowCommands, WorkAreaAndPointer) {
         ASSERT_TRUE(main->set_size({200, 300}));
         ASSERT_TRUE(main->set_position({400, 200}));
         ASSERT_TRUE(main->show());
-        auto id = main->native_id();
-        ASSERT_TRUE(id);
-        // Mapped first: before that the position is only the one asked for,
-        // and the window manager places the window when it maps it.
-        ASSERT_TRUE(test_support::spin_until([&] {
-            XWindowAttributes a{};
-            if (!XGetWindowAttributes(d, Window(*id), &a) || a.map_state != IsViewable) return false;
-            auto pos = main->outer_position();
-            auto size = main->outer_size();
-            return pos && size && pos->x == 400 && pos->y == 200 && size->width == 200 && size->height == 300;
-        }));
+        ASSERT_TRUE(test_support::spin_until_placed(*main, 400, 200, 200, 300));
         struct Case {
             int32_t x, y;
             bool inside;

@@ -19,14 +19,14 @@ RgbaImage numbered(uint32_t w, uint32_t h) {
 }
 
 TEST(FrameHash, HashesRgbOfTheSampledPixelsOnly) {
-    // 10 x 7: the middle third is columns 4 to 6 (third 3, c0 = 5 - 1), so
-    // the samples are column 4 of rows 0, 3 and 6.
+    // 10 x 7: columns 0, 4 and 8 of rows 0, 3 and 6, row by row.
     const RgbaImage img = numbered(10, 7);
     std::vector<uint8_t> expected;
-    for (uint32_t y : {0u, 3u, 6u}) {
-        const uint8_t* p = img.pixel(4, y);
-        expected.insert(expected.end(), p, p + 3);
-    }
+    for (uint32_t y : {0u, 3u, 6u})
+        for (uint32_t x : {0u, 4u, 8u}) {
+            const uint8_t* p = img.pixel(x, y);
+            expected.insert(expected.end(), p, p + 3);
+        }
     EXPECT_EQ(frame_hash(img), image::siphash13(expected.data(), expected.size(), 0, 0));
 }
 
@@ -36,24 +36,9 @@ TEST(FrameHash, EmptyFramesHashToZero) {
     EXPECT_EQ(frame_hash(RgbaImage(10, 0)), 0u);
 }
 
-TEST(FrameHash, NarrowFramesSampleTheirMiddleColumn) {
-    struct Case {
-        uint32_t w;
-        uint32_t column;  // the one sampled column
-    };
-    for (const Case c : {Case{1, 0}, Case{2, 1}, Case{5, 2}}) {
-        const RgbaImage img = numbered(c.w, 4);
-        std::vector<uint8_t> expected;
-        for (uint32_t y : {0u, 3u}) {
-            const uint8_t* p = img.pixel(c.column, y);
-            expected.insert(expected.end(), p, p + 3);
-        }
-        EXPECT_EQ(frame_hash(img), image::siphash13(expected.data(), expected.size())) << c.w;
-    }
-}
-
-TEST(FrameHash, OnlyTheMiddleThirdOfEveryThirdRowCounts) {
-    // 300 x 100: third 100, c0 = 150 - 50 = 100, c1 = 200.
+TEST(FrameHash, EveryFourthColumnOfEveryThirdRowCountsAcrossTheWholeWidth) {
+    // Text at the left edge only (a terminal's line numbers) must change the
+    // hash as much as text in the middle.
     const RgbaImage base = numbered(300, 100);
     const uint64_t h0 = frame_hash(base);
     struct Change {
@@ -62,47 +47,18 @@ TEST(FrameHash, OnlyTheMiddleThirdOfEveryThirdRowCounts) {
         bool changes_hash;
     };
     const Change changes[] = {
-        {100, 0, 0, true},    // first sampled column, red
-        {196, 99, 2, true},   // last sampled column of the last sampled row, blue
-        {148, 51, 1, true},   // inside: c0 + 48, row 51
-        {100, 0, 3, false},   // alpha is never sampled
+        {0, 0, 0, true},      // the left edge
+        {296, 99, 2, true},   // the last sampled column of the last sampled row
+        {148, 51, 1, true},   // the middle
+        {0, 0, 3, false},     // alpha is never sampled
         {101, 0, 0, false},   // between sampled columns
         {100, 1, 0, false},   // row 1 is not sampled
-        {100, 98, 1, false},  // nor is row 98
-        {99, 0, 0, false},    // left of the middle third
-        {200, 0, 0, false},   // right of it
-        {0, 0, 0, false},     // the scroll-bar edges
-        {299, 99, 0, false},
+        {299, 99, 0, false},  // nor is column 299
     };
     for (const Change& c : changes) {
         RgbaImage img = base;
         img.row(c.y)[size_t(c.x) * 4 + c.channel] ^= 0x40;
         EXPECT_EQ(frame_hash(img) != h0, c.changes_hash) << c.x << "," << c.y << " channel " << c.channel;
-    }
-}
-
-TEST(CropFrame, CutsTheRegionToTheImage) {
-    const RgbaImage full = numbered(100, 80);
-    struct Case {
-        uint32_t x, y, w, h;
-        bool some;
-        uint32_t cw, ch;
-    };
-    const Case cases[] = {
-        {0, 0, 100, 80, true, 100, 80},    {10, 20, 30, 40, true, 30, 40}, {90, 70, 50, 50, true, 10, 10},
-        {99, 79, 1, 1, true, 1, 1},        {0, 0, 500, 500, true, 100, 80}, {100, 0, 10, 10, false, 0, 0},
-        {0, 80, 10, 10, false, 0, 0},      {200, 200, 5, 5, false, 0, 0},  {5, 5, 0, 10, false, 0, 0},
-        {5, 5, 10, 0, false, 0, 0},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << c.x << "," << c.y << " " << c.w << "x" << c.h);
-        auto crop = crop_frame(full, c.x, c.y, c.w, c.h);
-        ASSERT_EQ(crop.has_value(), c.some);
-        if (!crop) continue;
-        ASSERT_EQ(crop->width, c.cw);
-        ASSERT_EQ(crop->height, c.ch);
-        for (uint32_t y = 0; y < c.ch; ++y)
-            ASSERT_EQ(0, std::memcmp(crop->row(y), full.pixel(c.x, c.y + y), size_t(c.cw) * 4)) << "row " << y;
     }
 }
 

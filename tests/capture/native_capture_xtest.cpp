@@ -207,7 +207,7 @@ TEST(NativeCapture, KindsStylesAndDataCommands) {
         EXPECT_EQ(copy_state(app).capture_mode, "region_instant");
         run_capture(app, "scroll", true, "⌃⌥2");
         EXPECT_EQ(*payload_of("capture-show"), "scroll");
-        EXPECT_EQ(payload_of("capture-ready")->dump(), R"({"instant":true,"mime":"image/png","mode":"scroll"})");
+        EXPECT_EQ(payload_of("capture-ready")->dump(), R"({"instant":true,"mime":"image/png","mode":"scroll","stop":"⌃⌥2"})");
         s = copy_state(app);
         EXPECT_EQ(s.capture_mode, "scroll");
         EXPECT_EQ(s.scroll_stop_label, "⌃⌥2");

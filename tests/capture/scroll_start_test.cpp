@@ -52,27 +52,24 @@ TEST(ScrollStart, ScaledRegion) {
     }
 }
 
-TEST(ScrollStart, Tick) {
-    struct Case {
-        uint32_t h;
-        double backing;
-        int32_t tick;
-    } cases[] = {
-        {100, 1, 80},   {114, 1, 80},    {115, 1, 81},   {116, 1, 81},   {800, 1, 560},
-        {800, 2, 280},  {1714, 1, 1200}, {1715, 1, 1200}, {4000, 1, 1200}, {0, 1, 80},
-        {5, 1, 80},     {1000, 0, 700},
-    };
-    for (auto& c : cases) EXPECT_EQ(scroll_tick(c.h, c.backing), c.tick) << c.h << " at " << c.backing;
-}
-
 TEST(ScrollStart, BannerStaysOutOfTheRegion) {
-    // Its fixed place when that is free; the bottom of the screen otherwise.
-    auto free = scroll_banner_place(100, 300, 600, 400, 1920, 1080);
-    EXPECT_EQ(free.x, 690);
-    EXPECT_EQ(free.y, 14);
-    auto moved = scroll_banner_place(600, 0, 800, 600, 1920, 1080);
-    EXPECT_EQ(moved.x, 690);
-    EXPECT_EQ(moved.y, 1080 - 50 - 14);
-    auto right_beside = scroll_banner_place(1230, 0, 300, 900, 1920, 1080);  // touches, does not overlap
-    EXPECT_EQ(right_beside.y, 14);
+    // Its fixed place when that is free; the bottom of the screen; then the
+    // sides of the region; nowhere free leaves it at its fixed place.
+    struct Case {
+        const char* what;
+        double x, y, w, h;  // the region
+        double bx, by;
+    } cases[] = {
+        {"clear of the fixed place", 100, 300, 600, 400, 690, 14},
+        {"under the fixed place", 600, 0, 800, 600, 690, 1080 - 50 - 14},
+        {"touching it, not overlapping", 1230, 0, 300, 900, 690, 14},
+        {"as tall as the screen: left of it", 700, 0, 600, 1080, 700 - 14 - 540, 14},
+        {"as tall as the screen at the left: right of it", 100, 0, 700, 1080, 100 + 700 + 14, 14},
+        {"the whole screen", 0, 0, 1920, 1080, 690, 14},
+    };
+    for (auto& c : cases) {
+        auto place = scroll_banner_place(c.x, c.y, c.w, c.h, 1920, 1080);
+        EXPECT_EQ(place.x, c.bx) << c.what;
+        EXPECT_EQ(place.y, c.by) << c.what;
+    }
 }

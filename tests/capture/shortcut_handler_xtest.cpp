@@ -5,6 +5,8 @@
 
 #include <optional>
 
+#include <fmt/format.h>
+
 #include "capture/capture_commands.hpp"
 #include "capture/shortcut_map.hpp"
 #include "platform/hotkeys.hpp"
@@ -27,7 +29,7 @@ struct Start {
 };
 std::optional<Start> started;
 
-enum class Outcome { Stop, Cancel, Toggle, Busy, Start, Nothing, NoBinding };
+enum class Outcome { Stop, Cancel, Toggle, Busy, Start, Nothing, NoBinding, Forward };
 
 const char* name(Outcome o) {
     switch (o) {
@@ -38,6 +40,7 @@ const char* name(Outcome o) {
         case Outcome::Start: return "start";
         case Outcome::Nothing: return "nothing";
         case Outcome::NoBinding: return "no binding";
+        case Outcome::Forward: return "capture window brought forward";
     }
     return "?";
 }
@@ -48,6 +51,7 @@ Outcome observe(const std::string& log) {
     if (started) return Outcome::Start;
     if (log.find("toggle-panel shortcut fired") != std::string::npos) return Outcome::Toggle;
     if (log.find("ignored — capture already active (stuck?)") != std::string::npos) return Outcome::Busy;
+    if (log.find("capture window open — brought forward") != std::string::npos) return Outcome::Forward;
     if (log.find("no binding for") != std::string::npos) return Outcome::NoBinding;
     return Outcome::Nothing;
 }
@@ -82,10 +86,10 @@ TEST(ShortcutHandler, OutcomesAndCommands) {
             for (auto& [accelerator, binding] : map) ASSERT_TRUE(register_shortcut(app, accelerator)) << accelerator;
         });
 
-        const Hotkey region{mod::kControl | mod::kAlt, "Digit1"};
-        const Hotkey scroll{mod::kControl | mod::kAlt, "Digit2"};
-        const Hotkey scroll_instant{mod::kControl | mod::kSuper, "Digit2"};
-        const Hotkey fullscreen_instant{mod::kControl | mod::kSuper, "Digit3"};
+        const Hotkey region{mod::kShift, "F1"};
+        const Hotkey scroll{mod::kShift, "F2"};
+        const Hotkey scroll_instant{mod::kControl, "F2"};
+        const Hotkey fullscreen_instant{mod::kControl, "F3"};
         const Hotkey toggle{mod::kShift, "Escape"};
         const Hotkey f2{0, "F2"}, shift_f20{mod::kShift, "F20"}, escape{0, "Escape"}, unbound{mod::kControl, "KeyQ"};
         struct Case {
@@ -102,7 +106,8 @@ TEST(ShortcutHandler, OutcomesAndCommands) {
             {true, escape, false, false, Outcome::Cancel},
             {true, toggle, true, false, Outcome::Cancel},
             {true, region, false, true, Outcome::Nothing},
-            {true, region, true, true, Outcome::Busy},
+            // A scroll capture under way is busy, not stuck: no busy report.
+            {true, region, true, true, Outcome::Nothing},
             {true, region, true, false, Outcome::Start},
             {false, region, false, false, Outcome::Nothing},
             {false, toggle, false, false, Outcome::Nothing},
@@ -133,15 +138,39 @@ TEST(ShortcutHandler, OutcomesAndCommands) {
         set_flag(SCROLL_ACTIVE, false);
         set_enabled(app, true);
 
+        // With the capture window on screen (selector, editor, error screen) a
+        // capture key keeps that capture and brings the window forward,
+        // whether the capture is still marked active or not.
+        auto capture = framework::WindowBuilder("capture", "about:blank").title("Orvanta Capture").visible(true).build();
+        ASSERT_TRUE(capture);
+        for (bool active : {true, false}) {
+            set_flag(CAPTURE_ACTIVE, active);
+            started.reset();
+            stderr_log.fresh();
+            on_global_shortcut(app, fullscreen_instant, ShortcutState::Pressed);
+            auto written = stderr_log.fresh();
+            EXPECT_EQ(name(observe(written)), std::string(name(Outcome::Forward))) << written;
+            EXPECT_EQ(written.find("Capture busy"), std::string::npos);
+            EXPECT_EQ(flag(CAPTURE_ACTIVE), active) << "nothing changes for the capture on screen";
+        }
+        ASSERT_TRUE(capture->hide());
+        // Hidden, with the capture still marked active and nothing under way:
+        // stuck, and only then the busy report.
+        set_flag(CAPTURE_ACTIVE, true);
+        stderr_log.fresh();
+        on_global_shortcut(app, fullscreen_instant, ShortcutState::Pressed);
+        EXPECT_EQ(name(observe(stderr_log.fresh())), std::string(name(Outcome::Busy)));
+        ASSERT_TRUE(capture->destroy());
+
         // A start carries the kind, the label of the raw text and the style.
         set_flag(CAPTURE_ACTIVE, false);
         started.reset();
         on_global_shortcut(app, region, ShortcutState::Pressed);
         ASSERT_TRUE(started);
         EXPECT_EQ(started->kind, "region");
-        EXPECT_EQ(started->label, "⌃⌥1");
+        EXPECT_EQ(started->label, "⇧F1");
         EXPECT_FALSE(started->instant);
-        EXPECT_NE(stderr_log.text().find("lookup-key='alt+control+1'"), std::string::npos);
+        EXPECT_NE(stderr_log.text().find("lookup-key='shift+f1'"), std::string::npos);
         set_flag(CAPTURE_ACTIVE, false);
         started.reset();
         on_global_shortcut(app, fullscreen_instant, ShortcutState::Pressed);
@@ -166,17 +195,28 @@ TEST(ShortcutHandler, OutcomesAndCommands) {
         auto* plugin = app.plugin<framework::GlobalShortcutPlugin>();
         EXPECT_EQ(set("region", "Alt+R"), "error: unknown mode 'region'");
         EXPECT_EQ(set("region_editor", "   "), "error: shortcut is empty");
-        EXPECT_EQ(set("region_editor", "Ctrl+Alt+2"), "error: shortcut 'Ctrl+Alt+2' is already bound to 'scroll_editor'");
+        EXPECT_EQ(set("region_editor", "Shift+F2"), "error: shortcut 'Shift+F2' is already bound to 'scroll_editor'");
         stderr_log.fresh();
-        EXPECT_EQ(set("region_editor", "Alt+Ctrl+1"), "\"Alt+Ctrl+1\"");
+        EXPECT_EQ(set("region_editor", "F1+Shift"), "\"F1+Shift\"");
         EXPECT_EQ(stderr_log.fresh(), "") << "the same key changes and logs nothing";
-        EXPECT_EQ(bindings()["region_editor"], "Ctrl+Alt+1");
+        EXPECT_EQ(bindings()["region_editor"], "Shift+F1");
         EXPECT_EQ(set("region_editor", " Ctrl+Alt+9 "), "\"Ctrl+Alt+9\"");
         EXPECT_NE(stderr_log.fresh().find("[capture] shortcut updated: Ctrl+Alt+9 (key=alt+control+9)\n"), std::string::npos);
         EXPECT_EQ(bindings()["region_editor"], "Ctrl+Alt+9");
         EXPECT_TRUE(plugin->is_registered("Ctrl+Alt+9"));
-        EXPECT_FALSE(plugin->is_registered("Ctrl+Alt+1"));
+        EXPECT_FALSE(plugin->is_registered("Shift+F1"));
         EXPECT_EQ(set("toggle_panel", "Alt+T"), "\"Alt+T\"");
+
+        // A key without a modifier would be taken from every other program:
+        // refused, unless it is a function key.
+        for (auto* bare : {"a", "Space", "Escape", "Digit5"}) {
+            EXPECT_EQ(set("region_editor", bare),
+                      fmt::format("error: shortcut '{}' needs a modifier (Ctrl, Alt, Shift or Super) unless it is a function key", bare));
+        }
+        EXPECT_EQ(bindings()["region_editor"], "Ctrl+Alt+9");
+        EXPECT_TRUE(plugin->is_registered("Ctrl+Alt+9"));
+        EXPECT_EQ(set("window_editor", "F9"), "\"F9\"");
+        EXPECT_TRUE(plugin->is_registered("F9"));
 
         // Another client owns Ctrl+Alt+8: the change is refused and the old
         // binding is registered again.
@@ -192,7 +232,7 @@ TEST(ShortcutHandler, OutcomesAndCommands) {
         XCloseDisplay(other);
 
         // Swapping two bindings one call at a time fails at the first call.
-        EXPECT_EQ(set("scroll_editor", "Ctrl+Alt+3"), "error: shortcut 'Ctrl+Alt+3' is already bound to 'fullscreen_editor'");
+        EXPECT_EQ(set("scroll_editor", "Shift+F3"), "error: shortcut 'Shift+F3' is already bound to 'fullscreen_editor'");
 
         // Suspend takes every registration away; resume brings them back.
         (void)call(cmd_suspend_capture_shortcuts, app, {});
@@ -208,11 +248,13 @@ TEST(ShortcutHandler, OutcomesAndCommands) {
         ASSERT_TRUE(reset);
         auto defaults = std::get<framework::Json>(*reset);
         EXPECT_EQ(defaults.size(), 9u);
-        EXPECT_EQ(defaults["region_editor"], "Ctrl+Alt+1");
+        EXPECT_EQ(defaults["region_editor"], "Shift+F1");
+        EXPECT_EQ(defaults["window_instant"], "Ctrl+F4");
         EXPECT_EQ(defaults["toggle_panel"], "Shift+Escape");
         EXPECT_FALSE(flag(CAPTURE_ACTIVE));
-        EXPECT_TRUE(plugin->is_registered("Ctrl+Alt+1"));
+        EXPECT_TRUE(plugin->is_registered("Shift+F1"));
         EXPECT_FALSE(plugin->is_registered("Ctrl+Alt+9"));
+        EXPECT_FALSE(plugin->is_registered("F9"));
         EXPECT_FALSE(plugin->is_registered("Alt+T"));
 
         // Disabled: presses are dropped after the first log line.

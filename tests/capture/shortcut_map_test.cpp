@@ -70,14 +70,32 @@ TEST(ShortcutMap, DefaultsAndLookup) {
     }
     EXPECT_EQ(bindings.size(), 9u);
     EXPECT_EQ(keys.size(), 9u) << "no two defaults share a key";
-    EXPECT_EQ(defaults.at("Ctrl+Alt+2"), "scroll_editor");
-    EXPECT_EQ(defaults.at("Shift+Escape"), "toggle_panel");
+    // This system's defaults: the function keys the README documents.
+    const ShortcutMap documented = {
+        {"Shift+F1", "region_editor"},     {"Shift+F2", "scroll_editor"},     {"Shift+F3", "fullscreen_editor"},
+        {"Shift+F4", "window_editor"},     {"Ctrl+F1", "region_instant"},     {"Ctrl+F2", "scroll_instant"},
+        {"Ctrl+F3", "fullscreen_instant"}, {"Ctrl+F4", "window_instant"},     {"Shift+Escape", "toggle_panel"},
+    };
+    EXPECT_EQ(defaults, documented);
 
-    EXPECT_EQ(lookup_binding("control+alt+digit1"), "region_editor");
-    EXPECT_EQ(lookup_binding("control+super+digit3"), "fullscreen_instant");
+    EXPECT_EQ(lookup_binding("shift+F1"), "region_editor");
+    EXPECT_EQ(lookup_binding("control+F3"), "fullscreen_instant");
     EXPECT_EQ(lookup_binding("shift+escape"), "toggle_panel");
     EXPECT_EQ(lookup_binding("escape"), std::nullopt);
     EXPECT_EQ(lookup_binding("f2"), std::nullopt);
+}
+
+TEST(ShortcutMap, BareKeys) {
+    struct Case {
+        const char* text;
+        bool bare;
+    } cases[] = {
+        {"A", true},         {"KeyA", true},       {"a", true},        {"Space", true},       {"Escape", true},
+        {"Digit1", true},    {"Enter", true},      {"Up", true},       {"F", true},           {"Fn", true},
+        {"F100", true},      {"F1", false},        {"f12", false},     {"F24", false},        {"Shift+A", false},
+        {"Ctrl+Alt+1", false}, {"Super+Space", false}, {"Alt+Escape", false}, {"Cmd+k", false}, {"Option+F5", false},
+    };
+    for (auto& c : cases) EXPECT_EQ(is_bare_key(c.text), c.bare) << c.text;
 }
 
 TEST(Accelerator, Grammar) {

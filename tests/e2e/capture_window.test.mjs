@@ -13,6 +13,7 @@ import path from 'node:path';
 import { SHOT_DIR, makeTempDir, programFor, waitFor, tool } from './lib/program.mjs';
 import { decodePng } from './lib/images.mjs';
 import { findWindow, focusedWindow, pressKeys, windowsOf } from './lib/x11.mjs';
+import { waitForBindings } from './lib/bindings.mjs';
 
 const PATTERN_TOOL = tool('pattern_window');
 const SCROLL_TOOL = tool('scroll_page');
@@ -290,7 +291,7 @@ async function start(t) {
     JSON.stringify({ appData: { pouchels: [{ id: 'p1', name: 'Shots', path: shots }], activePouchelId: 'p1' } }),
   );
   program = await programFor(t, { dataHome });
-  await program.waitForLog('shortcut updated: Ctrl+F4');
+  await waitForBindings(program);
 }
 
 before(async () => {
@@ -307,7 +308,6 @@ test('the capture window covers the screen and starts hidden and idle', async (t
   assert.ok(!win.mapped);
   await program.use('capture');
   assert.ok(await find({ css: '[data-view="capture-idle"]' }));
-  assert.match(program.log(), /shortcut updated: Shift\+F1/);
 });
 
 test('region editor: drag, mark, undo, save into the active pouchel at full resolution', async (t) => {
@@ -414,12 +414,55 @@ test('instant region: a drag ends in the panel instant dialog with the image on 
   });
 });
 
-test('a capture error shows the error screen; "Close" leaves it', async (t) => {
-  await start(t);
+/**
+ * A capture that never ended: the selector's window gone while the capture is
+ * still marked active. A capture key then gets the busy error, which the
+ * (hidden) capture view shows; the window is brought back to look at it.
+ */
+async function stuckCaptureError() {
   await openSelector('shift+F1');
-  // A second capture key while the first capture is open is refused with an error.
+  await program.invoke('plugin:window|hide');
+  await waitFor(() => !captureShown(), { what: 'the capture window hidden' });
   pressKeys('shift+F3');
   await waitForElement({ css: '[data-view="capture-error"]' }, 'the error screen');
+  await program.invoke('plugin:window|show');
+  await waitFor(captureShown, { what: 'the capture window shown again' });
+}
+
+test('a capture key while the selector or the editor is open keeps that capture', async (t) => {
+  await start(t);
+  await openSelector('shift+F1');
+  let before = program.log().length;
+  pressKeys('shift+F3');
+  await waitFor(() => program.log().slice(before).includes('capture window open — brought forward'), {
+    what: 'the selector brought forward',
+  });
+  assert.ok(await find({ css: '[data-part="region-selector"]' }), 'the selector stays');
+
+  await selectPatternRegion(60, 60, 240, 160);
+  const image = await editorImage();
+  const undoDisabled = () =>
+    program.session.execute(
+      `return [...document.querySelectorAll('button')].find((b) => b.textContent.includes('Undo')).disabled`,
+    );
+  assert.equal(await undoDisabled(), true, 'nothing drawn yet');
+  await dragImage(image, [20, 20], [120, 90]);
+  await waitFor(async () => (await undoDisabled()) === false, { what: 'the mark drawn' });
+  before = program.log().length;
+  for (const keys of ['shift+F1', 'ctrl+F3', 'shift+F4']) pressKeys(keys);
+  await waitFor(() => (program.log().slice(before).match(/capture window open — brought forward/g) ?? []).length === 3, {
+    what: 'three presses brought the editor forward',
+  });
+  assert.ok(await find({ css: '[data-part="overlay-canvas"]' }), 'the editor stays');
+  assert.equal(await find({ css: '[data-view="capture-error"]' }), null);
+  assert.equal(await undoDisabled(), false, 'the mark is still there');
+  assert.doesNotMatch(program.log().slice(before), /capture-show|Capture busy/);
+});
+
+test('a capture error shows the error screen; "Close" leaves it', async (t) => {
+  await start(t);
+  // The busy error of a capture that got stuck.
+  await stuckCaptureError();
   const text = (await find({ css: '[data-view="capture-error"]' })).text;
   assert.match(text, /Capture error/);
   assert.match(text, /Capture busy — click 'Reset defaults' in Settings to clear it/);
@@ -446,9 +489,8 @@ test('Escape closes the selector, the editor and the error screen', async (t) =>
   await pressEscape();
   await waitFor(() => !captureShown() && panelShown(), { what: 'Escape in the editor' });
 
-  await openSelector('shift+F1');
-  pressKeys('shift+F4');
-  await waitForElement({ css: '[data-view="capture-error"]' }, 'the error screen');
+  await stuckCaptureError();
+  xdo('windowactivate', '--sync', findWindow('Orvanta Capture').id);
   await pressEscape();
   await waitFor(() => !captureShown(), { what: 'Escape on the error screen' });
   await program.use('capture');

@@ -6,9 +6,10 @@
 import { test } from 'node:test';
 import { startProgram, waitFor } from './lib/program.mjs';
 import { findWindow, pressKeys, startXSession } from './lib/x11.mjs';
+import { waitForBindings } from './lib/bindings.mjs';
 
 for (const screen of ['1920x1080x24', '3840x2160x24']) {
-  test(`at ${screen.replace(/x24$/, '')} the first capture key right after the page's bindings opens the capture`, async (t) => {
+  test(`at ${screen.replace(/x24$/, '')} the first capture key once the bindings are in place opens the capture`, async (t) => {
     const session = await startXSession({ screen });
     const saved = { DISPLAY: process.env.DISPLAY, DBUS_SESSION_BUS_ADDRESS: process.env.DBUS_SESSION_BUS_ADDRESS };
     Object.assign(process.env, session.env);
@@ -19,7 +20,7 @@ for (const screen of ['1920x1080x24', '3840x2160x24']) {
       Object.assign(process.env, saved);
     });
     program = await startProgram();
-    await program.waitForLog('shortcut updated: Ctrl+F4');
+    await waitForBindings(program);
     const before = program.log().length;
     pressKeys('shift+F1');
     await waitFor(() => /\[capture\] ⌨ pressed raw='shift\+F1'/.test(program.log().slice(before)), {

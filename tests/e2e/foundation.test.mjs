@@ -2,10 +2,11 @@
 // IPC input, and the user's record surviving a restart.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
-import { makeTempDir, programFor, waitFor } from './lib/program.mjs';
-import { findWindow, screenSize, undecorated } from './lib/x11.mjs';
+import { BINARY, makeTempDir, programFor, waitFor } from './lib/program.mjs';
+import { findWindow, run, screenSize, undecorated } from './lib/x11.mjs';
 
 test('"main" is shown, undecorated, and shows the panel', async (t) => {
   const program = await programFor(t);
@@ -28,6 +29,51 @@ test('"capture" exists hidden, undecorated, at the main screen size', async (t) 
   );
   assert.equal(capture.mapped, false);
   assert.ok(undecorated(capture.id));
+});
+
+/** Starts the program a second time, as a user would, in `program`'s session; resolves with its exit and output. */
+function launchAgain(program, env = {}) {
+  return new Promise((resolve) => {
+    const child = spawn(BINARY, [], {
+      env: { ...process.env, XDG_DATA_HOME: program.dataHome, HOME: program.home, TMPDIR: program.dataHome, ...env },
+      stdio: ['ignore', 'pipe', 'pipe'],
+    });
+    let output = '';
+    child.stdout.on('data', (d) => (output += d));
+    child.stderr.on('data', (d) => (output += d));
+    const timer = setTimeout(() => child.kill('SIGKILL'), 30000);
+    child.on('exit', (code, signal) => {
+      clearTimeout(timer);
+      resolve({ code, signal, output });
+    });
+  });
+}
+
+const wmState = (id) => run('xprop', ['-id', id, 'WM_STATE']).match(/window state: (\w+)/)?.[1] ?? null;
+
+test('a second launch brings the running panel forward and leaves', async (t) => {
+  const program = await programFor(t);
+  await program.use('main');
+  const main = await waitFor(() => findWindow('Orvanta')?.mapped && findWindow('Orvanta'), { what: 'main mapped' });
+  await program.invoke('plugin:window|minimize');
+  await waitFor(() => wmState(main.id) === 'Iconic', { what: 'the panel minimised' });
+
+  const second = await launchAgain(program);
+  assert.deepEqual([second.code, second.signal], [0, null], second.output);
+  assert.match(second.output, /Orvanta is already running on this display: brought it forward/);
+  await waitFor(() => wmState(main.id) === 'Normal' && findWindow('Orvanta')?.mapped, { what: 'the panel back' });
+  await program.waitForLog('another launch asked for the running panel: brought forward');
+  assert.equal(program.pids().length, 1, 'one program runs');
+  // The first one goes on as before.
+  assert.equal((await program.invoke('path_exists', { path: '/' })).value, true);
+});
+
+test('a launch on another display is a program of its own', async (t) => {
+  // No X server answers on that display, so the second program cannot get
+  // far; what matters is that it does not take the first one for its own.
+  const program = await programFor(t);
+  const other = await launchAgain(program, { DISPLAY: ':4077' });
+  assert.doesNotMatch(other.output, /already running/);
 });
 
 test('a page calls a native command and gets its answer', async (t) => {

@@ -28,11 +28,12 @@ import {
   waitForElements,
   waitForRecord,
   waitForShown,
+  waitForText,
 } from './lib/panel.mjs';
+import { waitForBindings } from './lib/bindings.mjs';
 
 const PANEL_WIDTH = 210;
 const STRIP_WIDTH = 20;
-const RIGHT_MARGIN = 9; // R(8.5) at a device-pixel ratio of 1
 const BOTTOM_GAP = 2;
 // A work area smaller than the screen, as a top bar would leave it.
 const WORK_AREA = { x: 0, y: 40, width: 1920, height: 1000 };
@@ -55,7 +56,7 @@ function waitForGeometry(expected, what) {
 }
 
 const expanded = (side) => ({
-  x: side === 'right' ? WORK_AREA.x + WORK_AREA.width - PANEL_WIDTH - RIGHT_MARGIN : WORK_AREA.x,
+  x: side === 'right' ? WORK_AREA.x + WORK_AREA.width - PANEL_WIDTH : WORK_AREA.x,
   y: WORK_AREA.y,
   width: PANEL_WIDTH,
   height: WORK_AREA.height - BOTTOM_GAP,
@@ -90,6 +91,8 @@ async function waitCollapsed(side) {
 async function waitExpanded(side) {
   await waitForGeometry(expanded(side), `the expanded panel on the ${side}`);
   await waitForElements(program, '.panel-header', 1);
+  // The content fades in as the expand ends.
+  await waitForElements(program, '.collapse-content.faded', 0);
   await guardReleased();
 }
 
@@ -106,7 +109,7 @@ async function start(t, { active = false } = {}) {
 /** A new program on the test's data folder. */
 async function restart(t) {
   program = await programFor(t, { dataHome });
-  await program.waitForLog('shortcut updated: Ctrl+F4');
+  await waitForBindings(program);
   await waitForElements(program, '.panel[data-theme]', 1);
   await recordTexts(program, '.toast');
   await recordTexts(program, '.status-strip');
@@ -125,6 +128,10 @@ test('the panel docks to the right edge of the work area and moves to the left a
   await start(t);
   assert.equal((await program.session.findAll('.panel-loading')).length, 0);
   await waitForGeometry(expanded('right'), 'docked right');
+  // Flush with the edge: a pointer resting on the screen's last column is
+  // over the panel (hover mode would otherwise collapse it under the pointer).
+  run('xdotool', ['mousemove', String(WORK_AREA.x + WORK_AREA.width - 1), '500']);
+  assert.equal((await program.invoke('is_cursor_in_window')).value, true);
 
   await openSettings();
   await click(program, '.side-button[data-side=left]');
@@ -160,6 +167,31 @@ test('the toggle hotkey collapses and expands the panel', async (t) => {
   pressKeys('shift+Escape');
   await waitCollapsed('right');
   assert.match(program.log().slice(before), /\[capture\] ⌨ pressed raw='shift\+Escape'/);
+  pressKeys('shift+Escape');
+  await waitExpanded('right');
+});
+
+/** The ICCCM state the window manager gives the panel: "Normal" or "Iconic". */
+function panelWmState() {
+  const w = panelWindow();
+  if (!w) return null;
+  const out = run('xprop', ['-id', w.id, 'WM_STATE']);
+  return out.match(/window state: (\w+)/)?.[1] ?? null;
+}
+
+test('the toggle hotkey brings a minimised panel back as it was', async (t) => {
+  await start(t);
+  await waitExpanded('right');
+  await click(program, '[data-testid=minimize-button]');
+  await waitFor(() => panelWmState() === 'Iconic' && !panelWindow().mapped, { what: 'the panel minimised' });
+  const before = program.log().length;
+  pressKeys('shift+Escape');
+  await waitFor(() => panelWmState() === 'Normal', { what: 'the panel back from minimised' });
+  await waitExpanded('right');
+  assert.match(program.log().slice(before), /panel was minimised — brought back/);
+  // The next press toggles as usual.
+  pressKeys('shift+Escape');
+  await waitCollapsed('right');
   pressKeys('shift+Escape');
   await waitExpanded('right');
 });
@@ -211,6 +243,55 @@ test('an instant capture with an active pouchel asks for a name and saves a free
   assert.deepEqual([image.width, image.height], [screenSize().width, screenSize().height]);
   const copied = decodePng(clipboardPng());
   assert.ok(Buffer.from(copied.pixels).equals(Buffer.from(image.pixels)), 'the same image is on the clipboard');
+});
+
+test('two quick instant captures save two files, and the panel\'s dialog is in neither', async (t) => {
+  await start(t, { active: true });
+  await waitExpanded('right');
+  const before = program.log().length;
+  // Both presses at once: the second comes while the first is captured.
+  run('xdotool', ['key', '--clearmodifiers', 'ctrl+F3', 'ctrl+F3']);
+  await waitFor(() => (program.log().slice(before).match(/\[native\/mac\] captured/g) ?? []).length === 2, {
+    what: 'two captures',
+  });
+  // The second is captured after the first (queued when it came while the
+  // first was under way), never refused.
+  assert.doesNotMatch(program.log().slice(before), /Capture busy|ignored/);
+
+  // The panel left the screen for the second grab and came back.
+  await waitFor(() => findWindow('Orvanta')?.mapped, { what: 'the panel back on screen' });
+  for (const name of ['first', 'second']) {
+    await waitForElements(program, '[role=dialog] input[placeholder=Filename]', 1);
+    await focusPanel(program);
+    await waitFor(() => program.session.execute('return document.activeElement.placeholder === "Filename"'), {
+      what: 'the name field focused',
+    });
+    press('ctrl+a');
+    typeText(name);
+    press('Return');
+    await waitFor(() => fs.existsSync(path.join(shots, `${name}.png`)), { what: `${name}.png saved` });
+  }
+  await waitForShown(program, '.toast', 'Saved second.png to Shots');
+  await waitForElements(program, '[role=dialog]', 0);
+  const first = decodePng(fs.readFileSync(path.join(shots, 'first.png')));
+  const second = decodePng(fs.readFileSync(path.join(shots, 'second.png')));
+
+  // The second shot was grabbed after the first one's dialog had come up: the
+  // panel (and so its dialog) is out of it; the desktop shows there instead.
+  const panel = expanded('right');
+  const desktop = [0x2e, 0x34, 0x40];
+  let plain = 0;
+  let total = 0;
+  for (let y = panel.y; y < panel.y + panel.height; y += 7) {
+    for (let x = panel.x; x < panel.x + panel.width; x += 7) {
+      const i = (y * second.width + x) * 4;
+      total += 1;
+      if (second.pixels[i] === desktop[0] && second.pixels[i + 1] === desktop[1] && second.pixels[i + 2] === desktop[2]) plain += 1;
+    }
+  }
+  assert.ok(plain / total > 0.98, `the panel's place in the second shot is the desktop (${plain}/${total})`);
+  assert.deepEqual([first.width, first.height], [second.width, second.height]);
+  await waitFor(() => findWindow('Orvanta')?.mapped, { what: 'the panel back on screen' });
 });
 
 test('an instant capture while collapsed expands for the dialog and collapses again on Escape', async (t) => {
@@ -314,13 +395,17 @@ test('a recorded binding is stored, pushed with the other eight, and replaces th
   await program.waitForLog('[capture] shortcut updated: Ctrl+Shift+Y (key=control+shift+y)');
   await program.waitForLog('[capture] shortcuts resumed');
 
-  const pushed = await waitFor(
+  // The recorder has the native side check the combination first; once it
+  // is stored, all nine are pushed.
+  const calls = await waitFor(
     async () => {
-      const calls = await recordedCalls(program, 'set_capture_shortcut');
-      return calls.length >= 9 ? calls : null;
+      const made = await recordedCalls(program, 'set_capture_shortcut');
+      return made.length >= 10 ? made : null;
     },
-    { what: 'nine set_capture_shortcut calls' },
+    { what: 'the check and nine set_capture_shortcut calls' },
   );
+  assert.deepEqual(calls[0].args, { mode: 'toggle_panel', shortcut: 'Ctrl+Shift+Y' });
+  const pushed = calls.slice(1);
   assert.deepEqual(
     pushed.map((c) => c.args.mode),
     PUSH_ORDER,
@@ -352,20 +437,61 @@ test('a recorded binding is stored, pushed with the other eight, and replaces th
   await waitExpanded('right');
 });
 
-test('"Reset defaults" shows and stores the native defaults', async (t) => {
+/** Records a binding through its recorder in the open menu. */
+async function rebind(binding, keys) {
+  await click(program, `[data-binding=${binding}]`);
+  await waitForElements(program, `[data-binding=${binding}].is-recording`, 1);
+  await focusPanel(program);
+  press(keys);
+  await waitForElements(program, `[data-binding=${binding}].is-recording`, 0);
+}
+
+test('a combination the native side refuses keeps the old binding and says why', async (t) => {
   await start(t);
   await openSettings();
+  const cases = [
+    ['a', "shortcut 'A' needs a modifier (Ctrl, Alt, Shift or Super) unless it is a function key"],
+    ['shift+F2', "shortcut 'Shift+F2' is already bound to 'scroll_editor'"],
+  ];
+  for (const [keys, refusal] of cases) {
+    await rebind('region_editor', keys);
+    await waitForText(program, '[data-refused-binding=region_editor]', refusal);
+    assert.deepEqual(await texts(program, '[data-binding=region_editor]'), ['Shift+F1']);
+  }
+  await program.waitForLog('[capture] shortcuts resumed');
+  await closeSettings();
+  assert.equal(storedRecord(program).captureShortcuts.region_editor, 'Shift+F1');
+
+  // "a" is no global shortcut: typed into the page it stays a letter, and
+  // the old binding still opens the selector.
+  await focusPanel(program);
+  const before = program.log().length;
+  press('a');
+  press('shift+F1');
+  await program.use('capture');
+  await waitForElements(program, '[data-part="region-selector"]', 1);
+  assert.doesNotMatch(program.log().slice(before), /pressed raw='KeyA'/);
+  await program.invoke('close_capture_window');
+  await program.use('main');
+});
+
+test('"Reset defaults" shows and stores the native defaults: the documented function keys', async (t) => {
+  await start(t);
+  await openSettings();
+  // A binding off its default first, so the reset has something to do.
+  await rebind('region_editor', 'ctrl+alt+1');
+  await waitForRecord(program, (r) => r.captureShortcuts?.region_editor === 'Ctrl+Alt+1', 'the rebound region_editor');
   await recordCalls(program);
   await click(program, '.capture-reset');
   const defaults = {
-    region_editor: 'Ctrl+Alt+1',
-    scroll_editor: 'Ctrl+Alt+2',
-    fullscreen_editor: 'Ctrl+Alt+3',
-    window_editor: 'Ctrl+Alt+4',
-    region_instant: 'Ctrl+Super+1',
-    scroll_instant: 'Ctrl+Super+2',
-    fullscreen_instant: 'Ctrl+Super+3',
-    window_instant: 'Ctrl+Super+4',
+    region_editor: 'Shift+F1',
+    scroll_editor: 'Shift+F2',
+    fullscreen_editor: 'Shift+F3',
+    window_editor: 'Shift+F4',
+    region_instant: 'Ctrl+F1',
+    scroll_instant: 'Ctrl+F2',
+    fullscreen_instant: 'Ctrl+F3',
+    window_instant: 'Ctrl+F4',
     toggle_panel: 'Shift+Escape',
   };
   await waitFor(
@@ -380,12 +506,14 @@ test('"Reset defaults" shows and stores the native defaults', async (t) => {
   );
   const record = await waitForRecord(
     program,
-    (r) => r.togglePanelShortcut === 'Shift+Escape' && r.captureShortcuts?.region_editor === 'Ctrl+Alt+1',
+    (r) => r.togglePanelShortcut === 'Shift+Escape' && r.captureShortcuts?.region_editor === 'Shift+F1',
     'the reset bindings',
   );
   const { toggle_panel, ...capture } = defaults;
   assert.deepEqual(record.captureShortcuts, capture);
   await program.waitForLog('[capture] shortcuts reset to defaults');
+  // The native map holds the same nine.
+  assert.deepEqual((await program.invoke('get_capture_shortcuts')).value, defaults);
   await waitFor(async () => (await recordedCalls(program, 'set_capture_shortcut')).length === 9, {
     what: 'the nine bindings pushed again',
   });

@@ -8,6 +8,7 @@ import path from 'node:path';
 import { BINARY, makeTempDir, programFor, waitFor, tool } from './lib/program.mjs';
 import { decodePng, readPpm, rowsEqual } from './lib/images.mjs';
 import { pressKeys, windowsOf } from './lib/x11.mjs';
+import { waitForBindings } from './lib/bindings.mjs';
 
 const TOOL = tool('scroll_page');
 const PAGE = { x: 300, y: 200, width: 640, height: 500, pageHeight: 2200 };
@@ -25,8 +26,8 @@ before(async () => {
 });
 
 /** A program and a test page of the test's own; answers the page's client area in root coordinates. */
-async function start(t) {
-  const page = spawn(TOOL, [PAGE.x, PAGE.y, PAGE.width, PAGE.height, PAGE.pageHeight].map(String), {
+async function start(t, extra = []) {
+  const page = spawn(TOOL, [PAGE.x, PAGE.y, PAGE.width, PAGE.height, PAGE.pageHeight, ...extra].map(String), {
     stdio: ['ignore', 'pipe', 'inherit'],
   });
   page.lines = '';
@@ -40,7 +41,7 @@ async function start(t) {
   await waitFor(() => page.lines.includes('ready'), { what: 'the test page' });
   const win = await waitFor(() => windowsOf('scroll_page').find((w) => w.mapped), { what: 'the test page mapped' });
   program = await programFor(t);
-  await program.waitForLog('shortcut updated: Ctrl+F4');
+  await waitForBindings(program);
   return { page, origin: { x: win.x, y: win.y } };
 }
 
@@ -70,6 +71,30 @@ test('a scroll capture runs to the bottom and stitches the whole page', async (t
   for (let y = 0; y < image.height; y++) {
     assert.ok(rowsEqual(image, y, 0, expected, 30 + y, 20, 600), `row ${y} of the stitched image`);
   }
+});
+
+test('a page that one click moves past the region leaves gaps that the result and the editor report', async (t) => {
+  // 400 rows a click in a 300-row region: no two frames share 80 rows, so
+  // no retry can join them. Every frame is kept, each gap is logged, and
+  // "capture-ready" carries their number for the editor's line.
+  const { origin } = await start(t, ['--click', 400]);
+  await program.use('capture');
+  await program.recordEvents(['capture-ready', 'capture-error']);
+  const before = program.log().length;
+  const region = { x: origin.x + 20, y: origin.y + 100, w: 600, h: 300 };
+  assert.equal((await program.invoke('begin_scroll_capture', region)).status, 200);
+  await waitFor(async () => (await program.recorded()).length > 0, { timeout: 90000, what: 'the end of the capture' });
+  const [ready] = await program.recorded();
+  const log = program.log().slice(before);
+  const gaps = log.match(/\[scroll\/stitch\] gap at row \d+: /g) ?? [];
+  assert.ok(gaps.length >= 3, log);
+  assert.deepEqual(ready, { event: 'capture-ready', payload: { gaps: gaps.length, mime: 'image/png', mode: 'scroll-final' } });
+  assert.match(log, /\[scroll\/mac\] bottom reached/);
+  const note = () => program.session.execute('const n = document.querySelector(\'[role="note"]\'); return n && n.textContent;');
+  assert.equal(await waitFor(note, { what: 'the line over the editor' }), 'Part of the page could not be joined');
+  // Every frame after a gap is laid whole below the one before it.
+  const image = await fetchCapture();
+  assert.ok(image.height >= 300 * (gaps.length + 1), `height ${image.height}`);
 });
 
 test('the stop key ends a capture early with a shorter result', async (t) => {

@@ -33,6 +33,7 @@ import {
   waitForShown,
   waitForText,
 } from './lib/panel.mjs';
+import { waitForBindings } from './lib/bindings.mjs';
 
 let program;
 let dataHome;
@@ -57,7 +58,7 @@ async function start(t, record = () => ({})) {
   fs.writeFileSync(path.join(bin, 'xdg-open'), `#!/bin/sh\nprintf '%s\\n' "$*" >> '${openedLog}'\n`, { mode: 0o755 });
   seedRecord(dataHome, { showTerminal: true, pouchels: [], activePouchelId: null, ...record(places) });
   program = await programFor(t, { dataHome, env: { PATH: `${bin}:${process.env.PATH}` } });
-  await program.waitForLog('shortcut updated: Ctrl+F4');
+  await waitForBindings(program);
   await waitForElements(program, '.section-slot', 4);
   await focusPanel(program);
 }
@@ -354,6 +355,54 @@ test('scratchpad: a note saved as .md lands in the active pouchel', async (t) =>
   assert.equal(fs.readFileSync(path.join(reports.path, 'plan.md'), 'utf8'), note);
 });
 
+test('scratchpad: tabs past the strip\'s width stay clickable and in view, and a new tab takes the typing', async (t) => {
+  await start(t);
+  const count = async () => (await program.session.findAll('[data-testid=note-tab]')).length;
+  const first = await count();
+  for (let i = 0; i < 4; i++) {
+    await pointerClick(program, '[data-testid=note-tab-add]');
+    await waitFor(async () => (await count()) === first + i + 1, { what: `tab ${first + i + 1}` });
+  }
+  // The keys go to the new note, not to "+" (where a space would add a tab).
+  typeText('hello world');
+  await waitForRecord(program, (r) => r.scratchpadTabs?.at(-1)?.content === 'hello world', 'the new note typed into');
+  assert.equal(await count(), first + 4);
+
+  const layout = () =>
+    program.session.execute(`
+      const strip = document.querySelector('[data-testid=note-tabstrip]').getBoundingClientRect();
+      const add = document.querySelector('[data-testid=note-tab-add]').getBoundingClientRect();
+      const s = document.querySelector('[data-testid=note-tabstrip]');
+      return {
+        overflows: s.scrollWidth > s.clientWidth,
+        strip: [strip.left, strip.right],
+        add: [add.left, add.right, window.innerWidth],
+        tabs: Array.from(document.querySelectorAll('[data-testid=note-tab]'), (t) => {
+          const r = t.getBoundingClientRect();
+          const hit = document.elementFromPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+          return { id: t.dataset.tabid, current: t.dataset.current === 'true', box: [r.left, r.right, r.top, r.bottom],
+                   hit: hit?.closest('[data-tabid]')?.dataset.tabid ?? null };
+        }),
+      };`);
+  let now = await layout();
+  assert.ok(now.overflows, 'the strip overflows');
+  const inStrip = (t) => t.box[0] >= now.strip[0] - 0.5 && t.box[1] <= now.strip[1] + 0.5;
+  assert.ok(inStrip(now.tabs.find((t) => t.current)), `the current tab is in view: ${JSON.stringify(now)}`);
+  assert.ok(now.add[0] >= 0 && now.add[1] <= now.add[2], '"+" is in view');
+
+  // Every tab in view is what the pointer finds there, and a real click selects it.
+  const panel = findWindow('Orvanta');
+  const shown = now.tabs.filter(inStrip);
+  assert.ok(shown.length >= 2, `several tabs in view: ${JSON.stringify(now)}`);
+  for (const tab of shown.reverse()) {
+    assert.equal(tab.hit, tab.id, `the element under tab ${tab.id}`);
+    await moveTo({ x: Math.round(panel.x + (tab.box[0] + tab.box[1]) / 2), y: Math.round(panel.y + (tab.box[2] + tab.box[3]) / 2) });
+    run('xdotool', ['click', '1']);
+    await waitForRecord(program, (r) => r.activeScratchpadTabId === tab.id, `tab ${tab.id} selected by a click`);
+    now = await layout();
+  }
+});
+
 test('terminal: "cd /tmp && ls" moves the tab to /tmp and shows the listing', async (t) => {
   await start(t);
   await waitForText(program, '[data-testid=terminal-cwd-label]', '/');
@@ -418,7 +467,7 @@ test('screenshots of the panel under the default, classic and matrix themes', as
   const home = makeTempDir('orvanta-showcase-');
   seedRecord(home, showcaseRecord(home));
   program = await programFor(t, { dataHome: home });
-  await program.waitForLog('shortcut updated: Ctrl+F4');
+  await waitForBindings(program);
   await waitForElements(program, '[data-testid=pouchel-row][data-missing=true]', 1);
   await typeInto('[data-testid=terminal-input]', 'echo hello && ls /');
   press('Return');

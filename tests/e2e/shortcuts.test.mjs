@@ -5,13 +5,14 @@ import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import { programFor, waitFor, tool } from './lib/program.mjs';
 import { findWindow, pressKeys } from './lib/x11.mjs';
+import { DEFAULT_BINDINGS, waitForBindings } from './lib/bindings.mjs';
 
 let program;
 
-/** A program for the test whose page has pushed its bindings (Shift+F1 … Ctrl+F4 here). */
+/** A program for the test with its bindings in place (this system's defaults). */
 async function start(t) {
   program = await programFor(t);
-  await program.waitForLog('shortcut updated: Ctrl+F4');
+  await waitForBindings(program);
   return program;
 }
 
@@ -27,7 +28,7 @@ test('the toggle binding sends "toggle-panel" to the panel page', async (t) => {
   assert.match(program.log(), /\[capture\] toggle-panel shortcut fired/);
 });
 
-test('a capture binding shows the capture window; a second press while busy is refused', async (t) => {
+test('a capture binding shows the capture window; a second press keeps it; only a stuck capture is refused', async (t) => {
   await start(t);
   await program.use('capture');
   await program.recordEvents(['capture-show', 'capture-ready']);
@@ -38,42 +39,55 @@ test('a capture binding shows the capture window; a second press while busy is r
   assert.deepEqual(show, { event: 'capture-show', payload: 'region' });
   assert.deepEqual(ready, { event: 'capture-ready', payload: { instant: false, mime: 'image/png', mode: 'region' } });
 
+  // Another capture key while the selector is open keeps it.
   await program.use('main');
   await program.recordEvents(['capture-error']);
+  let before = program.log().length;
+  pressKeys('shift+F4');
+  await waitFor(() => program.log().slice(before).includes('capture window open — brought forward'), {
+    what: 'the open capture brought forward',
+  });
+  assert.ok(findWindow('Orvanta Capture')?.mapped, 'the selector stays');
+  assert.equal((await eventsNamed('capture-error')).length, 0);
+  assert.doesNotMatch(program.log().slice(before), /capture-show|▶ capture-show|native\/mac\] captured/);
+
+  // The capture window gone while the capture is still marked active: stuck,
+  // and only that is reported as busy.
+  await program.use('capture');
+  await program.invoke('plugin:window|hide');
+  await waitFor(() => findWindow('Orvanta Capture')?.mapped === false, { what: 'capture window hidden' });
+  await program.use('main');
+  before = program.log().length;
   pressKeys('shift+F4');
   await waitFor(async () => (await eventsNamed('capture-error')).length === 1, { what: 'busy error' });
   assert.equal(
     (await eventsNamed('capture-error'))[0].payload,
     "Capture busy — click 'Reset defaults' in Settings to clear it",
   );
-  assert.match(program.log(), /ignored — capture already active \(stuck\?\)/);
+  assert.match(program.log().slice(before), /ignored — capture already active \(stuck\?\)/);
 });
 
 test('reset answers the nine defaults and clears a stuck capture', async (t) => {
   await start(t);
-  // A capture that is never finished keeps the capture busy.
   pressKeys('shift+F1');
   await waitFor(() => findWindow('Orvanta Capture')?.mapped, { what: 'capture window shown' });
+  // The capture window gone while the capture is still marked active: a
+  // capture that never ended keeps the capture busy.
+  await program.use('capture');
+  await program.invoke('plugin:window|hide');
+  await waitFor(() => findWindow('Orvanta Capture')?.mapped === false, { what: 'capture window hidden' });
   await program.use('main');
   await program.recordEvents(['capture-error']);
   pressKeys('shift+F3');
   await waitFor(async () => (await eventsNamed('capture-error')).length === 1, { what: 'busy error' });
 
+  // A binding off its default, so the reset has something to do.
+  await program.invoke('set_capture_shortcut', { mode: 'fullscreen_editor', shortcut: 'Ctrl+Alt+3' });
   const reset = await program.invoke('reset_capture_shortcuts');
-  assert.deepEqual(reset.value, {
-    region_editor: 'Ctrl+Alt+1',
-    scroll_editor: 'Ctrl+Alt+2',
-    fullscreen_editor: 'Ctrl+Alt+3',
-    window_editor: 'Ctrl+Alt+4',
-    region_instant: 'Ctrl+Super+1',
-    scroll_instant: 'Ctrl+Super+2',
-    fullscreen_instant: 'Ctrl+Super+3',
-    window_instant: 'Ctrl+Super+4',
-    toggle_panel: 'Shift+Escape',
-  });
+  assert.deepEqual(reset.value, DEFAULT_BINDINGS);
   await waitFor(() => findWindow('Orvanta Capture')?.mapped === false, { what: 'capture window hidden' });
   const before = program.log().length;
-  pressKeys('ctrl+alt+3');
+  pressKeys('shift+F3');
   await waitFor(() => program.log().slice(before).includes('[native/mac] captured'), { what: 'a new capture' });
   await program.use('capture');
   await program.invoke('close_capture_window');
@@ -124,7 +138,7 @@ test('with capture shortcuts off presses are logged and dropped', async (t) => {
 });
 
 test('a combination another client owns at start gives one FAILED line; the rest work', async (t) => {
-  const grabber = spawn(tool('grab_key'), ['3', 'ca'], { stdio: ['ignore', 'pipe', 'inherit'] });
+  const grabber = spawn(tool('grab_key'), ['F3', 'c'], { stdio: ['ignore', 'pipe', 'inherit'] });
   await new Promise((resolve) => grabber.stdout.once('data', resolve));
   try {
     program = await programFor(t);
@@ -132,7 +146,7 @@ test('a combination another client owns at start gives one FAILED line; the rest
     await waitFor(() => (program.log().match(/\[capture\] {3}(✓|✗)/g) ?? []).length === 9, { what: 'nine lines' });
     const failed = program.log().match(/\[capture\] {3}✗ .* FAILED: .* \(another app likely owns it\)/g) ?? [];
     assert.equal(failed.length, 1);
-    assert.match(failed[0], /✗ Ctrl\+Alt\+3 FAILED/);
+    assert.match(failed[0], /✗ Ctrl\+F3 FAILED/);
     assert.equal((program.log().match(/✓ registered/g) ?? []).length, 8);
     await program.use('main');
     await program.recordEvents(['toggle-panel']);

@@ -184,7 +184,7 @@ test('a tampered package is refused and the program keeps its version', { skip: 
   const folder = installCopy(BUILD, 'tampered');
   const before = fs.readFileSync(path.join(folder, 'orvanta'));
   const pkg = packFolder(folder, path.join(work, 'tampered.tar.gz'));
-  const signature = signPackage(key, pkg);
+  const signature = signPackage(key, pkg, NEXT);
   const tampered = Buffer.from(pkg);
   tampered[tampered.length - 20] ^= 0xff;
   server.offer({ version: NEXT, bytes: tampered, signature });
@@ -213,7 +213,7 @@ test('an accepted update is verified, installed, and the program restarts as the
   const nextFolder = installNextVersion();
   const folder = installCopy(BUILD, 'accepted');
   const pkg = packFolder(nextFolder, path.join(work, 'next.tar.gz'));
-  server.offer({ version: NEXT, bytes: pkg, signature: signPackage(key, pkg) });
+  server.offer({ version: NEXT, bytes: pkg, signature: signPackage(key, pkg, NEXT) });
   server.requests.length = 0;
 
   const program = await start(t, { binary: path.join(folder, 'orvanta') });

@@ -6,6 +6,8 @@
 // differ. A window with drag and drop turned off leaves the drag to the page.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <fstream>
 
 #include "page_app.hpp"
@@ -156,12 +158,33 @@ Point press_on_source() {
     return fixture().source_center;
 }
 
-Json take_event(const std::string& label, const std::string& event, const std::function<bool(const Json&)>& also = {}) {
+// The payload of the first `event` the page reported (that `also` accepts), if one comes.
+std::optional<Json> take_event(const std::string& label, const std::string& event,
+                               const std::function<bool(const Json&)>& also = {}, double seconds = 30) {
     auto r = take_report(label, [&](const Json& v) {
         return v.is_object() && v.value("event", "") == event && (!also || also(v["payload"]));
-    });
-    EXPECT_FALSE(r.is_null()) << label << " did not receive " << event;
-    return r.is_null() ? Json() : r["payload"];
+    }, seconds);
+    if (r.is_null()) return std::nullopt;
+    return r["payload"];
+}
+
+Json expect_event(const std::string& label, const std::string& event, const std::function<bool(const Json&)>& also = {}) {
+    auto payload = take_event(label, event, also);
+    EXPECT_TRUE(payload) << label << " did not receive " << event;
+    return payload.value_or(Json());
+}
+
+// Hovers at `to` (the screen point of the page's `at`), as a hand does, until
+// the page has the drag there: the source passes on one motion per answer of
+// the target, and a motion made while it waits is only passed on with the next.
+void hover_until_over(const std::string& label, Point to, Json at) {
+    auto there = [&](const Json& p) { return p["position"] == at; };
+    for (int i = 0; i < 60; ++i) {
+        if (take_event(label, "orvanta://drag-over", there, 0.5)) return;
+        move({to.x + 1, to.y});
+        move(to);
+    }
+    ADD_FAILURE() << label << " never had the drag at " << at.dump();
 }
 
 // Every report the page sent before this call has arrived afterwards.
@@ -188,17 +211,17 @@ TEST_F(DragDropTest, DropReachesThePageWithPathsAndPhysicalPosition) {
     Point first{origin.x + 200, origin.y + 120}, second{origin.x + 260, origin.y + 180};
 
     glide(press_on_source(), first);
-    auto enter = take_event("one", "orvanta://drag-enter");
+    auto enter = expect_event("one", "orvanta://drag-enter");
     EXPECT_EQ(enter["paths"], Json(f.paths));
     // Wherever the drag came in: inside the view (600 x 400 device pixels).
     int x = enter["position"].value("x", -1), y = enter["position"].value("y", -1);
     EXPECT_TRUE(x >= 0 && x <= 600 && y >= 0 && y <= 400) << enter.dump();
 
     glide(first, second, 6);
-    take_event("one", "orvanta://drag-over", [](const Json& p) { return p["position"] == position(260, 180); });
+    hover_until_over("one", second, position(260, 180));
 
     xdotool({"mouseup", "1"});
-    auto drop = take_event("one", "orvanta://drag-drop");
+    auto drop = expect_event("one", "orvanta://drag-drop");
     EXPECT_EQ(drop["paths"], Json(f.paths));
     EXPECT_EQ(drop["position"], position(260, 180)) << drop.dump();
 
@@ -215,13 +238,13 @@ TEST_F(DragDropTest, DragThatLeavesWithoutDroppingSendsLeave) {
     Point inside{origin.x + 100, origin.y + 60};
 
     glide(press_on_source(), inside);
-    auto enter = take_event("one", "orvanta://drag-enter");
+    auto enter = expect_event("one", "orvanta://drag-enter");
     EXPECT_EQ(enter["paths"], Json(f.paths));
 
     // Out onto the bare desktop, and let go there.
     Point away{origin.x - 300, origin.y + 500};
     glide(inside, away);
-    auto leave = take_event("one", "orvanta://drag-leave");
+    auto leave = expect_event("one", "orvanta://drag-leave");
     EXPECT_TRUE(leave.is_null()) << leave.dump();
     xdotool({"mouseup", "1"});
 

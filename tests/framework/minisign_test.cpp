@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "framework/updater/minisign.hpp"
+#include "framework/updater/release.hpp"
 #include "update_fixtures.hpp"
 
 using namespace update_fixtures;
@@ -130,7 +131,8 @@ TEST(Minisign, RefusesMalformedPublicKeys) {
 }
 
 // The minisign tool itself: its key and signature files are accepted as they
-// are (base64 of the files), and a file it signed for another content is not.
+// are (base64 of the files), a file it signed for another content is not, and
+// a signature made as the release steps say binds the package to its version.
 TEST(Minisign, AcceptsWhatTheMinisignToolWrites) {
     if (std::system("command -v minisign >/dev/null 2>&1") != 0) GTEST_SKIP() << "minisign is not installed";
     TempDir dir;
@@ -138,13 +140,19 @@ TEST(Minisign, AcceptsWhatTheMinisignToolWrites) {
     write_text(file, kPackage);
     auto run = [](const std::string& cmd) { return std::system((cmd + " >/dev/null 2>&1 </dev/null").c_str()); };
     ASSERT_EQ(run(fmt::format("minisign -G -W -p '{}' -s '{}'", pub.string(), sec.string())), 0);
-    ASSERT_EQ(run(fmt::format("minisign -S -s '{}' -m '{}' -t 'orvanta test'", sec.string(), file.string())), 0);
+    ASSERT_EQ(run(fmt::format("minisign -S -s '{}' -m '{}' -t 'version:0.11.20'", sec.string(), file.string())), 0);
     auto setting = base64(read_text(pub));
     auto key = parse_public_key(setting);
     ASSERT_TRUE(key) << key.error();
     auto signature = base64(read_text(file.string() + ".minisig"));
     auto verified = verify_signature(*key, signature, bytes(kPackage));
     ASSERT_TRUE(verified) << verified.error();
-    EXPECT_EQ(*verified, "orvanta test");
+    EXPECT_EQ(*verified, "version:0.11.20");
     EXPECT_FALSE(verify_signature(*key, signature, bytes(kPackage + "x")));
+    auto record = [](const char* version) {
+        return *orvanta::framework::updater::parse_release(
+            fmt::format(R"({{"version": "{}", "platforms": {{}}}})", version));
+    };
+    EXPECT_TRUE(orvanta::framework::updater::check_signed_version(*verified, record("0.11.20")));
+    EXPECT_FALSE(orvanta::framework::updater::check_signed_version(*verified, record("0.11.21")));
 }

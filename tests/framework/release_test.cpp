@@ -64,11 +64,43 @@ TEST(Release, RefusesMalformedRecords) {
         {R"({"version": "0.11.20", "platforms": {"linux-x86_64": {"signature": "s"}}})", "`platforms.linux-x86_64.url` is missing"},
         {R"({"version": "0.11.20", "platforms": {"linux-x86_64": {"url": "https://x", "signature": ""}}})",
          "`platforms.linux-x86_64.signature` is missing"},
+        // An extra member nested far below the limit of every JSON the program reads.
+        {R"({"version": "0.11.20", "platforms": {}, "x": )", "nested deeper than 512 levels"},
     };
     for (auto& c : cases) {
-        auto release = parse_release(c.record);
+        std::string record = c.record;
+        if (record.ends_with("\"x\": ")) record += std::string(200000, '[') + std::string(200000, ']') + "}";
+        auto release = parse_release(record);
         ASSERT_FALSE(release) << c.record;
         EXPECT_EQ(release.error(), std::string("invalid release record: ") + c.error) << c.record;
+    }
+}
+
+TEST(Release, TheSignedCommentMustNameTheOfferedVersion) {
+    auto release = *parse_release(kRecord);  // offers 0.11.20
+    struct Case {
+        const char* comment;
+        const char* error;  // empty: accepted
+    } cases[] = {
+        {"version:0.11.20", ""},
+        {"timestamp:1700000000\tfile:orvanta.tar.gz\tversion:0.11.20", ""},
+        {"version:0.11.20\tfile:orvanta.tar.gz", ""},
+        {"version:0.11.19", "the package is signed as version 0.11.19, not as the offered version 0.11.20"},
+        {"version:0.11.20+other", "the package is signed as version 0.11.20+other, not as the offered version 0.11.20"},
+        {"version: 0.11.20", "the package is signed as version  0.11.20, not as the offered version 0.11.20"},
+        {"timestamp:1700000000\tfile:orvanta.tar.gz\thashed",
+         "the signed comment names no version (expected \"version:0.11.20\")"},
+        {"", "the signed comment names no version (expected \"version:0.11.20\")"},
+        {"timestamp:1 version:0.11.20", "the signed comment names no version (expected \"version:0.11.20\")"},
+    };
+    for (auto& c : cases) {
+        auto bound = check_signed_version(c.comment, release);
+        if (*c.error == '\0') {
+            EXPECT_TRUE(bound) << c.comment << ": " << bound.error();
+        } else {
+            ASSERT_FALSE(bound) << c.comment;
+            EXPECT_EQ(bound.error(), std::string("signature verification failed: ") + c.error) << c.comment;
+        }
     }
 }
 

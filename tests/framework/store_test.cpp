@@ -1,5 +1,6 @@
 // Store files: their format, their paths, corrupt files, and saves that can
 // be interrupted at any moment without losing the user's data.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -7,7 +8,9 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <set>
 #include <sstream>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -17,7 +20,9 @@
 
 namespace fs = std::filesystem;
 using orvanta::framework::Json;
+using orvanta::framework::ReplacingFile;
 using orvanta::framework::StoreFile;
+using orvanta::framework::resolve_store_path;
 
 namespace {
 
@@ -82,6 +87,95 @@ TEST(StoreFile, CorruptFileIsKeptAsideNotOverwritten) {
     }
 }
 
+TEST(StoreFile, DeepFileIsKeptAsideLikeAnyUnreadableOne) {
+    TempDir dir;
+    auto file = dir.path / "orvanta.json";
+    std::ofstream(file) << "{\"appData\": " << std::string(100000, '[') << std::string(100000, ']') << "}";
+    StoreFile store(file, Json::object(), false);
+    ASSERT_TRUE(store.load());
+    EXPECT_EQ(store.values(), Json::object());
+    EXPECT_FALSE(fs::exists(file));
+}
+
+// A folder, a FIFO or a device where the store file should be is refused at
+// once: never read (a FIFO would block until a writer comes), never moved.
+TEST(StoreFile, OtherKindsOfFileAreRefusedAndLeftAlone) {
+    TempDir dir;
+    fs::create_directory(dir.path / "webview");
+    std::ofstream(dir.path / "webview" / "kept") << "x";
+    ASSERT_EQ(mkfifo((dir.path / "fifo.json").c_str(), 0600), 0);
+    struct Case {
+        fs::path path;
+        std::string error;
+    } cases[] = {
+        {dir.path / "webview", "cannot open the store: " + (dir.path / "webview").string() + " is a folder"},
+        {dir.path / "fifo.json", "cannot open the store: " + (dir.path / "fifo.json").string() + " is not a regular file"},
+        {"/dev/zero", "cannot open the store: /dev/zero is not a regular file"},
+    };
+    for (auto& c : cases) {
+        StoreFile store(c.path, Json::object(), false);
+        auto loaded = store.load();
+        ASSERT_FALSE(loaded) << c.path;
+        EXPECT_EQ(loaded.error(), c.error);
+    }
+    EXPECT_EQ(read(dir.path / "webview" / "kept"), "x");
+    int entries = 0;
+    for ([[maybe_unused]] auto& e : fs::directory_iterator(dir.path)) ++entries;
+    EXPECT_EQ(entries, 2) << "nothing was moved aside";
+}
+
+TEST(StorePath, ResolvesLinksAndStaysInsideTheDataFolder) {
+    TempDir dir;
+    auto data = dir.path / "data";
+    auto outside = dir.path / "outside";
+    fs::create_directories(data / "sub");
+    fs::create_directories(outside);
+    fs::create_directory_symlink(outside, data / "out");
+    fs::create_symlink(outside / "x.json", data / "escape.json");
+    fs::create_directory_symlink(data / "sub", data / "alias");
+    fs::create_symlink("../orvanta.json", data / "sub" / "up.json");
+
+    struct Good {
+        std::string relative;
+        fs::path file;
+    } good[] = {
+        {"orvanta.json", data / "orvanta.json"},
+        {"./orvanta.json", data / "orvanta.json"},
+        {"sub//./s.json", data / "sub" / "s.json"},
+        {"alias/s.json", data / "sub" / "s.json"},
+        {"sub/up.json", data / "orvanta.json"},
+    };
+    for (auto& c : good) {
+        auto resolved = resolve_store_path(data, c.relative);
+        ASSERT_TRUE(resolved) << c.relative << ": " << resolved.error();
+        EXPECT_EQ(*resolved, c.file) << c.relative;
+    }
+
+    struct Bad {
+        std::string relative;
+        const char* why;
+    } bad[] = {
+        {"", "it must be relative to the data folder"},
+        {"/etc/passwd", "it must be relative to the data folder"},
+        {"../x.json", "it must stay inside the data folder"},
+        {"sub/../../x.json", "it must stay inside the data folder"},
+        {"out/x.json", "it must name a file inside the data folder"},
+        {"escape.json", "it must name a file inside the data folder"},
+        {".", "it must name a file inside the data folder"},
+        {std::string("x\0y.json", 8), "it holds a NUL character"},
+    };
+    for (auto& c : bad) {
+        auto resolved = resolve_store_path(data, c.relative);
+        ASSERT_FALSE(resolved) << c.relative;
+        EXPECT_THAT(resolved.error(), testing::HasSubstr(c.why)) << c.relative;
+        EXPECT_TRUE(resolved.error().starts_with("invalid store path \"")) << resolved.error();
+    }
+    EXPECT_EQ(resolve_store_path(data, std::string(200 << 20, 'a') + ".json").error(),
+              "invalid store path: it is longer than 4096 bytes");
+    EXPECT_EQ(resolve_store_path(data, std::string("x\0y.json", 8)).error(),
+              "invalid store path \"x\\u0000y.json\": it holds a NUL character");
+}
+
 TEST(StorePath, StaysInsideTheDataFolder) {
     fs::path data = "/home/u/.local/share/io.orvanta.app";
     EXPECT_EQ(*orvanta::framework::resolve_store_path(data, "orvanta.json"), data / "orvanta.json");
@@ -111,6 +205,66 @@ TEST(AtomicSave, InterruptedSaveLeavesTheOldOrTheNewFile) {
         auto content = read(file);
         EXPECT_TRUE(content == a || content == b) << "round " << round << ": " << content.size() << " bytes";
     }
+}
+
+// A save replaces a link at the name (the link's target is untouched) and
+// refuses a folder or a FIFO there without opening it.
+TEST(AtomicSave, ReplacesLinksAndRefusesOtherKinds) {
+    TempDir dir;
+    auto target = dir.path / "target.txt";
+    std::ofstream(target) << "theirs";
+    fs::create_symlink(target, dir.path / "link.json");
+    ASSERT_TRUE(orvanta::framework::write_file_atomically(dir.path / "link.json", "ours"));
+    EXPECT_FALSE(fs::is_symlink(dir.path / "link.json"));
+    EXPECT_EQ(read(dir.path / "link.json"), "ours");
+    EXPECT_EQ(read(target), "theirs");
+
+    fs::create_directory(dir.path / "folder.json");
+    ASSERT_EQ(mkfifo((dir.path / "fifo.json").c_str(), 0600), 0);
+    for (auto [name, error] : {std::pair{"folder.json", "folder.json is a folder"},
+                               std::pair{"fifo.json", "fifo.json is not a regular file"}}) {
+        auto written = orvanta::framework::write_file_atomically(dir.path / name, "ours");
+        ASSERT_FALSE(written) << name;
+        EXPECT_EQ(written.error(), error);
+    }
+    EXPECT_TRUE(fs::is_fifo(dir.path / "fifo.json"));
+    int temps = 0;
+    for (auto& entry : fs::directory_iterator(dir.path)) temps += entry.path().filename().string().starts_with(".");
+    EXPECT_EQ(temps, 0) << "no temporary file is left behind";
+}
+
+TEST(AtomicSave, NewNameIsClaimedOnlyWhenFree) {
+    TempDir dir;
+    std::ofstream(dir.path / "a.png") << "old";
+    auto file = ReplacingFile::create(dir.path, "a.png");
+    ASSERT_TRUE(file) << file.error();
+    ASSERT_TRUE(file->write("new"));
+    auto taken = file->commit_new("a.png");
+    ASSERT_TRUE(taken);
+    EXPECT_FALSE(*taken);
+    auto free = file->commit_new("a (1).png");
+    ASSERT_TRUE(free);
+    EXPECT_TRUE(*free);
+    EXPECT_EQ(read(dir.path / "a.png"), "old");
+    EXPECT_EQ(read(dir.path / "a (1).png"), "new");
+}
+
+// Saves killed between creating their temporary file and renaming it leave
+// ".<name>.tmp-<pid>[-<n>]" behind; those of processes that are gone go.
+TEST(AtomicSave, LeftoversOfGoneProcessesAreRemoved) {
+    TempDir dir;
+    pid_t gone = fork();
+    if (gone == 0) _exit(0);
+    waitpid(gone, nullptr, 0);
+    const std::string dead = std::to_string(gone), alive = std::to_string(getppid());
+    for (const std::string& name : std::vector<std::string>{".orvanta.json.tmp-" + dead, ".orvanta.json.tmp-" + dead + "-7", ".notes.txt.tmp-" + dead + "-0",
+                      ".orvanta.json.tmp-" + alive + "-1", "orvanta.json", ".orvanta.json.tmp-x", "a.tmp-" + dead})
+        std::ofstream(dir.path / name) << "x";
+    EXPECT_EQ(orvanta::framework::remove_stale_temp_files(dir.path), 3);
+    std::set<std::string> left;
+    for (auto& entry : fs::directory_iterator(dir.path)) left.insert(entry.path().filename().string());
+    EXPECT_EQ(left, (std::set<std::string>{".orvanta.json.tmp-" + alive + "-1", "orvanta.json", ".orvanta.json.tmp-x",
+                                           "a.tmp-" + dead}));
 }
 
 TEST(AtomicSave, FailureLeavesTheOldFile) {

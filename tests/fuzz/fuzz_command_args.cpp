@@ -7,12 +7,13 @@
 #include <cstdlib>
 
 #include "app/command_table.hpp"
+#include "framework/json_text.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using orvanta::framework::Json;
-    auto parsed = Json::parse(data, data + size, nullptr, false);
+    auto parsed = orvanta::framework::parse_json({reinterpret_cast<const char*>(data), size});
     std::optional<Json> body;
-    if (!parsed.is_discarded() && parsed.is_object()) body = std::move(parsed);
+    if (parsed && parsed->is_object()) body = std::move(*parsed);
     for (const auto& spec : orvanta::app::command_table()) {
         auto decoded = orvanta::framework::decode_args(spec.name, spec.args, body);
         if (decoded && decoded->size() != spec.args.size()) std::abort();

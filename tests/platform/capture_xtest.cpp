@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <mutex>
+#include <string>
 #include <thread>
 
 #include "platform/capture_checks.hpp"
@@ -148,19 +150,29 @@ TEST_F(CaptureTest, CapturesFromManyThreadsAtOnce) {
 
     std::vector<std::thread> threads;
     std::atomic<int> good{0};
+    std::mutex first_fault_lock;
+    std::string first_fault;
     for (int t = 0; t < 6; ++t)
         threads.emplace_back([&, t] {
             image::RgbaImage img;
             for (int i = 0; i < 10; ++i) {
                 // Different sizes, so the shared segment is grown meanwhile.
                 const uint32_t grow = uint32_t(t * 40 + i);
-                if (capture_area({40, 40, 200 + grow, 100 + grow}, img) &&
-                    test::shows_pattern(x, img, 0, 0, 200, 100, 77))
+                std::string fault;
+                if (auto st = capture_area({40, 40, 200 + grow, 100 + grow}, img); !st)
+                    fault = st.error();
+                else if (auto shown = test::shows_pattern(x, img, 0, 0, 200, 100, 77); !shown)
+                    fault = shown.message();
+                if (fault.empty()) {
                     ++good;
+                } else {
+                    std::lock_guard lock(first_fault_lock);
+                    if (first_fault.empty()) first_fault = fault;
+                }
             }
         });
     for (auto& th : threads) th.join();
-    EXPECT_EQ(good.load(), 60);
+    EXPECT_EQ(good.load(), 60) << first_fault;
     XDestroyWindow(x.d(), w);
 }
 

@@ -17,6 +17,13 @@ namespace fs = std::filesystem;
 using test::BackgroundChild;
 using test::run_child;
 
+// The clipboard's image; reading itself never fails with a display.
+std::optional<image::RgbaImage> read_image() {
+    auto read = read_clipboard_image();
+    EXPECT_TRUE(read) << read.error();
+    return read ? *read : std::nullopt;
+}
+
 void pump_gtk() {
     while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
 }
@@ -154,7 +161,7 @@ TEST_F(ClipboardTest, ImageWrittenHereIsReadByAnotherClient) {
     EXPECT_EQ(back->pixels, img.pixels);
 
     // This program reads its own clipboard too.
-    auto own = read_clipboard_image();
+    auto own = read_image();
     ASSERT_TRUE(own);
     EXPECT_EQ(own->pixels, img.pixels);
 }
@@ -162,7 +169,7 @@ TEST_F(ClipboardTest, ImageWrittenHereIsReadByAnotherClient) {
 TEST_F(ClipboardTest, PngPutThereByAnotherClientIsRead) {
     const image::RgbaImage img = sample(6, 4);
     auto xclip = offer(file("in.png", encode(img, "png")), "image/png");
-    auto got = read_clipboard_image();
+    auto got = read_image();
     ASSERT_TRUE(got);
     EXPECT_EQ(got->width, 6u);
     EXPECT_EQ(got->height, 4u);
@@ -173,7 +180,7 @@ TEST_F(ClipboardTest, OtherImageTypesAreDecodedToo) {
     image::RgbaImage img = sample(5, 3);
     for (size_t i = 3; i < img.pixels.size(); i += 4) img.pixels[i] = 255;  // BMP has no alpha
     auto xclip = offer(file("in.bmp", encode(img, "bmp")), "image/bmp");
-    auto got = read_clipboard_image();
+    auto got = read_image();
     ASSERT_TRUE(got);
     EXPECT_EQ(got->width, 5u);
     EXPECT_EQ(got->pixels, img.pixels);
@@ -181,18 +188,18 @@ TEST_F(ClipboardTest, OtherImageTypesAreDecodedToo) {
 
 TEST_F(ClipboardTest, TextOnlyClipboardHasNoImage) {
     auto xclip = offer(file("note.txt", "just some text"), "UTF8_STRING");
-    EXPECT_FALSE(read_clipboard_image());
+    EXPECT_FALSE(read_image());
 }
 
 TEST_F(ClipboardTest, ImageOverTheDecodeLimitIsRefused) {
     // 16384 x 8193 x 4 bytes is just over 512 MiB.
     auto xclip = offer(file("huge.png", huge_png(16384, 8193)), "image/png");
-    EXPECT_FALSE(read_clipboard_image());
+    EXPECT_FALSE(read_image());
 }
 
 TEST_F(ClipboardTest, UndecodableImageDataIsNoImage) {
     auto xclip = offer(file("broken.png", "\x89PNG\r\n\x1a\n not really"), "image/png");
-    EXPECT_FALSE(read_clipboard_image());
+    EXPECT_FALSE(read_image());
 }
 
 TEST_F(ClipboardTest, EmptyImageIsNotWritten) {

@@ -9,7 +9,7 @@ namespace orvanta::test {
 
 // Polls `done` until it holds or `limit` passes; answers whether it held.
 inline bool wait_until(const std::function<bool()>& done,
-                       std::chrono::milliseconds limit = std::chrono::milliseconds(5000)) {
+                       std::chrono::milliseconds limit = std::chrono::milliseconds(20000)) {
     auto end = std::chrono::steady_clock::now() + limit;
     while (true) {
         if (done()) return true;

@@ -121,5 +121,41 @@ TEST_F(WindowsTest, HiddenAndVanishedWindowsAreLeftOut) {
     EXPECT_NE(st.error().find("no such window"), std::string::npos) << st.error();
 }
 
+TEST(WindowTypes, DesktopAndDockWindowsAreMarked) {
+    // A desktop background and a panel are listed like any window, but
+    // marked, so a search for "the window under this point" can pass them.
+    XClient x;
+    struct Case {
+        const char* type;
+        bool marked;
+    } cases[] = {
+        {"_NET_WM_WINDOW_TYPE_DESKTOP", true},
+        {"_NET_WM_WINDOW_TYPE_DOCK", true},
+        {"_NET_WM_WINDOW_TYPE_NORMAL", false},
+        {nullptr, false},
+    };
+    std::vector<Window> made;
+    for (const Case& c : cases) {
+        XClient::Options o;
+        o.klass = "OrvanTestType";
+        Window w = x.create(200 + 60 * int(made.size()), 200, 50, 50, o);
+        if (c.type) {
+            Atom type = x.atom(c.type);
+            XChangeProperty(x.d(), w, x.atom("_NET_WM_WINDOW_TYPE"), XA_ATOM, 32, PropModeReplace,
+                            reinterpret_cast<unsigned char*>(&type), 1);
+        }
+        ASSERT_TRUE(x.map_and_wait(w)) << (c.type ? c.type : "no type");
+        made.push_back(w);
+    }
+    auto list = windows_now();
+    for (size_t i = 0; i < made.size(); ++i) {
+        int at = index_of(list, made[i]);
+        ASSERT_GE(at, 0) << i;
+        EXPECT_EQ(list[size_t(at)].desktop_or_dock, cases[i].marked) << (cases[i].type ? cases[i].type : "no type");
+    }
+    for (Window w : made) XDestroyWindow(x.d(), w);
+    XSync(x.d(), False);
+}
+
 }  // namespace
 }  // namespace orvanta::platform

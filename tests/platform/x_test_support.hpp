@@ -62,14 +62,24 @@ inline uint8_t shown_channel(uint8_t v, unsigned long mask) {
 class XClient {
 public:
     XClient() : d_(XOpenDisplay(nullptr)) {
+        // Every check below needs the server; say so instead of crashing on a null display.
         if (!d_) {
-            const char* name = std::getenv("DISPLAY");
-            std::fprintf(stderr, "XClient: cannot open the display %s\n", name ? name : "(DISPLAY unset)");
+            std::fprintf(stderr, "cannot open the X display %s\n", std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "(unset)");
             std::abort();
         }
     }
+    // The server gives the next client this one's window ids again, while the
+    // window manager may still be letting go of our managed windows by id:
+    // its late requests would then land on the next test's windows. So the
+    // windows go first, and the connection only once their frames are gone.
     ~XClient() {
-        if (d_) XCloseDisplay(d_);
+        if (!d_) return;
+        auto* previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+        for (Window w : created_) XDestroyWindow(d_, w);
+        XSync(d_, False);
+        XSetErrorHandler(previous);
+        if (!frames_.empty()) wait_until([&] { return !any_child_of_root(frames_); });
+        XCloseDisplay(d_);
     }
     XClient(const XClient&) = delete;
     XClient& operator=(const XClient&) = delete;
@@ -135,6 +145,7 @@ public:
             XSetWMNormalHints(d_, win, &hints);
         }
         XSync(d_, False);
+        created_.push_back(win);
         return win;
     }
 
@@ -221,12 +232,30 @@ public:
         XMapRaised(d_, w);
         XSync(d_, False);
         const bool managed = has_wm() && !attributes(w).override_redirect;
-        return wait_until([&] {
+        const bool shown = wait_until([&] {
             if (!viewable(w)) return false;
             if (managed && !in_client_list(w)) return false;
             if (managed && longs(w, atom("_NET_FRAME_EXTENTS"), XA_CARDINAL).size() != 4) return false;
             return true;
         });
+        if (shown && managed) {
+            Window frame = top_level(w);
+            if (frame != w && frame != None) frames_.push_back(frame);
+        }
+        return shown;
+    }
+
+    // Whether any of `windows` is still a child of the root.
+    bool any_child_of_root(const std::vector<Window>& windows) const {
+        Window r, parent;
+        Window* kids = nullptr;
+        unsigned n = 0;
+        if (!XQueryTree(d_, root(), &r, &parent, &kids, &n)) return false;
+        bool found = false;
+        for (unsigned i = 0; i < n && !found; ++i)
+            for (Window w : windows) found = found || kids[i] == w;
+        if (kids) XFree(kids);
+        return found;
     }
 
     void key(KeySym sym, bool press) {
@@ -246,6 +275,8 @@ public:
 
 private:
     Display* d_;
+    std::vector<Window> created_;  // by create(), destroyed before the connection closes
+    std::vector<Window> frames_;   // the window manager's frames around them
 };
 
 }  // namespace orvanta::test

@@ -1,6 +1,7 @@
 // A scrollable test page: an Xlib window showing part of a tall known image,
-// moved by 50 rows per wheel click (button 5 down, button 4 up).
-//   scroll_page <x> <y> <width> <height> <page height> [--dump <file>]
+// moved by 50 rows per wheel click (button 5 down, button 4 up), or by the
+// rows given with --click.
+//   scroll_page <x> <y> <width> <height> <page height> [--dump <file>] [--click <rows>]
 // --dump writes the whole page as "P6" PPM and exits. The window prints
 // "ready" once it is shown, and "offset <n>" after every scroll.
 #include <X11/Xlib.h>
@@ -15,7 +16,7 @@
 
 namespace {
 
-constexpr int kRowsPerClick = 50;
+int rows_per_click = 50;
 
 uint32_t mix(uint32_t x) {
     x ^= x >> 16;
@@ -44,6 +45,7 @@ int main(int argc, char** argv) {
     }
     int x = std::atoi(argv[1]), y = std::atoi(argv[2]), w = std::atoi(argv[3]), h = std::atoi(argv[4]);
     int page_h = std::atoi(argv[5]);
+    if (argc == 8 && std::strcmp(argv[6], "--click") == 0) rows_per_click = std::atoi(argv[7]);
     if (argc == 8 && std::strcmp(argv[6], "--dump") == 0) {
         FILE* out = std::fopen(argv[7], "wb");
         if (!out) return 1;
@@ -98,7 +100,7 @@ int main(int argc, char** argv) {
                 std::fflush(stdout);
             }
         } else if (ev.type == ButtonPress && (ev.xbutton.button == 4 || ev.xbutton.button == 5)) {
-            int step = ev.xbutton.button == 5 ? kRowsPerClick : -kRowsPerClick;
+            int step = ev.xbutton.button == 5 ? rows_per_click : -rows_per_click;
             offset = std::clamp(offset + step, 0, std::max(0, page_h - h));
             draw();
             std::printf("offset %d\n", offset);

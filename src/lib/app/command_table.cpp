@@ -27,14 +27,16 @@ std::vector<CommandSpec> make_table() {
         {"is_directory", {text("path")}, Mode::Now, cmd_is_directory},
         {"create_folder_path", {text("path")}, Mode::Now, cmd_create_folder_path},
         {"open_in_explorer", {text("path")}, Mode::Now, cmd_open_in_explorer},
-        {"copy_item_to_folder", {text("source"), text("destFolder")}, Mode::Now, cmd_copy_item_to_folder},
-        {"save_image_unique", {text("folderPath"), text("filename"), text("base64Data")}, Mode::Now,
+        // Copies and saves may take long (a large file, a slow disk): never on
+        // the main thread, and never holding a pool worker that a capture needs.
+        {"copy_item_to_folder", {text("source"), text("destFolder")}, Mode::Thread, cmd_copy_item_to_folder},
+        {"save_image_unique", {text("folderPath"), text("filename"), text("base64Data")}, Mode::Thread,
          cmd_save_image_unique},
-        {"save_image_to_folder", {text("folderPath"), text("filename"), text("base64Data")}, Mode::Now,
+        {"save_image_to_folder", {text("folderPath"), text("filename"), text("base64Data")}, Mode::Thread,
          cmd_save_image_to_folder},
         {"save_text_to_folder",
          {text("folderPath"), text("filename"), text("content"), optional(text("extension"))},
-         Mode::Now,
+         Mode::Thread,
          cmd_save_text_to_folder},
         {"run_shell_command", {text("command"), text("cwd")}, Mode::Thread, cmd_run_shell_command},
         {"get_clipboard_image", {}, Mode::Now, cmd_get_clipboard_image},
@@ -80,7 +82,7 @@ std::vector<CommandSpec> make_table() {
 
 void run_command(const CommandSpec& spec, framework::App& app, framework::Invoke& call) {
     framework::CommandContext context{app, call.window_label};
-    auto args = framework::decode_args(spec.name, spec.args, call.args);
+    auto args = framework::decode_args(spec.name, spec.args, std::move(call.args));
     if (!args) return call.reply.reject(args.error());
     framework::send_reply(call.reply, spec.handler(context, *args));
 }

@@ -18,7 +18,9 @@ CommandReply cmd_open_in_explorer(CommandContext&, const Args& a) {
 }
 
 CommandReply cmd_copy_item_to_folder(CommandContext&, const Args& a) {
-    return framework::status_reply(copy_item_to_folder(a.text(0), a.text(1)));
+    auto name = copy_item_to_folder(a.text(0), a.text(1));
+    if (!name) return Error{name.error()};
+    return framework::json_reply(*name);
 }
 
 CommandReply cmd_save_image_unique(CommandContext&, const Args& a) {

@@ -16,7 +16,9 @@
 
 #include "base/log.hpp"
 #include "base/os_error.hpp"
+#include "base/regular_file.hpp"
 #include "base/unicode_text.hpp"
+#include "framework/atomic_file.hpp"
 #include "image/base64.hpp"
 #include "platform/permissions.hpp"
 
@@ -40,69 +42,75 @@ Error write_failed(const std::string& cause) { return error("Write failed: " + c
 constexpr const char* kNotRegularFile =
     "the source path is neither a regular file nor a symlink to a regular file";
 
-class Fd {
+// The name with its control characters spelled out, for error texts (a long
+// one cut short).
+std::string shown_name(const std::string& name) {
+    constexpr size_t kShown = 255;
+    std::string out;
+    for (unsigned char c : std::string_view(name).substr(0, kShown)) {
+        if (c == '\n') out += "\\n";
+        else if (c == '\t') out += "\\t";
+        else if (c < 0x20 || c == 0x7f) out += fmt::format("\\x{:02x}", c);
+        else out.push_back(char(c));
+    }
+    if (name.size() > kShown) out += "…";
+    return out;
+}
+
+// Free names for an item: the name, then "{stem} ({n}){extension}".
+class FreeNames {
 public:
-    explicit Fd(int fd = -1) : fd_(fd) {}
-    ~Fd() { reset(); }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-    explicit operator bool() const { return fd_ >= 0; }
-    // Closes now; answers 0 or the errno of a failed close (EINTR counts as
-    // closed on Linux).
-    int close() {
-        int fd = fd_;
-        fd_ = -1;
-        if (fd >= 0 && ::close(fd) != 0 && errno != EINTR) return errno;
-        return 0;
+    FreeNames(std::string name, std::string stem, std::string extension)
+        : name_(std::move(name)), stem_(std::move(stem)), extension_(std::move(extension)) {}
+
+    // The i-th candidate, i from 0 to kLastUniqueNumber.
+    std::string operator[](int i) const {
+        return i == 0 ? name_ : fmt::format("{} ({}){}", stem_, i, extension_);
+    }
+
+    // A file or folder name: the stem ends at its last "." (a leading dot
+    // starts no extension).
+    static FreeNames of_item(const std::string& name) {
+        auto dot = name.rfind('.');
+        if (dot == std::string::npos || dot == 0) return {name, name, ""};
+        return {name, name.substr(0, dot), name.substr(dot)};
     }
 
 private:
-    void reset() {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = -1;
-    }
-    int fd_;
+    std::string name_, stem_, extension_;
 };
 
-// Opens without blocking on a FIFO or device, then makes the descriptor
-// blocking again for plain reads and writes.
-int open_no_hang(const std::string& path, int flags, mode_t mode = 0) {
-    int fd;
-    do {
-        fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, mode);
-    } while (fd < 0 && errno == EINTR);
-    if (fd >= 0) {
-        int fl = ::fcntl(fd, F_GETFL);
-        if (fl >= 0) ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
-    }
-    return fd;
+// Keeps the permission bits of a regular file that a save replaces, as
+// rewriting it in place would.
+void keep_mode_of_existing(const std::string& path, const framework::ReplacingFile& file) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) (void)::fchmod(file.fd(), st.st_mode & 07777);
 }
 
-// Writes everything; answers 0 or the errno.
-int write_all(int fd, const void* data, size_t size) {
-    auto* p = static_cast<const char*>(data);
-    while (size > 0) {
-        ssize_t n = ::write(fd, p, size);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return errno;
-        }
-        p += n;
-        size -= size_t(n);
-    }
-    return 0;
-}
-
-// Create-or-truncate, default permission bits, then the whole payload.
-Status write_file(const std::string& path, const void* data, size_t size) {
-    Fd fd(open_no_hang(path, O_WRONLY | O_CREAT | O_TRUNC, 0666));
-    if (!fd) return write_failed(last_os_error());
-    int err = write_all(fd.get(), data, size);
-    int close_err = fd.close();
-    if (err == 0) err = close_err;
-    if (err != 0) return write_failed(os_error_text(err));
+// Writes the bytes as `name` in the folder through a temporary file that is
+// renamed over the name: never through a link there, never half-written.
+Status write_file(const std::string& folder, const std::string& name, std::string_view bytes) {
+    auto file = framework::ReplacingFile::create(folder, name);
+    if (!file) return write_failed(file.error());
+    keep_mode_of_existing(join_path(folder, name), *file);
+    if (auto written = file->write(bytes); !written) return write_failed(written.error());
+    if (auto committed = file->commit(name); !committed) return write_failed(committed.error());
     return {};
+}
+
+// Puts a written file under the first free name; the name used, none when
+// all are taken.
+Result<std::optional<std::string>> commit_under_free_name(framework::ReplacingFile& file, const FreeNames& names) {
+    for (int i = 0; i <= kLastUniqueNumber; ++i) {
+        auto claimed = file.commit_new(names[i]);
+        if (!claimed) return Error{claimed.error()};
+        if (*claimed) return std::optional<std::string>(names[i]);
+    }
+    return std::optional<std::string>();
+}
+
+Error no_free_name(const std::string& name, const std::string& folder) {
+    return error(fmt::format("No free file name for {} in {}", name, folder));
 }
 
 struct FileId {
@@ -112,12 +120,6 @@ struct FileId {
 };
 
 FileId id_of(const struct stat& st) { return {st.st_dev, st.st_ino}; }
-
-std::optional<FileId> file_id(const std::string& path) {
-    struct stat st;
-    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
-    return id_of(st);
-}
 
 std::optional<std::string> real_path(const std::string& path) {
     std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr),
@@ -175,49 +177,93 @@ Result<std::vector<std::string>> list_folder(const std::string& path) {
     return names;
 }
 
-Status same_item_error(const std::string& source) {
-    return error(fmt::format("Source and destination are the same: {}", source));
-}
-
-Status into_itself_error(const std::string& source) {
+Error into_itself_error(const std::string& source) {
     return error(fmt::format("Cannot copy a folder into itself: {}", source));
 }
 
-// Copies one regular file (links followed), replacing the target's content
-// and keeping the source's permission bits. Refuses to copy a file onto
-// itself, which would truncate it.
-Status copy_file(const std::string& source, const std::string& target) {
-    Fd in(open_no_hang(source, O_RDONLY));
-    if (!in) return error(last_os_error());
-    struct stat st;
-    if (::fstat(in.get(), &st) != 0) return error(last_os_error());
-    if (!S_ISREG(st.st_mode)) return error(kNotRegularFile);
-
-    Fd out(open_no_hang(target, O_WRONLY | O_CREAT, st.st_mode & 07777));
-    if (!out) return error(last_os_error());
-    struct stat out_st;
-    if (::fstat(out.get(), &out_st) != 0) return error(last_os_error());
-    if (id_of(out_st) == id_of(st)) return same_item_error(source);
-    if (S_ISREG(out_st.st_mode)) {
-        if (::ftruncate(out.get(), 0) != 0) return error(last_os_error());
-        // Best effort: some file systems (FAT) keep no permission bits.
-        (void)::fchmod(out.get(), st.st_mode & 07777);
-    }
-
-    std::vector<char> buffer(256 * 1024);
-    for (;;) {
-        ssize_t n = ::read(in.get(), buffer.data(), buffer.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return error(last_os_error());
+// Copies `size` bytes from `in` to `out` at the same offsets, region by
+// region of data: holes stay holes (a sparse file stays sparse), and the
+// kernel moves the bytes (copy_file_range) where it can.
+Status copy_data(int in, int out, off_t size) {
+    auto copy_range = [&](off_t from, off_t to) -> Status {
+        off_t in_at = from, out_at = from;
+        bool kernel = true;
+        std::vector<char> buffer;
+        while (in_at < to) {
+            size_t want = size_t(std::min<off_t>(to - in_at, off_t(1) << 30));
+            ssize_t n = -1;
+            if (kernel) {
+                n = ::copy_file_range(in, &in_at, out, &out_at, want, 0);
+                if (n < 0 && (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP ||
+                              errno == EBADF)) {
+                    kernel = false;
+                    continue;
+                }
+            } else {
+                if (buffer.empty()) buffer.resize(1 << 20);
+                n = ::pread(in, buffer.data(), std::min(want, buffer.size()), in_at);
+                if (n > 0) {
+                    for (ssize_t done = 0; done < n;) {
+                        ssize_t w = ::pwrite(out, buffer.data() + done, size_t(n - done), out_at + done);
+                        if (w < 0 && errno == EINTR) continue;
+                        if (w < 0) return error(last_os_error());
+                        done += w;
+                    }
+                    in_at += n;
+                    out_at += n;
+                }
+            }
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                return error(last_os_error());
+            }
+            if (n == 0) break;  // the source shrank meanwhile
         }
-        if (n == 0) break;
-        if (int err = write_all(out.get(), buffer.data(), size_t(n))) {
-            return error(os_error_text(err));
+        return {};
+    };
+    off_t at = 0;
+    while (at < size) {
+        off_t data = ::lseek(in, at, SEEK_DATA);
+        if (data < 0) {
+            if (errno == ENXIO) break;  // only a hole is left
+            // No hole information: copy everything.
+            if (auto copied = copy_range(at, size); !copied) return copied;
+            break;
         }
+        off_t hole = ::lseek(in, data, SEEK_HOLE);
+        if (hole < 0) hole = size;
+        if (auto copied = copy_range(data, std::min(hole, size)); !copied) return copied;
+        at = hole;
     }
-    if (int err = out.close()) return error(os_error_text(err));
+    // A hole at the end is kept by the file's length alone.
+    if (::ftruncate(out, size) != 0) return error(last_os_error());
     return {};
+}
+
+// Copies one regular file (links followed) into `folder` under `name` with
+// the source's permission bits, through a temporary file; with `free_name`
+// under the first free name instead. Answers the name used.
+Result<std::string> copy_file(const std::string& source, const std::string& folder, const FreeNames& names,
+                              bool free_name) {
+    int errnum = 0;
+    auto in = open_regular_file(source, O_RDONLY, &errnum);
+    if (!in) return error(errnum == 0 ? std::string(kNotRegularFile) : in.error());
+    struct stat st;
+    if (::fstat(in->get(), &st) != 0) return error(last_os_error());
+
+    auto out = framework::ReplacingFile::create(folder, names[0], 0600);
+    if (!out) return Error{out.error()};
+    // Best effort: some file systems (FAT) keep no permission bits.
+    (void)::fchmod(out->fd(), st.st_mode & 07777);
+    if (auto copied = copy_data(in->get(), out->fd(), st.st_size); !copied) return Error{copied.error()};
+    if (!free_name) {
+        if (auto committed = out->commit(names[0]); !committed) return Error{committed.error()};
+        return names[0];
+    }
+    auto claimed = commit_under_free_name(*out, names);
+    if (!claimed) return Error{claimed.error()};
+    if (!*claimed) return no_free_name(names[0], folder);
+    return **claimed;
 }
 
 // Folders being copied (sources) and written (targets) on the way down, so
@@ -233,41 +279,58 @@ struct CopyTrail {
     }
 };
 
-Status copy_entry(const std::string& source, const std::string& dest_folder, CopyTrail& trail);
+Result<std::string> copy_entry(const std::string& source, const std::string& dest_folder, CopyTrail& trail,
+                               bool free_name);
 
-Status copy_folder(const std::string& source, const struct stat& st, const std::string& target,
-                   CopyTrail& trail) {
+// Makes the folder the copy of a folder goes into: a new one, under the first
+// free name with `free_name`. Answers its name.
+Result<std::string> make_target_folder(const std::string& dest_folder, const FreeNames& names, bool free_name) {
+    for (int i = 0; i <= (free_name ? kLastUniqueNumber : 0); ++i) {
+        if (::mkdir(join_path(dest_folder, names[i]).c_str(), 0777) == 0) return names[i];
+        if (errno != EEXIST) return error(last_os_error());
+    }
+    if (!free_name) return error(os_error_text(EEXIST));
+    return no_free_name(names[0], dest_folder);
+}
+
+Result<std::string> copy_folder(const std::string& source, const struct stat& st, const std::string& dest_folder,
+                                const FreeNames& names, CopyTrail& trail, bool free_name) {
     const FileId id = id_of(st);
     if (trail.holds(id)) return into_itself_error(source);
-    if (Status made = make_dirs(target); !made) return made;
-    auto target_id = file_id(target);
-    if (!target_id) return error(last_os_error());
-    if (*target_id == id) return same_item_error(source);
-    if (trail.holds(*target_id)) return into_itself_error(source);
+    auto made = make_target_folder(dest_folder, names, free_name);
+    if (!made) return made;
+    const std::string target = join_path(dest_folder, *made);
+    struct stat target_st;
+    if (::lstat(target.c_str(), &target_st) != 0) return error(last_os_error());
 
-    auto names = list_folder(source);
-    if (!names) return error(names.error());
+    auto entries = list_folder(source);
+    if (!entries) return Error{entries.error()};
     trail.sources.push_back(id);
-    trail.targets.push_back(*target_id);
+    trail.targets.push_back(id_of(target_st));
     Status result;
-    for (const std::string& name : *names) {
-        result = copy_entry(join_path(source, name), target, trail);
-        if (!result) break;
+    for (const std::string& name : *entries) {
+        auto copied = copy_entry(join_path(source, name), target, trail, false);
+        if (!copied) {
+            result = Error{copied.error()};
+            break;
+        }
     }
     trail.sources.pop_back();
     trail.targets.pop_back();
-    return result;
+    if (!result) return Error{result.error()};
+    return *made;
 }
 
-Status copy_entry(const std::string& source, const std::string& dest_folder, CopyTrail& trail) {
+Result<std::string> copy_entry(const std::string& source, const std::string& dest_folder, CopyTrail& trail,
+                               bool free_name) {
     auto name = source_item_name(source);
     if (!name) return error("Invalid source path");
-    const std::string target = join_path(dest_folder, *name);
+    auto names = FreeNames::of_item(*name);
     struct stat st;
     if (::stat(source.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-        return copy_folder(source, st, target, trail);
+        return copy_folder(source, st, dest_folder, names, trail, free_name);
     }
-    return copy_file(source, target);
+    return copy_file(source, dest_folder, names, free_name);
 }
 
 bool ends_with(std::string_view text, std::string_view suffix) {
@@ -317,12 +380,19 @@ std::optional<std::string> source_item_name(const std::string& path) {
     }
 }
 
-Status copy_dir_recursive(const std::string& source, const std::string& dest_folder) {
-    CopyTrail trail;
-    return copy_entry(source, dest_folder, trail);
+Status check_item_name(const std::string& name) {
+    auto refuse = [&](std::string_view why) {
+        return error(fmt::format("Invalid name \"{}\": {}", shown_name(name), why));
+    };
+    if (name.empty()) return refuse("it is empty");
+    if (name == "." || name == "..") return refuse("it names a folder itself, not an item in it");
+    if (name.find('/') != std::string::npos) return refuse("it must be one name, without \"/\"");
+    for (unsigned char c : name)
+        if (c < 0x20 || c == 0x7f) return refuse("it holds a control character");
+    return {};
 }
 
-Status copy_item_to_folder(const std::string& source, const std::string& dest_folder) {
+Result<std::string> copy_item_to_folder(const std::string& source, const std::string& dest_folder) {
     if (has_nul(source) || has_nul(dest_folder)) return error(kNulInPath);
     if (!is_directory(dest_folder)) {
         return error(fmt::format("Destination is not a directory: {}", dest_folder));
@@ -338,9 +408,9 @@ Status copy_item_to_folder(const std::string& source, const std::string& dest_fo
             return into_itself_error(source);
         }
     }
-    return copy_dir_recursive(source, dest_folder);
+    CopyTrail trail;
+    return copy_entry(source, dest_folder, trail, true);
 }
-
 std::string image_file_name(const std::string& filename) {
     std::string lower = to_lower(filename);
     if (lower.size() >= 4 && ends_with(lower, ".png")) return filename;
@@ -368,30 +438,20 @@ Result<std::string> save_image_unique(const std::string& folder_path, const std:
     if (!bytes) return error(bytes.error());
     if (has_nul(folder_path) || has_nul(filename)) return write_failed(kNulInPath);
     const std::string name = image_file_name(filename);
+    if (auto valid = check_item_name(name); !valid) return Error{valid.error()};
     const std::string stem = image_name_stem(name);
 
-    for (int i = 0; i <= kLastUniqueNumber; ++i) {
-        std::string candidate = i == 0 ? name : fmt::format("{} ({}).png", stem, i);
-        const std::string path = join_path(folder_path, candidate);
-        // O_EXCL makes the free-name test and the creation one step, so a file
-        // (or a link) that appears meanwhile is never replaced.
-        Fd fd(open_no_hang(path, O_WRONLY | O_CREAT | O_EXCL, 0666));
-        if (!fd) {
-            if (errno == EEXIST) continue;
-            return write_failed(last_os_error());
-        }
-        int err = write_all(fd.get(), bytes->data(), bytes->size());
-        int close_err = fd.close();
-        if (err == 0) err = close_err;
-        if (err != 0) {
-            ::unlink(path.c_str());  // our own new file: leave nothing half-written
-            return write_failed(os_error_text(err));
-        }
-        const size_t kilobytes = bytes->size() / 1024;
-        write_stderr(fmt::format("[instant-file] saved {} ({}KB)\n", candidate, kilobytes));
-        return candidate;
-    }
-    return error(fmt::format("No free file name for {} in {}", name, folder_path));
+    auto file = framework::ReplacingFile::create(folder_path, name);
+    if (!file) return write_failed(file.error());
+    if (auto written = file->write({reinterpret_cast<const char*>(bytes->data()), bytes->size()}); !written)
+        return write_failed(written.error());
+    // The free-name test and the naming are one step (a rename that never
+    // replaces), so a file or a link that appears meanwhile is never replaced.
+    auto saved = commit_under_free_name(*file, FreeNames(name, stem, ".png"));
+    if (!saved) return write_failed(saved.error());
+    if (!*saved) return no_free_name(name, folder_path);
+    write_stderr(fmt::format("[instant-file] saved {} ({}KB)\n", **saved, bytes->size() / 1024));
+    return **saved;
 }
 
 Status save_image_to_folder(const std::string& folder_path, const std::string& filename,
@@ -399,8 +459,9 @@ Status save_image_to_folder(const std::string& folder_path, const std::string& f
     auto bytes = image::base64_decode(base64_data);
     if (!bytes) return error(bytes.error());
     if (has_nul(folder_path) || has_nul(filename)) return write_failed(kNulInPath);
-    const std::string path = join_path(folder_path, image_file_name(filename));
-    return write_file(path, bytes->data(), bytes->size());
+    const std::string name = image_file_name(filename);
+    if (auto valid = check_item_name(name); !valid) return valid;
+    return write_file(folder_path, name, {reinterpret_cast<const char*>(bytes->data()), bytes->size()});
 }
 
 Status save_text_to_folder(const std::string& folder_path, const std::string& filename,
@@ -409,8 +470,9 @@ Status save_text_to_folder(const std::string& folder_path, const std::string& fi
     if (has_nul(folder_path) || has_nul(filename) || has_nul(extension.value_or(""))) {
         return write_failed(kNulInPath);
     }
-    const std::string path = join_path(folder_path, text_file_name(filename, extension));
-    return write_file(path, content.data(), content.size());
+    const std::string name = text_file_name(filename, extension);
+    if (auto valid = check_item_name(name); !valid) return valid;
+    return write_file(folder_path, name, content);
 }
 
 }  // namespace orvanta::app

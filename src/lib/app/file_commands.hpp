@@ -4,6 +4,12 @@
 // tests. Paths are used as given (no "~" expansion, no normalisation; relative
 // paths resolve against the working directory). Failures are error texts;
 // system errors read "{message} (os error {errno})".
+//
+// Every file these commands write is written to a temporary file in the
+// destination folder and renamed over its name: a link at the name is
+// replaced (its target is never written), a folder or a special file there is
+// refused, and no half-written file is ever left under the name. A name given
+// for a file is one path component (see check_item_name).
 #pragma once
 
 #include <optional>
@@ -27,11 +33,11 @@ Status create_folder_path(const std::string& path);
 Status open_in_explorer(const std::string& path);
 
 // Copies the file or folder tree `source` into `dest_folder` under the
-// source's own name. Folders merge into an existing folder of that name and
-// files replace files of the same name. Refused before anything is copied
-// when the destination lies inside the source folder or the copy would land
-// on the source itself.
-Status copy_item_to_folder(const std::string& source, const std::string& dest_folder);
+// source's own name, or the first free name "{stem} ({n}){extension}" when
+// that is taken: nothing in the folder is ever replaced or merged into.
+// Holes of sparse files are kept. Refused before anything is copied when the
+// destination lies inside the source folder. Answers the name used.
+Result<std::string> copy_item_to_folder(const std::string& source, const std::string& dest_folder);
 
 // Decodes the base64 PNG and writes it under a free name in the folder: the
 // image name (see image_file_name), else "{stem} ({n}).png" for n = 1..9998.
@@ -41,7 +47,7 @@ Result<std::string> save_image_unique(const std::string& folder_path, const std:
                                       const std::string& base64_data);
 
 // Decodes the base64 PNG and writes it as image_file_name(filename) in the
-// folder, replacing an existing file.
+// folder, replacing an existing file (keeping its permission bits).
 Status save_image_to_folder(const std::string& folder_path, const std::string& filename,
                             const std::string& base64_data);
 
@@ -75,8 +81,9 @@ std::optional<std::string> source_item_name(const std::string& path);
 // `folder` joined with `name` by one "/".
 std::string join_path(const std::string& folder, const std::string& name);
 
-// Copies `source` into `dest_folder` under its own name, recursing into
-// folders (links followed). Stops at the first failure; what was copied stays.
-Status copy_dir_recursive(const std::string& source, const std::string& dest_folder);
+// A name for a new file or folder must be one path component: not empty, not
+// "." or "..", without "/" and without control characters. Errors read
+// "Invalid name \"{name}\": {why}".
+Status check_item_name(const std::string& name);
 
 }  // namespace orvanta::app

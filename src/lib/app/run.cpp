@@ -11,6 +11,7 @@
 #include "app/plugins.hpp"
 #include "base/log.hpp"
 #include "capture/capture_state.hpp"
+#include "framework/single_instance.hpp"
 #include "manifest/app_manifest.hpp"
 
 namespace orvanta {
@@ -58,8 +59,28 @@ void run() {
     auto context = build_context_on_large_stack();
     if (!context) fatal(fmt::format("the generated application context failed during its creation: {}", context.error()));
 
+    // One panel per user and display: a second launch brings the running one
+    // forward and leaves (two would fight over the global shortcuts and the
+    // store file).
+    switch (framework::claim_single_instance(context->identifier)) {
+        case framework::InstanceClaim::Claimed: break;
+        case framework::InstanceClaim::RunningElsewhere:
+            write_stderr("[app] Orvanta is already running on this display: brought it forward\n");
+            std::exit(0);
+        case framework::InstanceClaim::Unavailable:
+            write_stderr("[app] could not claim this display's instance; running anyway\n");
+            break;
+    }
+
     auto built = builder.build(std::move(*context));
     if (!built) fatal(fmt::format("error while running Orvanta: {}", built.error()));
+    framework::serve_single_instance([app = *built] {
+        if (auto main = app.window("main")) {
+            (void)main->unminimize();
+            (void)main->show();
+            (void)main->set_focus();
+        }
+    });
     std::exit(built->run());
 }
 

@@ -93,9 +93,9 @@ private:
 
 // Reads both pipes to their ends at the same time, so a child that fills one
 // while we wait on the other never stalls. Answers 0 or the errno.
-int drain(int out_fd, int err_fd, std::string& out, std::string& err) {
+int drain(int out_fd, int err_fd, OutputTail& out, OutputTail& err) {
     std::array<pollfd, 2> fds{{{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}}};
-    std::array<std::string*, 2> sinks{&out, &err};
+    std::array<OutputTail*, 2> sinks{&out, &err};
     std::array<char, 65536> buffer;
     int open_count = 2;
     while (open_count > 0) {
@@ -107,7 +107,7 @@ int drain(int out_fd, int err_fd, std::string& out, std::string& err) {
             if (fds[i].fd < 0 || fds[i].revents == 0) continue;
             ssize_t n = ::read(fds[i].fd, buffer.data(), buffer.size());
             if (n > 0) {
-                sinks[i]->append(buffer.data(), size_t(n));
+                sinks[i]->append({buffer.data(), size_t(n)});
             } else if (n == 0) {
                 fds[i].fd = -1;  // poll skips negative descriptors
                 --open_count;
@@ -126,6 +126,36 @@ void reap(pid_t pid) {
 }
 
 }  // namespace
+
+void OutputTail::append(std::string_view bytes) {
+    kept_.append(bytes);
+    // Trimmed in large steps, so the copying stays linear in the output.
+    if (kept_.size() > 2 * limit_) drop_front(kept_.size() - limit_);
+}
+
+void OutputTail::drop_front(size_t n) {
+    cut_after_line_ = kept_[n - 1] == '\n';
+    kept_.erase(0, n);
+    dropped_ += n;
+}
+
+std::string OutputTail::text() && {
+    if (kept_.size() > limit_) drop_front(kept_.size() - limit_);
+    if (dropped_ == 0) return std::move(kept_);
+    // Start at a whole line when there is one, else at a whole character.
+    size_t start = 0;
+    if (!cut_after_line_) {
+        start = kept_.find('\n');
+        if (start != std::string::npos && start + 1 < kept_.size()) {
+            start += 1;
+        } else {
+            start = 0;
+            while (start < kept_.size() && (uint8_t(kept_[start]) & 0xC0) == 0x80) ++start;
+        }
+    }
+    dropped_ += start;
+    return fmt::format("[… {} bytes of earlier output dropped …]\n", dropped_) + kept_.substr(start);
+}
 
 std::string shell_script(const std::string& command, const std::string& cwd) {
     std::string quoted;
@@ -207,12 +237,12 @@ Result<ShellCommandResult> run_shell_command(const std::string& command, const s
     close_fd(out_pipe[1]);
     close_fd(err_pipe[1]);
 
-    std::string out, err;
+    OutputTail out, err;
     int read_error = drain(out_pipe[0], err_pipe[0], out, err);
     close_all();  // a child still writing now gets EPIPE and ends
     reap(pid);
     if (read_error != 0) return error(os_error_text(read_error));
-    return shell_result(utf8_lossy(out), utf8_lossy(err), cwd);
+    return shell_result(utf8_lossy(std::move(out).text()), utf8_lossy(std::move(err).text()), cwd);
 }
 
 }  // namespace orvanta::app

@@ -4,6 +4,8 @@
 // with no time limit, so callers run it off the main thread.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,12 +21,34 @@ struct ShellCommandResult {
 };
 
 // Runs `cd '{cwd}' && {command} && pwd` with `bash -c`. Standard input is
-// empty; output that is not UTF-8 is replaced with U+FFFD. The command's exit
-// status is not reported. Fails only when the shell cannot be started or its
-// output cannot be read.
+// empty; output that is not UTF-8 is replaced with U+FFFD. Of each output
+// only the last kMaxShellOutput bytes are kept (see OutputTail). The
+// command's exit status is not reported. Fails only when the shell cannot be
+// started or its output cannot be read.
 Result<ShellCommandResult> run_shell_command(const std::string& command, const std::string& cwd);
 
 // --- Helpers, exposed for tests -------------------------------------------
+
+// How much of each output a command keeps: a panel terminal shows the end.
+inline constexpr size_t kMaxShellOutput = size_t(1) << 20;
+
+// The end of an output of any length, in bounded memory. Once something was
+// dropped, the text starts at a whole line (or character) after the line
+// "[… {n} bytes of earlier output dropped …]"; pwd's line at the end is kept.
+class OutputTail {
+public:
+    explicit OutputTail(size_t limit = kMaxShellOutput) : limit_(limit) {}
+    void append(std::string_view bytes);
+    std::string text() &&;
+
+private:
+    void drop_front(size_t n);
+
+    size_t limit_;
+    std::string kept_;
+    uint64_t dropped_ = 0;
+    bool cut_after_line_ = false;  // the last byte dropped ended a line
+};
 
 // The script bash runs: the folder single-quoted ("'" written as "'\''").
 std::string shell_script(const std::string& command, const std::string& cwd);

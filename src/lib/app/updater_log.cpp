@@ -10,6 +10,7 @@
 
 #include "app/command_handlers.hpp"
 #include "app/updater_log.hpp"
+#include "base/regular_file.hpp"
 
 namespace orvanta::app {
 
@@ -24,14 +25,16 @@ std::string updater_log_line(int64_t seconds, const std::string& line) {
 
 void append_updater_log(const std::string& line) {
     auto path = temp_folder() + "/orvanta-updater.log";
-    int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0) return;
+    // The temporary folder is shared: a FIFO there would hold the open (and
+    // the main thread) until someone reads it, and a link would make the
+    // program append to whatever file it points to. Both are left alone.
+    auto file = open_regular_file(path, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW);
+    if (!file) return;
     auto now = std::chrono::system_clock::now().time_since_epoch();
     int64_t seconds = std::max<int64_t>(0, std::chrono::duration_cast<std::chrono::seconds>(now).count());
     auto text = updater_log_line(seconds, line);
-    ssize_t ignored = ::write(fd, text.data(), text.size());
+    ssize_t ignored = ::write(file->get(), text.data(), text.size());
     (void)ignored;
-    ::close(fd);
 }
 
 CommandReply cmd_updater_log(CommandContext&, const Args& a) {

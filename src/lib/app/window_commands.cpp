@@ -6,6 +6,7 @@
 #include "app/command_handlers.hpp"
 #include "base/numbers.hpp"
 #include "app/window_commands.hpp"
+#include "capture/capture_state.hpp"
 #include "platform/displays.hpp"
 #include "platform/pointer.hpp"
 
@@ -82,6 +83,11 @@ CommandReply cmd_show_main_window(CommandContext& c, const Args&) {
 
 CommandReply cmd_set_capture_window_screenshottable(CommandContext&, const Args&) { return framework::null_reply(); }
 
-CommandReply cmd_restore_previous_window(CommandContext&, const Args&) { return framework::null_reply(); }
+// The panel is done with an instant capture's image (its dialog closed, or it
+// had no pouchel to ask for): later grabs may show the panel again.
+CommandReply cmd_restore_previous_window(CommandContext&, const Args&) {
+    capture::set_flag(capture::PANEL_SHOWS_INSTANT_FILE, false);
+    return framework::null_reply();
+}
 
 }  // namespace orvanta::app

@@ -5,7 +5,14 @@
 
 namespace orvanta {
 
+namespace {
+StderrSink sink = nullptr;
+}
+
+void set_stderr_sink(StderrSink to) { sink = to; }
+
 void write_stderr(std::string_view text) {
+    if (sink) return sink(text);
     const char* p = text.data();
     size_t left = text.size();
     while (left > 0) {

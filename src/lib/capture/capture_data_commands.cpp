@@ -138,8 +138,7 @@ CommandReply cmd_copy_image_to_clipboard_b64(CommandContext&, const Args& a) {
     if (!bytes) return Error{bytes.error()};
     auto image = image::decode_image(*bytes);
     if (!image) return Error{image.error()};
-    if (auto written = platform::write_clipboard_image(*image); !written)
-        return error(fmt::format("Unknown error while interacting with the clipboard: {}", written.error()));
+    if (auto written = platform::write_clipboard_image(*image); !written) return Error{written.error()};
     return framework::null_reply();
 }
 
@@ -153,6 +152,7 @@ CommandReply cmd_finish_region_instant(CommandContext& c, const Args& a) {
     (void)main->show();
     (void)main->unminimize();
     (void)main->set_focus();
+    set_flag(PANEL_SHOWS_INSTANT_FILE, true);
     if (auto sent = emit_json_event(*main, kInstantFileCapture, instant_file_payload("region", std::move(base64)));
         !sent)
         return Error{sent.error()};

@@ -6,6 +6,7 @@ std::atomic<bool> CAPTURE_ACTIVE{false};
 std::atomic<bool> SCROLL_ACTIVE{false};
 std::atomic<bool> SCROLL_STOP_REQUESTED{false};
 std::atomic<bool> SCROLL_CANCEL_REQUESTED{false};
+std::atomic<bool> PANEL_SHOWS_INSTANT_FILE{false};
 
 Status emit_capture_show(const framework::Window& window, const std::string& kind) {
     return window.emit(kCaptureShow, framework::Json(kind));
@@ -24,11 +25,12 @@ Status emit_capture_error_event(const framework::Window& window, const std::stri
 }
 
 framework::Json capture_ready_payload(const std::string& mode, std::optional<std::string> mime,
-                                      std::optional<bool> instant) {
+                                      std::optional<bool> instant, std::optional<std::string> stop) {
     framework::Json payload = framework::Json::object();
     if (instant) payload["instant"] = *instant;
     if (mime) payload["mime"] = *mime;
     payload["mode"] = mode;
+    if (stop && !stop->empty()) payload["stop"] = *stop;
     return payload;
 }
 

@@ -41,6 +41,11 @@ extern std::atomic<bool> CAPTURE_ACTIVE;
 extern std::atomic<bool> SCROLL_ACTIVE;
 extern std::atomic<bool> SCROLL_STOP_REQUESTED;
 extern std::atomic<bool> SCROLL_CANCEL_REQUESTED;
+// Set when an instant capture's image went to the panel, whose naming dialog
+// may then be on screen; cleared when the panel hands the focus back
+// ("restore_previous_window"). A capture grabbed meanwhile keeps the panel
+// out of the shot.
+extern std::atomic<bool> PANEL_SHOWS_INSTANT_FILE;
 
 inline bool flag(const std::atomic<bool>& f) { return f.load(std::memory_order_relaxed); }
 inline void set_flag(std::atomic<bool>& f, bool value) { f.store(value, std::memory_order_relaxed); }
@@ -64,9 +69,10 @@ Status emit_json_event(const framework::App& app, const char* event, framework::
 // "capture-error" with the message as a JSON string.
 Status emit_capture_error_event(const framework::Window& window, const std::string& message);
 
-// The payload of "capture-ready"; keys in ascending order.
+// The payload of "capture-ready"; keys in ascending order. `stop` is the label
+// of the key that started a scroll capture, which the capture view shows.
 framework::Json capture_ready_payload(const std::string& mode, std::optional<std::string> mime,
-                                      std::optional<bool> instant);
+                                      std::optional<bool> instant, std::optional<std::string> stop = std::nullopt);
 // The payload of "instant-file-capture".
 framework::Json instant_file_payload(const std::string& mode, std::string png_base64);
 

@@ -26,6 +26,7 @@ Result<framework::Window> find_or_create_capture_window(const framework::App& ap
         .visible(false)
         .decorations(false)
         .always_on_top(true)
+        .escape_closes_when_page_hangs(true)
         .build();
 }
 

@@ -13,12 +13,48 @@
 #include "platform/permissions.hpp"
 #include "platform/pointer.hpp"
 #include "platform/screen_capture.hpp"
+#include "platform/windows.hpp"
 
 namespace orvanta::capture {
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// How long the panel may take to leave the screen before a grab goes ahead.
+constexpr int kPanelHideWaitMs = 700;
+
+// For the length of a grab: while the panel may show the naming dialog of an
+// earlier instant capture, the panel is taken off the screen, so neither it
+// nor its dialog is in the shot; it comes back (with the focus, for the
+// dialog) when the grab is done.
+class PanelOutOfShot {
+public:
+    explicit PanelOutOfShot(const framework::App& app) {
+        if (!flag(PANEL_SHOWS_INSTANT_FILE)) return;
+        auto main = app.window("main");
+        if (!main) return;
+        auto visible = main->is_visible();
+        if (!visible || !*visible) return;
+        auto id = main->native_id();
+        if (!main->hold_off_screen()) return;
+        main_ = *main;
+        if (id && !platform::wait_until_off_screen(*id, kPanelHideWaitMs))
+            write_stderr("[capture] the panel is still on screen for the grab\n");
+        else
+            write_stderr("[capture] panel kept out of the grab (its instant dialog may be open)\n");
+    }
+    ~PanelOutOfShot() {
+        if (!main_) return;
+        (void)main_->release_off_screen();
+        (void)main_->set_focus();
+    }
+    PanelOutOfShot(const PanelOutOfShot&) = delete;
+    PanelOutOfShot& operator=(const PanelOutOfShot&) = delete;
+
+private:
+    std::optional<framework::Window> main_;
+};
 
 // The monitor under the pointer, captured; nothing (after a log line) when
 // the lookup or the capture fails.
@@ -84,7 +120,10 @@ std::string blank_message() {
 // Region and scroll: the whole main display, frozen for the selector.
 Status capture_for_selector(const framework::App& app, const std::string& kind, const std::string& stop_label,
                             bool instant, Clock::time_point start) {
-    auto image = capture_primary_monitor();
+    auto image = [&] {
+        PanelOutOfShot keep_panel_out(app);
+        return capture_primary_monitor();
+    }();
     if (!image) return Error{image.error()};
     if (is_blank_capture(*image)) {
         set_flag(CAPTURE_ACTIVE, false);
@@ -107,8 +146,9 @@ Status capture_for_selector(const framework::App& app, const std::string& kind, 
     if (auto shown = emit_capture_show(*capture, kind); !shown) return shown;
     if (auto shown = capture->show(); !shown) return shown;
     (void)capture->set_focus();
-    if (auto sent = emit_json_event(*capture, kCaptureReady, capture_ready_payload(kind, "image/png", instant)); !sent)
-        return sent;
+    auto ready = capture_ready_payload(kind, "image/png", instant,
+                                       kind == "scroll" ? std::optional<std::string>(stop_label) : std::nullopt);
+    if (auto sent = emit_json_event(*capture, kCaptureReady, std::move(ready)); !sent) return sent;
     write_stderr(fmt::format("[native/mac] {}: full {}x{} ready in {}ms (instant={})\n", kind, width, height,
                              ms_since(start), instant ? "true" : "false"));
     return {};
@@ -117,11 +157,14 @@ Status capture_for_selector(const framework::App& app, const std::string& kind, 
 // Fullscreen and window: straight to the editor, or to the panel.
 Status capture_whole(const framework::App& app, const std::string& kind, bool instant, Clock::time_point start) {
     std::optional<image::RgbaImage> image;
-    if (kind == "fullscreen") image = capture_monitor_under_pointer();
-    if (!image) {
-        auto captured = kind == "window" ? capture_frontmost_window() : capture_primary_monitor();
-        if (!captured) return Error{captured.error()};
-        image = std::move(*captured);
+    {
+        PanelOutOfShot keep_panel_out(app);
+        if (kind == "fullscreen") image = capture_monitor_under_pointer();
+        if (!image) {
+            auto captured = kind == "window" ? capture_frontmost_window() : capture_primary_monitor();
+            if (!captured) return Error{captured.error()};
+            image = std::move(*captured);
+        }
     }
     if (is_blank_capture(*image)) {
         set_flag(CAPTURE_ACTIVE, false);
@@ -139,6 +182,7 @@ Status capture_whole(const framework::App& app, const std::string& kind, bool in
         (void)main->show();
         (void)main->unminimize();
         (void)main->set_focus();
+        set_flag(PANEL_SHOWS_INSTANT_FILE, true);
         if (auto sent = emit_json_event(*main, kInstantFileCapture, instant_file_payload(kind, std::move(base64)));
             !sent)
             return sent;

@@ -27,12 +27,11 @@ Result<ScrollRegion> scale_scroll_region(int32_t x, int32_t y, uint32_t w, uint3
 // "index.html?scrollBanner=1&stop=<label, percent-encoded>".
 std::string scroll_banner_address(const std::string& stop_label);
 
-// Seven tenths of the region height in points, 80 to 1200.
-int32_t scroll_tick(uint32_t region_height, double backing);
-
-// The banner's rectangle in logical points: its fixed place, or the bottom of
-// the screen when that would cover the region (nothing keeps a window out of
-// screen grabs on X11, so the banner must stay out of the frames).
+// The banner's top-left corner in points of the main display (region and
+// screen in the same units): its fixed place, else the bottom of the screen,
+// else beside the region on the left or the right, whichever lies on the
+// screen clear of the region (nothing keeps a window out of screen grabs on
+// X11, so the banner must stay out of the frames).
 struct BannerPlace {
     double x, y;
 };

@@ -82,22 +82,22 @@ std::string scroll_banner_address(const std::string& stop_label) {
     return out;
 }
 
-int32_t scroll_tick(uint32_t region_height, double backing) {
-    double height = std::max(region_height / (backing > 0 ? backing : 1.0), 1.0);
-    double tick = std::round(0.7 * height);
-    return int32_t(std::clamp(tick, 80.0, 1200.0));
-}
-
 BannerPlace scroll_banner_place(double rx, double ry, double rw, double rh, double screen_w, double screen_h) {
-    constexpr double kW = 540, kH = 50, kX = 690, kY = 14;
-    auto overlaps = [&](double bx, double by) {
-        return bx < rx + rw && rx < bx + kW && by < ry + rh && ry < by + kH;
+    constexpr double kW = 540, kH = 50, kX = 690, kY = 14, kGap = 14;
+    auto overlaps = [&](const BannerPlace& b) {
+        return b.x < rx + rw && rx < b.x + kW && b.y < ry + rh && ry < b.y + kH;
     };
-    (void)screen_w;
-    if (!overlaps(kX, kY)) return {kX, kY};
-    double bottom = screen_h - kH - kY;
-    if (!overlaps(kX, bottom)) return {kX, bottom};
-    return {kX, kY};  // the region fills the screen's height: nowhere is free
+    // Its fixed place; the bottom of the screen; beside the region on the
+    // left or the right (a region as tall as the screen).
+    const BannerPlace spots[] = {
+        {kX, kY},
+        {kX, screen_h - kH - kY},
+        {rx - kGap - kW, kY},
+        {rx + rw + kGap, kY},
+    };
+    for (const BannerPlace& b : spots)
+        if (b.x >= 0 && b.x + kW <= screen_w && b.y >= 0 && !overlaps(b)) return b;
+    return {kX, kY};  // the region covers the whole screen: nowhere is free
 }
 
 void close_region_borders(const framework::App& app) {
@@ -131,13 +131,20 @@ Status begin_scroll_capture(const framework::App& app, int32_t x, int32_t y, uin
     }
     if (auto stale = app.window("scroll-banner")) (void)stale->close();
 
+    // The region is in pixels of the main display's capture; windows are
+    // placed in points of the whole screen, so the main display's origin
+    // comes in (it is not at 0, 0 when another display lies left of or
+    // above it).
     double k = main_scale();
-    double X = region->x / k, Y = region->y / k, W = region->w / k, H = region->h / k;
     auto screen = platform::main_screen();
+    double origin_x = screen ? screen->frame.x / k : 0, origin_y = screen ? screen->frame.y / k : 0;
     double screen_w = screen ? screen->frame.width / k : 1920, screen_h = screen ? screen->frame.height / k : 1080;
+    double X = region->x / k, Y = region->y / k, W = region->w / k, H = region->h / k;
     auto banner = scroll_banner_place(X, Y, W, H, screen_w, screen_h);
-    open_overlay("scroll-banner", scroll_banner_address(stop_label), "Orvanta Scroll Capture", banner.x, banner.y,
-                 540, 50);
+    open_overlay("scroll-banner", scroll_banner_address(stop_label), "Orvanta Scroll Capture", origin_x + banner.x,
+                 origin_y + banner.y, 540, 50);
+    X += origin_x;
+    Y += origin_y;
 
     close_region_borders(app);
     struct Strip {

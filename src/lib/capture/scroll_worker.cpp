@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <optional>
 #include <sys/wait.h>
 #include <thread>
 
@@ -19,6 +20,7 @@
 #include "capture/helper_process.hpp"
 #include "capture/scroll_capture.hpp"
 #include "capture/shortcut_map.hpp"
+#include "capture/step_controller.hpp"
 #include "capture/stitch.hpp"
 #include "image/png.hpp"
 #include "platform/displays.hpp"
@@ -35,6 +37,9 @@ using namespace std::chrono_literals;
 
 constexpr size_t kMaxFrames = 300;
 constexpr auto kMaxRun = 60s;
+// The helper's pixels per click: the worker's first guess of what a click
+// does, until the first step has measured it.
+constexpr int64_t kHelperPxPerClick = 50;
 
 const char* kHelperMissing =
     "scroll helper not found — build it with `cmake --build build --target ov_scroll`, which places it at "
@@ -74,12 +79,12 @@ bool excluded_scroll_owner(const std::string& name) {
     return false;
 }
 
-// Brings the window under the region's centre to the front.
+// Brings the window under the region's centre (X pixels) to the front.
 void activate_window_under(double cx, double cy) {
     auto windows = platform::list_windows();
     if (!windows) return;
     for (auto& w : *windows) {
-        if (excluded_scroll_owner(w.owner_name)) continue;
+        if (excluded_scroll_owner(w.owner_name) || w.desktop_or_dock) continue;
         if (w.bounds.width == 0 || w.bounds.height == 0) continue;
         write_stderr(fmt::format("[scroll/mac]   window '{}' ({},{} {}x{})\n", w.owner_name, w.bounds.x, w.bounds.y,
                                  w.bounds.width, w.bounds.height));
@@ -103,9 +108,13 @@ std::string find_helper(const framework::App& app) {
     return beside.string();
 }
 
-void run_helper_tick(const std::string& helper, double cx, double cy, int32_t tick) {
-    auto run = run_helper(helper, {fmt::format("{:.0f}", cx), fmt::format("{:.0f}", cy), fmt::format("-{}", tick),
-                                   "3", "15", "0"});
+// One step of the wheel at the region's centre (X pixels): `clicks` clicks
+// down, or up when `up`. The helper takes pixels and turns every 50 of them
+// into a click, so each of its events here is one click, 15 ms apart.
+void run_helper_clicks(const std::string& helper, int32_t x, int32_t y, uint32_t clicks, bool up) {
+    const int64_t delta = int64_t(clicks) * kHelperPxPerClick;
+    auto run = run_helper(helper, {std::to_string(x), std::to_string(y), fmt::format("{}{}", up ? "" : "-", delta),
+                                   std::to_string(clicks), "15", "0"});
     if (!run) {
         write_stderr(fmt::format("[scroll/mac] ov_scroll failed to launch: {}\n", run.error()));
         return;
@@ -120,22 +129,52 @@ void run_helper_tick(const std::string& helper, double cx, double cy, int32_t ti
     }
 }
 
-// Grabs until the picture stops changing (or 1.5 s pass); the frame it settled on.
-std::pair<image::RgbaImage, uint64_t> settle(const platform::Monitor& display, const ScrollRegion& region,
-                                             image::RgbaImage frame) {
-    uint64_t hash = frame_hash(frame);
+// Grabs until the picture stops changing (or 1.5 s pass); the frame it
+// settled on. Stopped means still in two grabs in a row, 80 ms apart (a busy
+// program can pause once in the middle of drawing). Still means unchanged
+// but for a few tiles that change by themselves (a spinner, a caret): those
+// are noted in the stitcher's mask, so they never keep a step waiting nor
+// count as page content.
+image::RgbaImage settle(const platform::Monitor& display, const ScrollRegion& region, image::RgbaImage frame,
+                        Stitcher* stitcher) {
+    static const PatchMask kNoMask;
     auto deadline = Clock::now() + 1500ms;
+    int stills = 0;
     for (;;) {
         std::this_thread::sleep_for(80ms);
         auto next = grab_region_frame(display, region);
         if (!next) break;
-        uint64_t next_hash = frame_hash(*next);
-        if (next_hash == hash) break;
+        StillCheck still = compare_still(frame, *next, stitcher ? stitcher->mask() : kNoMask);
         frame = std::move(*next);
-        hash = next_hash;
+        if (still.still) {
+            if (stitcher) stitcher->mark_changing(still.changed);
+            if (++stills == 2) break;
+        } else {
+            stills = 0;
+        }
         if (Clock::now() >= deadline) break;
     }
-    return {std::move(frame), hash};
+    return frame;
+}
+
+// The settled frame after a step and how it matches the last frame taken. A
+// program slow to start scrolling or to finish drawing (a loaded machine)
+// looks as if it stood still or moved wrongly: such an outcome is looked at
+// again a few times, as long as the picture still changes.
+std::pair<image::RgbaImage, PairMatch> settled_match(const platform::Monitor& display, const ScrollRegion& region,
+                                                      image::RgbaImage grabbed, Stitcher& stitcher) {
+    image::RgbaImage frame = settle(display, region, std::move(grabbed), &stitcher);
+    PairMatch m = stitcher.match(frame);
+    for (int look = 0; look < 3 && m.kind != PairMatch::Moved; ++look) {
+        std::this_thread::sleep_for(200ms);
+        auto again = grab_region_frame(display, region);
+        if (!again) break;
+        image::RgbaImage later = settle(display, region, std::move(*again), &stitcher);
+        if (compare_still(frame, later, stitcher.mask()).still) break;
+        frame = std::move(later);
+        m = stitcher.match(frame);
+    }
+    return {std::move(frame), std::move(m)};
 }
 
 }  // namespace
@@ -163,13 +202,18 @@ void run_scroll_capture(framework::App app, ScrollRegion region) {
         if (auto main = app.window("main")) (void)main->show();
     };
 
+    // The region is in X pixels of the main display; X11 has no points, so
+    // the window search, the pointer and the helper all take root pixels.
+    // Only the log line shows the centre in points.
     auto screen = platform::main_screen();
     double backing = screen && screen->scale > 0 ? screen->scale : 1.0;
+    const int32_t px = saturate_i32(int64_t(display.bounds.x) + region.x + region.w / 2);
+    const int32_t py = saturate_i32(int64_t(display.bounds.y) + region.y + region.h / 2);
     double cx = (region.x + region.w / 2) / backing, cy = (region.y + region.h / 2) / backing;
     write_stderr(fmt::format("[scroll/mac] looking for window at ({:.0f}, {:.0f}) [raw px]\n", cx, cy));
-    activate_window_under(display.bounds.x + cx, display.bounds.y + cy);
+    activate_window_under(px, py);
     std::this_thread::sleep_for(200ms);
-    (void)platform::warp_pointer(saturate_i32(display.bounds.x + cx * backing), saturate_i32(display.bounds.y + cy * backing));
+    (void)platform::warp_pointer(px, py);
     write_stderr(fmt::format("[scroll/mac] cursor warped to ({:.1f}, {:.1f})\n", cx, cy));
     std::this_thread::sleep_for(80ms);
 
@@ -186,18 +230,17 @@ void run_scroll_capture(framework::App app, ScrollRegion region) {
     }
 
     auto start = Clock::now();
-    int32_t tick = scroll_tick(region.h, backing);
-    double region_points = std::max(region.h / backing, 1.0);
-    write_stderr(fmt::format("[scroll/mac] region {}px logical → scroll {}px/tick\n", int64_t(region_points), -tick));
+    StepController steps(region.h, double(kHelperPxPerClick));
+    write_stderr(fmt::format("[scroll/mac] region {}px → first step 1 click (guess {}px a click)\n", region.h,
+                             kHelperPxPerClick));
 
-    std::vector<image::RgbaImage> frames;
-    uint64_t last_hash = 0;
-    uint32_t identical = 0;
-    if (auto first = grab_region_frame(display, region)) {
-        last_hash = frame_hash(*first);
-        write_stderr(fmt::format("[scroll/mac] frame 0 ({}x{}, hash={})\n", first->width, first->height, last_hash));
-        frames.push_back(std::move(*first));
-    }
+    std::optional<Stitcher> stitcher;
+    auto keep_first = [&](image::RgbaImage frame) {
+        write_stderr(fmt::format("[scroll/mac] frame 0 ({}x{}, hash={})\n", frame.width, frame.height,
+                                 frame_hash(frame)));
+        stitcher.emplace(std::move(frame));
+    };
+    if (auto first = grab_region_frame(display, region)) keep_first(std::move(*first));
 
     auto cancel = [&] {
         set_flag(SCROLL_ACTIVE, false);
@@ -208,54 +251,84 @@ void run_scroll_capture(framework::App app, ScrollRegion region) {
     };
     if (flag(SCROLL_CANCEL_REQUESTED)) return cancel();
 
-    // The helper's pointer position is in points of the global screen.
-    double helper_x = display.bounds.x / backing + cx, helper_y = display.bounds.y / backing + cy;
     for (;;) {
-        if (flag(SCROLL_STOP_REQUESTED) || frames.size() >= kMaxFrames || Clock::now() - start > kMaxRun) break;
-        run_helper_tick(helper, helper_x, helper_y, tick);
+        size_t kept = stitcher ? stitcher->count() : 0;
+        if (flag(SCROLL_STOP_REQUESTED) || kept >= kMaxFrames || Clock::now() - start > kMaxRun) break;
+        const uint32_t clicks = steps.clicks();
+        run_helper_clicks(helper, px, py, clicks, false);
         std::this_thread::sleep_for(120ms);
-        if (auto grabbed = grab_region_frame(display, region)) {
-            auto [frame, hash] = settle(display, region, std::move(*grabbed));
-            if (hash == last_hash) {
-                ++identical;
-                write_stderr(fmt::format("[scroll/mac] identical #{} (hash={})\n", identical, hash));
-                if (identical >= 3) {
+        auto grabbed = grab_region_frame(display, region);
+        if (grabbed) {
+            if (!stitcher) {
+                keep_first(settle(display, region, std::move(*grabbed), nullptr));
+            } else {
+                auto [frame, m] = settled_match(display, region, std::move(*grabbed), *stitcher);
+                StepAction action = steps.observe(m);
+                switch (action.kind) {
+                    case StepAction::Keep:
+                        write_stderr(fmt::format("[scroll/mac] frame {} (hash={}, {} clicks moved {}px)\n", kept,
+                                                 frame_hash(frame), clicks, m.shift));
+                        stitcher->take(std::move(frame), m);
+                        break;
+                    case StepAction::Drop:
+                    case StepAction::Bottom:
+                        stitcher->mark_changing(m.changed);
+                        write_stderr(fmt::format("[scroll/mac] identical #{} (hash={})\n", steps.still_frames(),
+                                                 frame_hash(frame)));
+                        break;
+                    case StepAction::Retry:
+                        log_unmatched_pair(kept, m);
+                        write_stderr(fmt::format("[scroll/mac] no match after {} clicks: back up, then {} clicks\n",
+                                                 clicks, steps.clicks()));
+                        run_helper_clicks(helper, px, py, action.back_clicks, true);
+                        std::this_thread::sleep_for(120ms);
+                        if (auto back = grab_region_frame(display, region))
+                            (void)settle(display, region, std::move(*back), &*stitcher);
+                        break;
+                    case StepAction::KeepAfterGap:
+                        log_unmatched_pair(kept, m);
+                        write_stderr(fmt::format("[scroll/mac] frame {} (hash={}) after a gap of about {} rows\n",
+                                                 kept, frame_hash(frame), action.missing));
+                        stitcher->take_after_gap(std::move(frame), action.missing);
+                        break;
+                }
+                if (action.kind == StepAction::Bottom) {
                     write_stderr("[scroll/mac] bottom reached\n");
                     break;
                 }
-            } else {
-                write_stderr(fmt::format("[scroll/mac] frame {} (hash={})\n", frames.size(), hash));
-                frames.push_back(std::move(frame));
-                last_hash = hash;
-                identical = 0;
             }
         }
         if (flag(SCROLL_CANCEL_REQUESTED)) return cancel();
     }
 
     show_main_again();
-    write_stderr(fmt::format("[scroll/mac] loop exit — {} frames, stitching\n", frames.size()));
+    write_stderr(fmt::format("[scroll/mac] loop exit — {} frames, stitching\n", stitcher ? stitcher->count() : 0));
     set_flag(SCROLL_ACTIVE, false);
     unregister_escape();
-    if (frames.empty()) {
+    if (!stitcher) {
         dismiss_scroll_overlays(app);
         return emit_capture_error(app, "no frames captured");
     }
-    image::RgbaImage result = frames.size() == 1 ? frames.front() : stitch_frames(frames);
-    frames.clear();
-    auto png = image::encode_png(result, &app.tasks(), 512 * 1024);
+    StitchResult result = stitcher->finish();
+    stitcher.reset();
+    auto png = image::encode_png(result.image, &app.tasks(), 512 * 1024);
     if (!png) {
         dismiss_scroll_overlays(app);
         return emit_capture_error(app, "encode: " + png.error());
     }
     if (auto shared = app.state<SharedCaptureState>()) {
         auto lock = lock_capture_state(*shared);
-        store_raw_image(shared->state, std::move(result));
+        store_raw_image(shared->state, std::move(result.image));
         shared->state.capture_bytes = std::move(*png);
         shared->state.scale_factor = 1.0;
     }
     dismiss_scroll_overlays(app);
-    emit_capture_ready(app, capture_ready_payload("scroll-final", "image/png", std::nullopt));
+    // The editor opens over the program that was scrolled, which still has
+    // the keyboard: take it, so keys reach the editor.
+    if (auto capture = app.window("capture")) (void)capture->set_focus();
+    auto payload = capture_ready_payload("scroll-final", "image/png", std::nullopt);
+    if (!result.gaps.empty()) payload["gaps"] = result.gaps.size();
+    emit_capture_ready(app, std::move(payload));
 }
 
 }  // namespace orvanta::capture

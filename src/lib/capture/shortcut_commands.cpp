@@ -27,6 +27,9 @@ CommandReply cmd_set_capture_shortcut(CommandContext& c, const Args& a) {
         return error(fmt::format("unknown mode '{}'", mode));
     std::string trimmed(trim_white_space(shortcut));
     if (trimmed.empty()) return error("shortcut is empty");
+    if (is_bare_key(trimmed))
+        return error(fmt::format("shortcut '{}' needs a modifier (Ctrl, Alt, Shift or Super) unless it is a function key",
+                                 trimmed));
     const std::string key = normalize_shortcut(trimmed);
 
     std::optional<std::string> old;

@@ -61,14 +61,26 @@ size_t SeededHash::operator()(const std::string& s) const {
     return size_t(h);
 }
 
+// This system's defaults, the ones the panel's new record gets and the README
+// documents: the function keys, editor style with Shift, instant with Ctrl.
 ShortcutMap default_shortcut_map() {
     return {
-        {"Ctrl+Alt+1", "region_editor"},       {"Ctrl+Alt+2", "scroll_editor"},
-        {"Ctrl+Alt+3", "fullscreen_editor"},   {"Ctrl+Alt+4", "window_editor"},
-        {"Ctrl+Super+1", "region_instant"},    {"Ctrl+Super+2", "scroll_instant"},
-        {"Ctrl+Super+3", "fullscreen_instant"}, {"Ctrl+Super+4", "window_instant"},
-        {"Shift+Escape", "toggle_panel"},
+        {"Shift+F1", "region_editor"},     {"Shift+F2", "scroll_editor"},     {"Shift+F3", "fullscreen_editor"},
+        {"Shift+F4", "window_editor"},     {"Ctrl+F1", "region_instant"},     {"Ctrl+F2", "scroll_instant"},
+        {"Ctrl+F3", "fullscreen_instant"}, {"Ctrl+F4", "window_instant"},     {"Shift+Escape", "toggle_panel"},
     };
+}
+
+bool is_bare_key(std::string_view accelerator) {
+    bool key_is_function_key = false;
+    for (auto piece : split_plus(accelerator)) {
+        auto token = normalize_shortcut_token(piece);
+        if (is_modifier_token(token)) return false;
+        std::string_view t(token);
+        key_is_function_key = t.size() >= 2 && t.size() <= 3 && t[0] == 'f' &&
+                              std::all_of(t.begin() + 1, t.end(), [](char c) { return c >= '0' && c <= '9'; });
+    }
+    return !key_is_function_key;
 }
 
 void with_shortcut_map(const std::function<void(ShortcutMap&)>& fn) {

@@ -47,6 +47,11 @@ std::string normalize_shortcut_token(std::string_view token);
 std::string shortcut_label(std::string_view hotkey_text);
 std::string shortcut_token_label(std::string_view token);
 
+// True for a key without any modifier that is not a function key ("A",
+// "Space", "Escape"): as a global shortcut it would take that key from every
+// other program.
+bool is_bare_key(std::string_view accelerator);
+
 // The binding whose accelerator normalises like `text`, if any.
 std::optional<std::string> lookup_binding(std::string_view text);
 

@@ -1,27 +1,77 @@
-// Stitching of scroll-capture frames into one tall image. For each pair of
-// consecutive frames a 100-row band of the newer frame (the needle) is
-// matched in the older one to find how far the content moved; the match is
-// checked over the whole overlap and only the newly revealed rows at the
-// bottom of the newer frame are appended. Pairs that fail the thresholds are
-// left out. Each pair's outcome is logged on standard error.
+// Stitching of scroll-capture frames into one tall image. Each frame is
+// matched against the last one taken (frame_match.hpp) to learn how far the
+// content moved; the frames are then laid out at their page positions. Fixed
+// bands (a sticky header or footer) show once, the header at the top and the
+// footer at the bottom; areas that change by themselves (spinners, carets)
+// are filled from another frame that shows the page there. A frame that
+// could not be matched is laid below the last one, and the gap is logged and
+// reported. Each outcome is logged on standard error.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
+#include "capture/frame_match.hpp"
 #include "image/rgba_image.hpp"
 
 namespace orvanta::capture {
 
-// The frames in the order they were kept (normally two or more, all of one
-// size). The result is as wide as the first frame; never fails.
-image::RgbaImage stitch_frames(const std::vector<image::RgbaImage>& frames);
+// Where the result could not be joined: at output row `row`, about
+// `missing` rows of the page (0 when not known) are not in it.
+struct StitchGap {
+    uint32_t row = 0;
+    uint32_t missing = 0;
+};
 
-// Sum of colour distances (|dR| + |dG| + |dB|) between newer(c, y0 + f) and
-// older(c, y0 + shift + f) for the rows f = 0, row_step, ... below 100 and the
-// columns c = 0, col_step, ... below wmin, in that order. Returns the running
-// sum as soon as it reaches `bound`.
-uint64_t needle_sad(const image::RgbaImage& older, const image::RgbaImage& newer, uint32_t y0, uint32_t wmin,
-                    uint32_t shift, uint32_t col_step, uint32_t row_step, uint64_t bound);
+struct StitchResult {
+    image::RgbaImage image;
+    std::vector<StitchGap> gaps;
+};
+
+// Frames taken one by one, in page order, all of the first frame's size.
+class Stitcher {
+public:
+    explicit Stitcher(image::RgbaImage first);
+
+    const image::RgbaImage& last() const { return frames_.back().image; }
+    size_t count() const { return frames_.size(); }
+    const PatchMask& mask() const { return mask_; }
+
+    // How `frame` relates to the last frame taken; logs nothing.
+    PairMatch match(const image::RgbaImage& frame) const;
+    // Notes tiles of the frame that changed by themselves while the page
+    // stood still; a tile seen so twice goes into the mask (see PatchMask).
+    // Once is not enough: a program still drawing changes a few tiles once.
+    void mark_changing(const std::vector<std::pair<uint32_t, uint32_t>>& tiles);
+    // Takes a frame whose content moved `m.shift` rows (m.kind Moved), and
+    // logs the accept line.
+    void take(image::RgbaImage frame, const PairMatch& m);
+    // Takes a frame that could not be matched: it goes below the last one.
+    // `missing` is the estimate of the rows in between (0 when unknown).
+    void take_after_gap(image::RgbaImage frame, uint32_t missing);
+    // Lays the frames out and logs the gaps and the done line.
+    StitchResult finish() const;
+
+private:
+    struct Taken {
+        image::RgbaImage image;
+        int64_t offset;  // page row of the frame's first row
+        bool after_gap;
+        uint32_t missing;
+    };
+    std::vector<Taken> frames_;
+    static constexpr uint8_t kSeenToMark = 2;
+    PatchMask mask_;
+    std::vector<uint8_t> seen_;  // per tile: how often it was seen changing
+    uint32_t top_band_ = UINT32_MAX, bottom_band_ = UINT32_MAX;  // least seen over the matched pairs
+};
+
+// The skip or reject line of a pair that was not matched (frames i-1 and i).
+void log_unmatched_pair(size_t i, const PairMatch& m);
+
+// Every frame in order, the way the scroll worker takes them: a frame equal
+// to the last one taken is left out, a frame that matches is laid at its
+// shift, and one that does not comes after a gap.
+StitchResult stitch_frames(const std::vector<image::RgbaImage>& frames);
 
 }  // namespace orvanta::capture

@@ -1,6 +1,8 @@
 // The app scheme: orvanta://localhost/... serves the embedded front end and
 // orvanta://ipc/<command> carries command calls (see docs/ipc.md).
 #include <cstring>
+#include <deque>
+#include <map>
 #include <mutex>
 #include <unordered_map>
 
@@ -9,6 +11,7 @@
 
 #include "base/log.hpp"
 #include "framework/core.hpp"
+#include "framework/json_text.hpp"
 #include "framework/main_thread.hpp"
 
 namespace orvanta::framework {
@@ -132,24 +135,108 @@ std::string percent_decode(std::string_view s) {
     return out;
 }
 
-// Reads the request body; false when it is larger than the limit.
-bool read_body(WebKitURISchemeRequest* request, std::vector<uint8_t>& out) {
-    GInputStream* stream = webkit_uri_scheme_request_get_http_body(request);
-    if (!stream) return true;
-    uint8_t buffer[65536];
-    bool ok = true;
-    for (;;) {
+// A request body, read in pieces. WebKit's body stream reads only on the
+// main thread, so a large body is read a few pieces per turn of the main
+// loop (other calls and events are served in between) and parsed on a worker.
+class BodyReader {
+public:
+    explicit BodyReader(WebKitURISchemeRequest* request) : stream_(webkit_uri_scheme_request_get_http_body(request)) {}
+    ~BodyReader() { close(); }
+    BodyReader(const BodyReader&) = delete;
+    BodyReader& operator=(const BodyReader&) = delete;
+
+    // Reads one piece; false at the end of the body, when the stream is let
+    // go (on the main thread, where it was read).
+    bool read_piece() {
+        if (!stream_) return false;
+        size_t at = bytes.size();
+        bytes.resize(at + kPiece);
         gsize got = 0;
-        if (!g_input_stream_read_all(stream, buffer, sizeof buffer, &got, nullptr, nullptr)) break;
-        if (out.size() + got > kMaxBody) {
-            ok = false;
-            break;
-        }
-        out.insert(out.end(), buffer, buffer + got);
-        if (got < sizeof buffer) break;
+        bool ok = g_input_stream_read_all(stream_, bytes.data() + at, kPiece, &got, nullptr, nullptr);
+        bytes.resize(at + got);
+        if (bytes.size() > kMaxBody) too_large = true;
+        if (!ok || got < kPiece || too_large) close();
+        return stream_ != nullptr;
     }
-    g_object_unref(stream);
-    return ok;
+    // Reads up to `count` pieces; false once the body is read.
+    bool read_pieces(int count) {
+        while (count-- > 0)
+            if (!read_piece()) return false;
+        return true;
+    }
+
+    std::vector<uint8_t> bytes;
+    bool too_large = false;
+
+private:
+    void close() {
+        if (stream_) g_object_unref(stream_);
+        stream_ = nullptr;
+    }
+
+    static constexpr size_t kPiece = 65536;
+    GInputStream* stream_;
+};
+
+// Turns the body into the call's arguments; false (with the call rejected)
+// when it is too large or not a JSON object.
+bool take_body(Invoke& call, BodyReader& body, bool raw_bytes) {
+    if (body.too_large)
+        return call.reply.reject(fmt::format("IPC request body too large (limit {} MiB)", kMaxBody >> 20)), false;
+    if (raw_bytes) {
+        call.bytes = std::move(body.bytes);
+        return true;
+    }
+    if (body.bytes.empty()) {
+        call.args = Json::object();
+        return true;
+    }
+    auto parsed = parse_json(std::string_view(reinterpret_cast<const char*>(body.bytes.data()), body.bytes.size()));
+    body.bytes = {};
+    if (!parsed) return call.reply.reject(fmt::format("invalid IPC body: {}", parsed.error())), false;
+    if (!parsed->is_object()) return call.reply.reject("invalid IPC body: arguments must be a JSON object"), false;
+    call.args = std::move(*parsed);
+    return true;
+}
+
+// A call whose body may still be being read or parsed.
+struct PendingCall {
+    Invoke call;
+    bool ready;     // the body is read (or the call was answered already)
+    bool routable;  // the call still needs routing
+};
+
+// Calls that could depend on each other are routed in the order they
+// arrived: those of one window to one plugin (a store's "set" before its
+// "save", events in the order emitted) or to one program command. So a large
+// body read and parsed meanwhile holds back only its own kind, never the
+// window's other calls. Main thread only.
+std::string order_key(const Invoke& call) {
+    std::string_view target = call.command;
+    if (target.starts_with("plugin:")) target = target.substr(0, target.find('|'));
+    return call.window_label + '\n' + std::string(target);
+}
+
+void route_in_order(std::shared_ptr<PendingCall> arrived, const std::string& pending_key = {}) {
+    static std::map<std::string, std::deque<std::shared_ptr<PendingCall>>> waiting;
+    const std::string key = arrived ? order_key(arrived->call) : pending_key;
+    auto route = [](PendingCall& pending) {
+        if (pending.routable) App().handle_invoke(std::move(pending.call));
+    };
+    if (arrived) {
+        if (!waiting.contains(key) && arrived->ready) return route(*arrived);
+        waiting[key].push_back(std::move(arrived));
+    }
+    // Looked up again after every call: routing may add calls of its own.
+    for (;;) {
+        auto it = waiting.find(key);
+        if (it == waiting.end()) return;
+        if (it->second.empty()) return (void)waiting.erase(it);
+        if (!it->second.front()->ready) return;
+        auto next = std::move(it->second.front());
+        it->second.pop_front();
+        route(*next);
+    }
 }
 
 void reject_now(WebKitURISchemeRequest* request, const std::string& text) {
@@ -186,23 +273,41 @@ void serve_ipc(WebKitURISchemeRequest* request) {
     call.window_label = state->label;
     call.reply = Responder(std::make_shared<RequestSink>(request));
 
-    std::vector<uint8_t> body;
-    if (!read_body(request, body)) {
-        return call.reply.reject(fmt::format("IPC request body too large (limit {} MiB)", kMaxBody >> 20));
-    }
     auto* headers = webkit_uri_scheme_request_get_http_headers(request);
     const char* type = headers ? soup_message_headers_get_content_type(headers, nullptr) : nullptr;
-    if (type && std::string_view(type) == "application/octet-stream") {
-        call.bytes = std::move(body);
-    } else if (body.empty()) {
-        call.args = Json::object();
-    } else {
-        auto parsed = Json::parse(body.begin(), body.end(), nullptr, false);
-        if (parsed.is_discarded()) return call.reply.reject("invalid IPC body: not valid JSON");
-        if (!parsed.is_object()) return call.reply.reject("invalid IPC body: arguments must be a JSON object");
-        call.args = std::move(parsed);
+    bool raw_bytes = type && std::string_view(type) == "application/octet-stream";
+
+    auto body = std::make_shared<BodyReader>(request);
+    if (!body->read_piece()) {
+        auto taken = take_body(call, *body, raw_bytes);
+        return route_in_order(std::make_shared<PendingCall>(PendingCall{std::move(call), true, taken}));
     }
-    App().handle_invoke(std::move(call));
+    // A large body: the rest is read a megabyte per turn of the loop, then
+    // parsed on a worker; the call is routed on the main thread once the
+    // earlier calls of its kind have been.
+    auto pending = std::make_shared<PendingCall>(PendingCall{std::move(call), false, false});
+    route_in_order(pending);
+    struct Reading {
+        std::shared_ptr<PendingCall> pending;
+        std::shared_ptr<BodyReader> body;
+        bool raw_bytes;
+    };
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT_IDLE,
+        [](gpointer data) -> gboolean {
+            auto& r = *static_cast<Reading*>(data);
+            if (r.body->read_pieces(16)) return G_SOURCE_CONTINUE;
+            App().tasks().post([pending = r.pending, body = r.body, raw_bytes = r.raw_bytes]() mutable {
+                pending->routable = take_body(pending->call, *body, raw_bytes);
+                body.reset();
+                run_on_main([pending, key = order_key(pending->call)] {
+                    pending->ready = true;
+                    route_in_order(nullptr, key);
+                });
+            });
+            return G_SOURCE_REMOVE;
+        },
+        new Reading{pending, body, raw_bytes}, [](gpointer data) { delete static_cast<Reading*>(data); });
 }
 
 void on_request(WebKitURISchemeRequest* request, gpointer) {

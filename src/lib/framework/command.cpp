@@ -31,12 +31,13 @@ const char* expected(ArgType t) {
     return "a value";
 }
 
-Result<ArgValue> decode_one(const Json& v, ArgType type) {
+// Texts are moved out of the value, so a large argument is never copied.
+Result<ArgValue> decode_one(Json& v, ArgType type) {
     auto mismatch = [&] { return error(fmt::format("invalid type: {}, expected {}", describe(v), expected(type))); };
     switch (type) {
         case ArgType::Text:
             if (!v.is_string()) return mismatch();
-            return ArgValue(v.get<std::string>());
+            return ArgValue(std::move(v.get_ref<std::string&>()));
         case ArgType::Flag:
             if (!v.is_boolean()) return mismatch();
             return ArgValue(v.get<bool>());
@@ -66,6 +67,10 @@ Result<ArgValue> decode_one(const Json& v, ArgType type) {
 }  // namespace
 
 Result<Args> decode_args(std::string_view command, std::span<const ArgSpec> specs, const std::optional<Json>& object) {
+    return decode_args(command, specs, std::optional<Json>(object));
+}
+
+Result<Args> decode_args(std::string_view command, std::span<const ArgSpec> specs, std::optional<Json>&& object) {
     std::vector<ArgValue> values;
     values.reserve(specs.size());
     for (const auto& spec : specs) {

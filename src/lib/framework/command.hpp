@@ -52,8 +52,10 @@ private:
 
 // Decodes `object` (absent for a raw-bytes call) against the specs, in order;
 // the first failing argument ends it with
-// "invalid args `{key}` for command `{command}`: {cause}".
+// "invalid args `{key}` for command `{command}`: {cause}". The second form
+// moves the texts out of the object instead of copying them.
 Result<Args> decode_args(std::string_view command, std::span<const ArgSpec> specs, const std::optional<Json>& object);
+Result<Args> decode_args(std::string_view command, std::span<const ArgSpec> specs, std::optional<Json>&& object);
 
 // What a command answers: a JSON value or raw bytes; an error is its text.
 using Answer = std::variant<Json, std::vector<uint8_t>>;

@@ -36,6 +36,10 @@ struct WindowConfig {
     bool focused = true;
     bool drag_drop_enabled = true;
     std::optional<Rgba> background;
+    // Escape closes the window (a close request) when its page does not
+    // answer within a moment: every page shares one web process, and a busy
+    // one must not leave a window on screen that nothing can close.
+    bool escape_closes_when_page_hangs = false;
 };
 
 struct UpdaterConfig {

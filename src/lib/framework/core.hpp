@@ -39,6 +39,13 @@ struct WindowState {
     std::set<guint16> held_keys;
     bool hide_pending = false;
     int hidden_x = 0, hidden_y = 0;
+    // Kept off the screen (for a screen grab): shows and focus requests that
+    // come meanwhile are done when the hold ends.
+    bool held_off_screen = false;
+    bool show_after_hold = false;
+    bool focus_after_hold = false;
+    // An Escape whose page has not answered the probe sent with it yet.
+    bool escape_probe_pending = false;
     // The last button press on the page, for a window-manager drag.
     int press_button = 0;
     int press_root_x = 0, press_root_y = 0;

@@ -40,12 +40,22 @@ bool Window::exists() const {
     return state && state->alive;
 }
 
+void focus_window_now(WindowState& s);
+
+void show_window_now(WindowState& s) {
+    s.hide_pending = false;
+    if (!gtk_widget_get_visible(s.window) && s.has_hidden_position)
+        gtk_window_move(GTK_WINDOW(s.window), s.hidden_x, s.hidden_y);
+    gtk_widget_show(s.window);
+}
+
 Status Window::show() const {
     return on_window(label_, [](WindowState& s) -> Status {
-        s.hide_pending = false;
-        if (!gtk_widget_get_visible(s.window) && s.has_hidden_position)
-            gtk_window_move(GTK_WINDOW(s.window), s.hidden_x, s.hidden_y);
-        gtk_widget_show(s.window);
+        if (s.held_off_screen) {
+            s.show_after_hold = true;
+            return {};
+        }
+        show_window_now(s);
         return {};
     });
 }
@@ -59,21 +69,51 @@ void hide_window_now(WindowState& s) {
     gtk_widget_hide(s.window);
 }
 
+// Hides the window now, or once the keys held down in it are up (half a
+// second at most).
+void request_hide(WindowState& s, const std::string& label) {
+    if (s.held_keys.empty() || !gtk_widget_get_visible(s.window)) {
+        hide_window_now(s);
+        return;
+    }
+    s.hide_pending = true;
+    auto* name = new std::string(label);
+    g_timeout_add_full(G_PRIORITY_DEFAULT, 500, [](gpointer data) -> gboolean {
+        auto* c = core();
+        auto state = c ? c->find(*static_cast<std::string*>(data)) : nullptr;
+        if (state && state->alive && state->window && state->hide_pending) hide_window_now(*state);
+        return G_SOURCE_REMOVE;
+    }, name, [](gpointer data) { delete static_cast<std::string*>(data); });
+}
+
 Status Window::hide() const {
     return on_window(label_, [label = label_](WindowState& s) -> Status {
-        if (s.held_keys.empty() || !gtk_widget_get_visible(s.window)) {
-            hide_window_now(s);
-            return {};
+        // A hide asked for during a hold stands when the hold ends.
+        if (s.held_off_screen) s.show_after_hold = s.focus_after_hold = false;
+        request_hide(s, label);
+        return {};
+    });
+}
+
+Status Window::hold_off_screen() const {
+    return on_window(label_, [label = label_](WindowState& s) -> Status {
+        s.held_off_screen = true;
+        s.show_after_hold = gtk_widget_get_visible(s.window) && !s.hide_pending;
+        s.focus_after_hold = false;
+        request_hide(s, label);
+        return {};
+    });
+}
+
+Status Window::release_off_screen() const {
+    return on_window(label_, [](WindowState& s) -> Status {
+        s.held_off_screen = false;
+        if (s.show_after_hold) show_window_now(s);
+        if (s.focus_after_hold) {
+            if (!gtk_widget_get_mapped(s.window)) s.focus_on_map = true;
+            focus_window_now(s);
         }
-        // Hidden once the key is up (or after half a second at most).
-        s.hide_pending = true;
-        auto* name = new std::string(label);
-        g_timeout_add_full(G_PRIORITY_DEFAULT, 500, [](gpointer data) -> gboolean {
-            auto* c = core();
-            auto state = c ? c->find(*static_cast<std::string*>(data)) : nullptr;
-            if (state && state->alive && state->window && state->hide_pending) hide_window_now(*state);
-            return G_SOURCE_REMOVE;
-        }, name, [](gpointer data) { delete static_cast<std::string*>(data); });
+        s.show_after_hold = s.focus_after_hold = false;
         return {};
     });
 }
@@ -123,6 +163,10 @@ void focus_window_now(WindowState& s) {
 
 Status Window::set_focus() const {
     return on_window(label_, [](WindowState& s) -> Status {
+        if (s.held_off_screen) {
+            s.focus_after_hold = true;
+            return {};
+        }
         if (!gtk_widget_get_mapped(s.window)) s.focus_on_map = true;
         focus_window_now(s);
         return {};

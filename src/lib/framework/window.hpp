@@ -61,6 +61,14 @@ public:
     Result<bool> is_visible() const;
     Result<bool> is_minimized() const;
 
+    // Takes the window off the screen (as hide does) and keeps it off: show
+    // and focus requests made meanwhile, by a page or the native side, wait
+    // for the release. For a screen grab that must not see the window.
+    Status hold_off_screen() const;
+    // Ends the hold: the window is shown again if it was shown before the
+    // hold or asked to be meanwhile, and focused if that was asked for.
+    Status release_off_screen() const;
+
     Result<PhysicalPosition> outer_position() const;
     Result<PhysicalPosition> inner_position() const;
     Result<PhysicalSize> outer_size() const;
@@ -110,6 +118,7 @@ public:
     WindowBuilder& min_width(double w) { config_.min_width = w; return *this; }
     WindowBuilder& max_width(double w) { config_.max_width = w; return *this; }
     WindowBuilder& background(Rgba c) { config_.background = c; return *this; }
+    WindowBuilder& escape_closes_when_page_hangs(bool v) { config_.escape_closes_when_page_hangs = v; return *this; }
 
     const WindowConfig& config() const { return config_; }
 

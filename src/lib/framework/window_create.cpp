@@ -1,4 +1,6 @@
 // Creating a window: a GTK top-level holding one web view of the app's pages.
+#include <memory>
+
 #include <fmt/format.h>
 
 #include "base/log.hpp"
@@ -84,8 +86,43 @@ void on_destroy(GtkWidget*, gpointer data) {
     if (!manifest_window_left) gtk_main_quit();
 }
 
+// A window moved or resized from under a resting pointer (a panel collapsing
+// to its strip, docking, a hover toggle) gets no crossing event the page sees,
+// so the page would go on drawing the hover state of where the pointer was.
+// When the pointer is outside the view after such a change, the view is told
+// that it left.
+void tell_view_if_pointer_left(WindowState& s) {
+    if (!s.view) return;
+    GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(s.view));
+    if (!gdk) return;
+    GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_window_get_display(gdk)));
+    if (!pointer) return;
+    int x = 0, y = 0;
+    gdk_window_get_device_position(gdk, pointer, &x, &y, nullptr);
+    if (x >= 0 && y >= 0 && x < gdk_window_get_width(gdk) && y < gdk_window_get_height(gdk)) return;
+    GdkEvent* leave = gdk_event_new(GDK_LEAVE_NOTIFY);
+    leave->crossing.window = GDK_WINDOW(g_object_ref(gdk));
+    leave->crossing.send_event = TRUE;
+    leave->crossing.time = GDK_CURRENT_TIME;
+    leave->crossing.x = x;
+    leave->crossing.y = y;
+    leave->crossing.mode = GDK_CROSSING_NORMAL;
+    leave->crossing.detail = GDK_NOTIFY_NONLINEAR;
+    gdk_event_set_device(leave, pointer);
+    gtk_widget_event(GTK_WIDGET(s.view), leave);
+    gdk_event_free(leave);
+}
+
 gboolean on_configure(GtkWidget*, GdkEventConfigure*, gpointer data) {
-    run_window_handlers(*static_cast<WindowState*>(data), WindowEvent::Kind::Moved);
+    auto* state = static_cast<WindowState*>(data);
+    run_window_handlers(*state, WindowEvent::Kind::Moved);
+    // After the change has reached the view's own window.
+    g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, [](gpointer name) -> gboolean {
+        auto* c = core();
+        auto found = c ? c->find(*static_cast<std::string*>(name)) : nullptr;
+        if (found && found->alive && found->window) tell_view_if_pointer_left(*found);
+        return G_SOURCE_REMOVE;
+    }, new std::string(state->label), [](gpointer name) { delete static_cast<std::string*>(name); });
     return FALSE;
 }
 
@@ -98,8 +135,58 @@ gboolean on_map(GtkWidget*, GdkEvent*, gpointer data) {
     return FALSE;
 }
 
+// How long a page may take to answer before Escape closes its window: long
+// enough for a page on a loaded machine (Escape may only end a selection or
+// close a dialog there), short enough that a hung one is soon gone.
+constexpr guint kEscapeAnswerMs = 2000;
+
+struct EscapeProbe {
+    std::string label;
+    bool answered = false;
+};
+
+// Escape reaches the page as usual (it may close the window itself, or only
+// end a selection); beside it goes a script that does nothing. Its answer
+// shows the page is alive; without one in time, the window gets a close
+// request from here.
+void probe_page_on_escape(WindowState& state) {
+    if (state.escape_probe_pending || !state.view || !gtk_widget_get_visible(state.window)) return;
+    state.escape_probe_pending = true;
+    auto sent = std::make_shared<EscapeProbe>(EscapeProbe{state.label});
+    webkit_web_view_evaluate_javascript(
+        state.view, "0", -1, nullptr, nullptr, nullptr,
+        [](GObject* view, GAsyncResult* result, gpointer data) {
+            std::unique_ptr<std::shared_ptr<EscapeProbe>> probe(static_cast<std::shared_ptr<EscapeProbe>*>(data));
+            if (auto* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, nullptr))
+                g_object_unref(value);
+            (*probe)->answered = true;
+            if (auto s = core()->find((*probe)->label)) s->escape_probe_pending = false;
+        },
+        new std::shared_ptr<EscapeProbe>(sent));
+    g_timeout_add_full(
+        G_PRIORITY_DEFAULT, kEscapeAnswerMs,
+        [](gpointer data) -> gboolean {
+            auto& probe = *static_cast<std::shared_ptr<EscapeProbe>*>(data);
+            auto s = core()->find(probe->label);
+            if (probe->answered || !s || !s->alive || !s->window) return G_SOURCE_REMOVE;
+            s->escape_probe_pending = false;
+            if (!gtk_widget_get_visible(s->window)) return G_SOURCE_REMOVE;
+            write_stderr(fmt::format("[framework] the page of \"{}\" did not answer Escape within {} ms; closing "
+                                     "the window\n",
+                                     s->label, kEscapeAnswerMs));
+            bool prevented = false;
+            run_window_handlers(*s, WindowEvent::Kind::CloseRequested, &prevented);
+            if (!prevented && s->window) gtk_widget_destroy(s->window);
+            return G_SOURCE_REMOVE;
+        },
+        new std::shared_ptr<EscapeProbe>(sent),
+        [](gpointer data) { delete static_cast<std::shared_ptr<EscapeProbe>*>(data); });
+}
+
 gboolean on_key_press(GtkWidget*, GdkEventKey* event, gpointer data) {
-    static_cast<WindowState*>(data)->held_keys.insert(event->hardware_keycode);
+    auto* state = static_cast<WindowState*>(data);
+    state->held_keys.insert(event->hardware_keycode);
+    if (event->keyval == GDK_KEY_Escape && state->config.escape_closes_when_page_hangs) probe_page_on_escape(*state);
     return FALSE;
 }
 
@@ -156,7 +243,21 @@ void apply_geometry_hints(GtkWindow* window, const WindowConfig& config) {
     if (mask) gtk_window_set_geometry_hints(window, nullptr, &hints, GdkWindowHints(mask));
 }
 
+// The page draws its own tooltips for the title attributes. WebKit's come as
+// separate tooltip windows, which on X11 take the clicks of whatever they
+// cover and, without a compositor, can leave unpainted blocks behind: the
+// web views answer no tooltip query.
+gboolean no_tooltip(GtkWidget*, gint, gint, gboolean, GtkTooltip*, gpointer) { return FALSE; }
+
+void turn_off_native_tooltips() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    g_signal_override_class_handler("query-tooltip", WEBKIT_TYPE_WEB_VIEW, G_CALLBACK(no_tooltip));
+}
+
 WebKitWebView* make_view(Core& c) {
+    turn_off_native_tooltips();
     GObject* object;
     if (c.first_view) {
         // Related to the first view: every page shares one web process.

@@ -18,6 +18,9 @@ struct WindowInfo {
     std::string title;           // _NET_WM_NAME, else WM_NAME
     Rect bounds;                 // frame rectangle in root coordinates
     bool on_screen = false;      // mapped and viewable
+    // _NET_WM_WINDOW_TYPE says desktop or dock: the background or a panel,
+    // never the window a user means.
+    bool desktop_or_dock = false;
 };
 
 // Top-level windows front to back: _NET_CLIENT_LIST_STACKING reversed with a
@@ -31,5 +34,11 @@ std::optional<int32_t> frontmost_pid();
 // Raises and focuses the window: _NET_ACTIVE_WINDOW request when a window
 // manager supports it, else XRaiseWindow + XSetInputFocus.
 Status activate_window(uint64_t window_id);
+
+// Waits until a window this program has hidden is off the screen: neither it
+// nor the frame a window manager put around it is viewable any more, and what
+// lay under it has had a moment to be drawn again. False when it is still on
+// screen after `timeout_ms`.
+bool wait_until_off_screen(uint64_t window_id, int timeout_ms);
 
 }  // namespace orvanta::platform

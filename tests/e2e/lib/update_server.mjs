@@ -35,11 +35,15 @@ export function makeSigningKey() {
   return { id, privateKey, setting };
 }
 
-/** The release record's "signature": base64 of a prehashed minisign signature file. */
-export function signPackage(key, bytes, file = 'orvanta.tar.gz') {
+/**
+ * The release record's "signature": base64 of a prehashed minisign signature
+ * file whose trusted comment names the package's `version`, as
+ * `minisign -S -m <file> -t "version:<version>"` writes it.
+ */
+export function signPackage(key, bytes, version, file = 'orvanta.tar.gz') {
   const digest = crypto.createHash('blake2b512').update(bytes).digest();
   const signature = crypto.sign(null, digest, key.privateKey);
-  const trusted = `timestamp:${Math.floor(Date.now() / 1000)}\tfile:${file}\tprehashed`;
+  const trusted = `timestamp:${Math.floor(Date.now() / 1000)}\tfile:${file}\tversion:${version}`;
   const global = crypto.sign(null, Buffer.concat([signature, Buffer.from(trusted)]), key.privateKey);
   const text =
     'untrusted comment: signature from minisign secret key\n' +

@@ -183,20 +183,46 @@ describe('CaptureApp', () => {
     expect(revoked).toEqual(['blob:capture/1']);
   });
 
+  it('a scroll capture whose start names no stop key shows the default one', async () => {
+    await mount();
+    await openWith('scroll', { mode: 'scroll', mime: 'image/png' });
+    await select([0, 0], [400, 300]);
+    expect((viewShown() as HTMLElement).textContent).toContain('Press Ctrl+F2 to stop early');
+  });
+
   it('a scroll capture started with the instant binding scrolls, then ends in the editor', async () => {
     await mount();
-    await openWith('scroll', { mode: 'scroll', mime: 'image/png', instant: true });
+    // The stored bindings say Alt+F7; the native side started it with ⌃F2.
+    await openWith('scroll', { mode: 'scroll', mime: 'image/png', instant: true, stop: '⌃F2' });
     expect(shown()).toBe('region-selector');
     await select([0, 0], [400, 300]);
     expect(native.callsOf('begin_scroll_capture')).toEqual([{ x: 0, y: 0, w: 400, h: 300 }]);
     expect(shown()).toBe('capture-scrolling');
-    // The stop key is the label of the binding that started it; the native side scrolls by itself.
+    // The stop key is the label the native side started the capture with; it scrolls by itself.
     expect(screen.getByText('Auto-scrolling…')).toBeTruthy();
     expect((viewShown() as HTMLElement).textContent).toContain(
-      'The app is scrolling your content automatically and will stop when it reaches the bottom. Press ⌥F7 to stop early, or Esc to cancel.',
+      'The app is scrolling your content automatically and will stop when it reaches the bottom. Press ⌃F2 to stop early, or Esc to cancel.',
     );
     await emit('capture-ready', { mode: 'scroll-final', mime: 'image/png' });
     expect(shown()).toBe('annotation-editor');
+    // The editor opens over the program that was scrolled: it takes the keyboard.
+    expect(native.calls.map((c) => c.command)).toContain('plugin:window|set_focus');
+    expect(screen.queryByRole('note')).toBeNull();
+  });
+
+  it.each([
+    ['with gaps tells the user part of the page is missing', 2, 'Part of the page could not be joined'],
+    ['without gaps shows no line', 0, null],
+  ])('a scroll capture %s', async (_name, gaps, line) => {
+    await mount();
+    await openWith('scroll', { mode: 'scroll', mime: 'image/png' });
+    await select([0, 0], [400, 300]);
+    await emit('capture-ready', { gaps, mode: 'scroll-final', mime: 'image/png' });
+    expect(shown()).toBe('annotation-editor');
+    expect(screen.queryByRole('note')?.textContent ?? null).toBe(line);
+    // The next capture starts without it.
+    await emit('capture-show', 'region');
+    expect(screen.queryByRole('note')).toBeNull();
   });
 
   it.each([

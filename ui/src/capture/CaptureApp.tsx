@@ -5,9 +5,12 @@
 import { AnnotationEditor } from './editor/AnnotationEditor';
 import { RegionSelector } from './selector/RegionSelector';
 import { openAccessibilitySettings } from './captureCommands';
-import { useMenuBarHeight, useScrollStopLabel } from './useCaptureChrome';
+import { isMacUserAgent } from '../panel/platform';
+import { defaultStopLabel } from './stopKey';
+import { useMenuBarHeight } from './useCaptureChrome';
 import { useCaptureView } from './useCaptureView';
 import { CaptureErrorView } from './views/CaptureErrorView';
+import { CaptureNotice } from './views/CaptureNotice';
 import { IdleLayer } from './views/IdleLayer';
 import { PreparingView } from './views/PreparingView';
 import { ScrollingView } from './views/ScrollingView';
@@ -15,7 +18,8 @@ import { ScrollingView } from './views/ScrollingView';
 export function CaptureApp() {
   const { model, close, onRegionSelected } = useCaptureView();
   const menuBarHeight = useMenuBarHeight();
-  const stopLabel = useScrollStopLabel(model.mode, model.instant, model.state === 'select');
+  // The key the native side started the scroll capture with, as it tells it.
+  const stopLabel = model.stopLabel || defaultStopLabel(isMacUserAgent());
 
   switch (model.state) {
     case 'preparing':
@@ -44,7 +48,12 @@ export function CaptureApp() {
       );
     case 'annotate':
       if (!model.annotateImage) break;
-      return <AnnotationEditor image={model.annotateImage} menuBarHeight={menuBarHeight} onClose={close} />;
+      return (
+        <>
+          <AnnotationEditor image={model.annotateImage} menuBarHeight={menuBarHeight} onClose={close} />
+          {model.notice && <CaptureNotice text={model.notice} menuBarHeight={menuBarHeight} />}
+        </>
+      );
     case 'idle':
       break;
   }

@@ -3,6 +3,7 @@ import {
   initialCaptureModel,
   isAccessibilityText,
   isCancelText,
+  SCROLL_GAP_NOTICE,
   selectionOutcome,
   transition,
   type CaptureEvent,
@@ -76,6 +77,18 @@ describe('capture view transitions', () => {
     expect(model).toMatchObject({ state: 'preparing', mode: 'scroll', instant: true });
     const final = transition(model, { type: 'decoded', payloadMode: 'scroll-final', image: full, url: 'blob:f' }).model;
     expect(final).toMatchObject({ state: 'annotate', mode: 'scroll', annotateImage: full });
+  });
+
+  it('a finished scroll capture takes the keyboard and carries the gap line until the next show', () => {
+    const opened = transition(holding('scrolling'), { type: 'decoded', payloadMode: 'scroll-final', image: full, url: 'blob:s', gaps: 1 });
+    expect(opened.model).toMatchObject({ state: 'annotate', notice: SCROLL_GAP_NOTICE });
+    expect(opened.effects).toContainEqual({ type: 'focusWindow' });
+    expect(transition(opened.model, { type: 'show', kind: 'region' }).model.notice).toBe('');
+    expect(transition(opened.model, { type: 'close' }).model.notice).toBe('');
+    const whole = transition(holding('scrolling'), { type: 'decoded', payloadMode: 'scroll-final', image: full, url: 'blob:s' });
+    expect(whole.model.notice).toBe('');
+    const other = transition(holding('preparing'), { type: 'decoded', payloadMode: 'fullscreen', image: full, url: 'blob:f' });
+    expect(other.effects).not.toContainEqual({ type: 'focusWindow' });
   });
 
   it('a new image replaces the old one of its kind and revokes its URL', () => {

@@ -9,7 +9,14 @@ export interface CaptureReadyPayload {
   mode: string;
   mime?: string;
   instant?: boolean;
+  /** A finished scroll capture: the places where the frames could not be joined. */
+  gaps?: number;
+  /** For a scroll capture: the label of the key the native side started it with. */
+  stop?: string;
 }
+
+/** The editor's line over a scroll capture that has gaps. */
+export const SCROLL_GAP_NOTICE = 'Part of the page could not be joined';
 
 export interface CaptureModel<I> {
   readonly state: CaptureViewState;
@@ -17,19 +24,23 @@ export interface CaptureModel<I> {
   readonly mode: string;
   /** `instant` of the last "capture-ready". */
   readonly instant: boolean;
+  /** `stop` of the last "capture-ready": the key that stops the scroll capture; empty when not given. */
+  readonly stopLabel: string;
   readonly selectImage: I | null;
   readonly selectUrl: string;
   readonly annotateImage: I | null;
   readonly annotateUrl: string;
   readonly errorText: string;
+  /** A line shown over the editor ("" for none). */
+  readonly notice: string;
   /** The view hid the panel on entering the editor; closing shows it again. */
   readonly mainHidden: boolean;
 }
 
 export type CaptureEvent<I> =
   | { type: 'show'; kind: string }
-  | { type: 'ready'; instant: boolean }
-  | { type: 'decoded'; payloadMode: string; image: I; url: string }
+  | { type: 'ready'; instant: boolean; stop?: string }
+  | { type: 'decoded'; payloadMode: string; image: I; url: string; gaps?: number }
   | { type: 'cropped'; image: I; url: string }
   | { type: 'failed'; text: string }
   | { type: 'nativeError'; text: string }
@@ -41,6 +52,8 @@ export type CaptureEffect =
   | { type: 'revoke'; url: string }
   /** Hide the panel and let the capture window be captured. */
   | { type: 'enterAnnotate' }
+  /** Take the keyboard: the editor opens over the program a scroll capture scrolled. */
+  | { type: 'focusWindow' }
   /** The close procedure's native steps; `showMain` when the view had hidden the panel. */
   | { type: 'leave'; showMain: boolean };
 
@@ -54,11 +67,13 @@ export function initialCaptureModel<I>(): CaptureModel<I> {
     state: 'idle',
     mode: '',
     instant: false,
+    stopLabel: '',
     selectImage: null,
     selectUrl: '',
     annotateImage: null,
     annotateUrl: '',
     errorText: '',
+    notice: '',
     mainHidden: false,
   };
 }
@@ -99,13 +114,19 @@ function step<I>(model: CaptureModel<I>, event: CaptureEvent<I>): [CaptureModel<
   switch (event.type) {
     case 'show': {
       const [cleared, effects] = withoutImages(model);
-      return [{ ...cleared, mode: event.kind, errorText: '', state: 'preparing' }, effects];
+      return [{ ...cleared, mode: event.kind, stopLabel: '', errorText: '', notice: '', state: 'preparing' }, effects];
     }
     case 'ready':
-      return [{ ...model, instant: event.instant }, []];
+      // A result without a stop key (the finished scroll capture) keeps the one shown.
+      return [{ ...model, instant: event.instant, stopLabel: event.stop || model.stopLabel }, []];
     case 'decoded':
       if (opensSelector(event.payloadMode)) {
         return [{ ...model, selectImage: event.image, selectUrl: event.url, state: 'select' }, revoke(model.selectUrl)];
+      }
+      if (event.payloadMode === 'scroll-final') {
+        const notice = (event.gaps ?? 0) > 0 ? SCROLL_GAP_NOTICE : '';
+        const [next, effects] = toAnnotate({ ...model, notice }, event.image, event.url);
+        return [next, [...effects, { type: 'focusWindow' }]];
       }
       return toAnnotate(model, event.image, event.url);
     case 'cropped':
@@ -122,7 +143,7 @@ function step<I>(model: CaptureModel<I>, event: CaptureEvent<I>): [CaptureModel<
     case 'close': {
       const [cleared, effects] = withoutImages(model);
       return [
-        { ...cleared, state: 'idle', mainHidden: false },
+        { ...cleared, state: 'idle', notice: '', mainHidden: false },
         [...effects, { type: 'leave', showMain: model.mainHidden }],
       ];
     }

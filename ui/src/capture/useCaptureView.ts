@@ -4,6 +4,7 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { errorText } from '../flows/errorText';
 import { listen } from '../native/core';
+import { currentWindow } from '../native/window';
 import {
   beginScrollCapture,
   closeCaptureWindow,
@@ -52,6 +53,9 @@ function runEffect(effect: CaptureEffect) {
     case 'enterAnnotate':
       hideMainWindow().catch(ignore);
       setCaptureWindowScreenshottable(true).catch(ignore);
+      break;
+    case 'focusWindow':
+      currentWindow.setFocus().catch(ignore);
       break;
     case 'leave':
       void leave(effect.showMain);
@@ -112,7 +116,7 @@ export function useCaptureView(): CaptureView {
 
   const onReady = useCallback(
     (payload: CaptureReadyPayload) => {
-      apply({ type: 'ready', instant: payload.instant === true });
+      apply({ type: 'ready', instant: payload.instant === true, stop: typeof payload.stop === 'string' ? payload.stop : undefined });
       console.log(`[capture] ✓ capture-ready mode=${payload.mode} +${since(t0.current)}ms`);
       void unlessClosed(
         async () => {
@@ -125,7 +129,7 @@ export function useCaptureView(): CaptureView {
           return decoded;
         },
         ({ img, url }) => {
-          apply({ type: 'decoded', payloadMode: payload.mode, image: img, url });
+          apply({ type: 'decoded', payloadMode: payload.mode, image: img, url, gaps: payload.gaps });
           console.log(`[capture]   ⏱ TOTAL ${since(t0.current)}ms (capture-show → snip-ready)`);
         },
         (error) => {

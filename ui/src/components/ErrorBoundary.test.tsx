@@ -26,6 +26,8 @@ describe('ErrorBoundary', () => {
     );
     expect(screen.getByText('Render error:')).toBeTruthy();
     expect(screen.getByText('outside')).toBeTruthy();
+    // The label is red; the message itself is in the muted text colour.
+    expect(screen.getByText(/^broken \d/).style.color).toBe('var(--th-text-muted)');
     failures = 0;
     fireEvent.click(screen.getByText('retry'));
     expect(screen.getByText('fine')).toBeTruthy();

@@ -33,7 +33,7 @@ export class ErrorBoundary extends Component<Props, State> {
         }}
       >
         <b>Render error:</b>
-        <span style={{ opacity: 0.75, wordBreak: 'break-all' }}>{this.state.message}</span>
+        <span style={{ color: 'var(--th-text-muted)', wordBreak: 'break-all' }}>{this.state.message}</span>
         <button
           type="button"
           onClick={() => this.setState({ message: null })}
@@ -44,7 +44,7 @@ export class ErrorBoundary extends Component<Props, State> {
             padding: 0,
             cursor: 'pointer',
             fontSize: 11,
-            color: 'var(--accent, rgb(96,165,250))',
+            color: 'var(--th-accent)',
           }}
         >
           retry

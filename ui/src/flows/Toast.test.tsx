@@ -3,12 +3,12 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { Toast } from './Toast';
 import { useToast } from './useToast';
 
-let show: (text: string, ms: number) => void;
+let show: ReturnType<typeof useToast>['show'];
 
 function Harness() {
   const toast = useToast();
   show = toast.show;
-  return <Toast text={toast.text} />;
+  return <Toast message={toast.message} />;
 }
 
 const shown = () => document.querySelector('.toast')?.textContent ?? null;

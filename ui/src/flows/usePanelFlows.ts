@@ -27,7 +27,7 @@ export interface PendingInstantFile {
   pngBase64: string;
   pouchel: Pouchel;
   wasCollapsed: boolean;
-  /** Changes with every event, so a replaced dialog starts afresh. */
+  /** Changes with every event, so the next dialog starts afresh. */
   serial: number;
 }
 
@@ -77,7 +77,15 @@ function useSubscription(subscribe: () => Promise<UnlistenFn>): void {
 export function usePanelFlows({ data, loaded, record, isCollapsed, toggle, guardHeld }: PanelFlowsOptions) {
   const toast = useToast();
   const strip = useStatusStrip();
-  const [pending, setPending] = useState<PendingInstantFile | null>(null);
+  // Instant captures waiting for a name, oldest first: a capture that comes
+  // while a dialog is open waits for its own, so no shot is lost.
+  const [queue, setQueue] = useState<readonly PendingInstantFile[]>([]);
+  const queueRef = useRef(queue);
+  const setQueueNow = (next: readonly PendingInstantFile[]) => {
+    queueRef.current = next;
+    setQueue(next);
+  };
+  const pending = queue[0] ?? null;
   const pendingRef = useRef(pending);
   pendingRef.current = pending;
   const [fileDialog, setFileDialog] = useState<FileDialogState | null>(null);
@@ -101,7 +109,7 @@ export function usePanelFlows({ data, loaded, record, isCollapsed, toggle, guard
 
   useSubscription(() =>
     listen<string>('capture-error', (event) => {
-      live.current.showToast(`Capture failed: ${event.payload}`, TOAST_MS.captureFailed);
+      live.current.showToast(`Capture failed: ${event.payload}`, TOAST_MS.captureFailed, 'error');
     }),
   );
 
@@ -120,6 +128,9 @@ export function usePanelFlows({ data, loaded, record, isCollapsed, toggle, guard
     const pouchel = activePouchel(record.current);
     if (!pouchel) {
       live.current.showToast('Copied to clipboard — no active pouchel to save to', TOAST_MS.copiedNoPouchel);
+      // Nothing to ask: the image is done with (the native side brought the
+      // panel forward for it).
+      if (queueRef.current.length === 0) invoke('restore_previous_window').catch(() => {});
       return;
     }
     const wasCollapsed = live.current.isCollapsed();
@@ -132,12 +143,18 @@ export function usePanelFlows({ data, loaded, record, isCollapsed, toggle, guard
       console.error('failed to foreground window:', error);
     }
     serial.current += 1;
-    setPending({ mode, pngBase64, pouchel, wasCollapsed, serial: serial.current });
+    // One waiting before it came while the panel was collapsed: the panel
+    // collapses again after the last dialog.
+    const collapseAfter = wasCollapsed || (queueRef.current.at(-1)?.wasCollapsed ?? false);
+    setQueueNow([...queueRef.current, { mode, pngBase64, pouchel, wasCollapsed: collapseAfter, serial: serial.current }]);
   }
 
-  /** Closes the instant dialog, collapses again if it was collapsed, hands the focus back. */
+  /** Closes the instant dialog; after the last one waiting, collapses again if
+   *  the panel was collapsed and hands the focus back. */
   const finishInstant = useCallback(async (file: PendingInstantFile) => {
-    setPending((current) => (current === file ? null : current));
+    const rest = queueRef.current.filter((f) => f !== file);
+    setQueueNow(rest);
+    if (rest.length > 0) return;
     // Only collapse what is expanded: an expand refused by the guard left it
     // collapsed. A dialog answered right after it opened waits for the guard
     // of that expand, so the collapse is not dropped.
@@ -163,7 +180,7 @@ export function usePanelFlows({ data, loaded, record, isCollapsed, toggle, guard
         toast.show(`Saved ${answer} to ${file.pouchel.name}`, TOAST_MS.saved);
       } catch (error) {
         console.error('instant save failed:', error);
-        toast.show(`Save failed: ${errorText(error)}`, TOAST_MS.saveFailed);
+        toast.show(`Save failed: ${errorText(error)}`, TOAST_MS.saveFailed, 'error');
       } finally {
         busy.current.instant = false;
       }
@@ -231,7 +248,7 @@ export function usePanelFlows({ data, loaded, record, isCollapsed, toggle, guard
           strip.show(`Saved ${name}.${dialog.extension} to ${pouchel.name}`);
         }
       } catch (error) {
-        strip.show(`Error: ${errorText(error)}`);
+        strip.show(`Error: ${errorText(error)}`, 'error');
       } finally {
         busy.current.file = false;
       }
@@ -243,7 +260,7 @@ export function usePanelFlows({ data, loaded, record, isCollapsed, toggle, guard
   const cancelFileDialog = useCallback(() => setFileDialog(null), []);
 
   return {
-    toast: toast.text,
+    toast: toast.message,
     strip: strip.message,
     pending,
     saveInstant,

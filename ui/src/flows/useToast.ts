@@ -1,9 +1,16 @@
 // The toast line's state. Every message starts its own clearing timer, and a
-// timer clears whatever the toast shows when it fires.
+// timer clears whatever the toast shows when it fires. An error stays at
+// least as long as it takes to read.
 import { useCallback, useEffect, useRef, useState } from 'react';
+import { shownMs, type MessageKind } from './messageTiming';
+
+export interface ToastMessage {
+  text: string;
+  kind: MessageKind;
+}
 
 export function useToast() {
-  const [text, setText] = useState<string | null>(null);
+  const [message, setMessage] = useState<ToastMessage | null>(null);
   const timers = useRef(new Set<ReturnType<typeof setTimeout>>());
 
   useEffect(() => {
@@ -14,16 +21,16 @@ export function useToast() {
     };
   }, []);
 
-  const show = useCallback((message: string, ms: number) => {
-    setText(message);
+  const show = useCallback((text: string, ms: number, kind: MessageKind = 'success') => {
+    setMessage({ text, kind });
     const timer = setTimeout(() => {
       timers.current.delete(timer);
-      setText(null);
-    }, ms);
+      setMessage(null);
+    }, shownMs(text, ms, kind));
     timers.current.add(timer);
   }, []);
 
-  return { text, show };
+  return { message, show };
 }
 
 /** How long each toast stays. */

@@ -2,6 +2,7 @@
 // and "Reset defaults".
 import type { CaptureBinding } from '../data/appData';
 import type { BindingName } from '../flows/bindings';
+import type { BindingRefusal } from './PanelHeader';
 import { ShortcutRecorder } from './ShortcutRecorder';
 import { SwitchRow } from './SwitchRow';
 
@@ -22,6 +23,8 @@ export interface CaptureSettingsProps {
   onCommit: (binding: BindingName, accelerator: string) => void;
   onCancelRecording: () => void;
   onResetDefaults: () => void;
+  /** The native side's reason for refusing the last combination recorded. */
+  refusal?: BindingRefusal | null;
 }
 
 export function CaptureSettings(props: CaptureSettingsProps) {
@@ -36,6 +39,11 @@ export function CaptureSettings(props: CaptureSettingsProps) {
         onCommit={(accelerator) => props.onCommit(binding, accelerator)}
         onCancel={props.onCancelRecording}
       />
+      {props.refusal?.binding === binding && (
+        <div className="recorder-refusal" role="alert" data-refused-binding={binding}>
+          {props.refusal.text}
+        </div>
+      )}
     </div>
   );
   const group = (style: 'editor' | 'instant') =>

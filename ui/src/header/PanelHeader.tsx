@@ -2,6 +2,7 @@
 // close) and the settings menu that drops down from it.
 import { useCallback, useEffect, useRef, useState, type MouseEvent as ReactMouseEvent } from 'react';
 import type { BindingName } from '../flows/bindings';
+import { errorText } from '../flows/errorText';
 import * as autostart from '../native/autostart';
 import { getVersion } from '../native/app';
 import { closeWindow, minimizeWindow } from '../native/commands';
@@ -44,6 +45,12 @@ export interface PanelHeaderProps {
 
 const allOpen = () =>
   Object.fromEntries(MENU_SECTIONS.map((name) => [name, true])) as Record<MenuSectionName, boolean>;
+
+/** Why the native side refused the last recorded combination of a binding. */
+export interface BindingRefusal {
+  binding: BindingName;
+  text: string;
+}
 
 const suspendShortcuts = () => invoke('suspend_capture_shortcuts').catch(() => {});
 const resumeShortcuts = () => invoke('resume_capture_shortcuts').catch(() => {});
@@ -93,6 +100,7 @@ export function PanelHeader(props: PanelHeaderProps) {
   const [menuOpen, setMenuOpen] = useState(false);
   const [openSections, setOpenSections] = useState(allOpen);
   const [recording, setRecording] = useState<BindingName | null>(null);
+  const [refusal, setRefusal] = useState<BindingRefusal | null>(null);
   const [launchAtLogin, toggleLaunchAtLogin] = useLaunchAtLogin();
   const version = useAppVersion();
   const wrap = useRef<HTMLDivElement>(null);
@@ -101,6 +109,7 @@ export function PanelHeader(props: PanelHeaderProps) {
 
   const startRecording = useCallback((binding: BindingName) => {
     void suspendShortcuts();
+    setRefusal(null);
     setRecording(binding);
   }, []);
   const stopRecording = useCallback(() => {
@@ -144,16 +153,29 @@ export function PanelHeader(props: PanelHeaderProps) {
     if (recordingRef.current !== null) stopRecording();
   };
 
-  const commitRecording = (binding: BindingName, accelerator: string) => {
+  // The native side checks the combination first (a bare key, one bound to
+  // another binding, one another program holds); only one it accepts is
+  // stored, and a refused one leaves the binding as it was, with the reason.
+  const commitRecording = async (binding: BindingName, accelerator: string) => {
+    setRecording(null);
+    try {
+      await invoke('set_capture_shortcut', { mode: binding, shortcut: accelerator });
+    } catch (error) {
+      setRefusal({ binding, text: errorText(error) });
+      void resumeShortcuts();
+      return;
+    }
+    setRefusal(null);
     if (binding === 'toggle_panel') props.onChangeTogglePanelShortcut(accelerator);
     else props.onChangeCaptureShortcut(binding, accelerator);
-    stopRecording();
+    void resumeShortcuts();
   };
 
   const resetDefaults = async () => {
     try {
       const defaults = await invoke<Record<string, string>>('reset_capture_shortcuts');
       props.onResetCaptureShortcuts(defaults ?? {});
+      setRefusal(null);
       stopRecording();
     } catch (error) {
       console.error('reset failed', error);
@@ -222,7 +244,8 @@ export function PanelHeader(props: PanelHeaderProps) {
           version={version}
           recording={recording}
           onStartRecording={startRecording}
-          onCommitRecording={commitRecording}
+          onCommitRecording={(binding, accelerator) => void commitRecording(binding, accelerator)}
+          refusal={refusal}
           onStopRecording={stopRecording}
           onResetDefaults={() => void resetDefaults()}
         />

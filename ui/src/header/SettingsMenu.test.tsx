@@ -171,10 +171,12 @@ describe('Rebinding', () => {
     fireEvent.keyDown(window, { key: 'Shift', code: 'ShiftLeft', shiftKey: true });
     expect(recorder('region_editor').textContent).toBe('Shift+…');
     fireEvent.keyDown(window, { key: 'K', code: 'KeyK', ctrlKey: true, shiftKey: true });
-    expect(recorder('region_editor').textContent).toBe('Ctrl+Shift+K');
-    expect(native.named('resume_capture_shortcuts')).toHaveLength(1);
-    await waitFor(() => expect(native.named('set_capture_shortcut')).toHaveLength(18));
-    expect(native.named('set_capture_shortcut').slice(9).map((c) => c.args.mode)).toEqual([
+    // The native side accepts it first; then it is stored and all nine go out.
+    await waitFor(() => expect(recorder('region_editor').textContent).toBe('Ctrl+Shift+K'));
+    expect(native.named('set_capture_shortcut')[9].args).toEqual({ mode: 'region_editor', shortcut: 'Ctrl+Shift+K' });
+    await waitFor(() => expect(native.named('resume_capture_shortcuts')).toHaveLength(1));
+    await waitFor(() => expect(native.named('set_capture_shortcut')).toHaveLength(19));
+    expect(native.named('set_capture_shortcut').slice(10).map((c) => c.args.mode)).toEqual([
       'region_editor',
       'scroll_editor',
       'fullscreen_editor',
@@ -185,7 +187,31 @@ describe('Rebinding', () => {
       'window_instant',
       'toggle_panel',
     ]);
-    expect(pushedFor(native, 'region_editor')).toEqual(['Shift+F1', 'Ctrl+Shift+K']);
+    expect(pushedFor(native, 'region_editor')).toEqual(['Shift+F1', 'Ctrl+Shift+K', 'Ctrl+Shift+K']);
+  });
+
+  it.each([
+    ['a bare key', { key: 'a', code: 'KeyA' }, 'A', "shortcut 'A' needs a modifier (Ctrl, Alt, Shift or Super) unless it is a function key"],
+    ['a taken key', { key: 'F2', code: 'F2', shiftKey: true }, 'Shift+F2', "shortcut 'Shift+F2' is already bound to 'scroll_editor'"],
+  ])('a combination the native side refuses (%s) keeps the old binding and shows why', async (_name, press, accelerator, refusal) => {
+    const { native } = await startPanel({}, {
+      set_capture_shortcut: (args) => {
+        if (args.mode === 'region_editor' && args.shortcut === accelerator) throw refusal;
+        return args.shortcut;
+      },
+    });
+    await waitFor(() => expect(native.named('set_capture_shortcut')).toHaveLength(9));
+    openMenu();
+    fireEvent.click(recorder('region_editor'));
+    fireEvent.keyDown(window, press);
+    await waitFor(() => expect(screen.getByRole('alert').textContent).toBe(refusal));
+    expect(recorder('region_editor').textContent).toBe('Shift+F1');
+    await waitFor(() => expect(native.named('resume_capture_shortcuts')).toHaveLength(1));
+    // The record is unchanged, so the nine are not pushed again.
+    expect(native.named('set_capture_shortcut')).toHaveLength(10);
+    // The next recording starts without the old reason.
+    fireEvent.click(recorder('region_editor'));
+    expect(screen.queryByRole('alert')).toBeNull();
   });
 
   it('Escape ends a recording without change and leaves the menu open; the toggle binding has its own field', async () => {
@@ -208,7 +234,7 @@ describe('Rebinding', () => {
     expect(native.named('suspend_capture_shortcuts')).toHaveLength(2);
     expect(recorder('region_editor').textContent).toBe('Shift+F1');
     fireEvent.keyDown(window, { key: 'F9', code: 'F9', ctrlKey: true });
-    expect(recorder('window_instant').textContent).toBe('Ctrl+F9');
+    await waitFor(() => expect(recorder('window_instant').textContent).toBe('Ctrl+F9'));
     expect(recorder('region_editor').textContent).toBe('Shift+F1');
   });
 
@@ -247,6 +273,6 @@ describe('Rebinding', () => {
     fireEvent.click(recorder('scroll_editor'));
     fireEvent.click(screen.getByTitle('Collapse'));
     await waitFor(() => expect(document.querySelector('.collapsed-bar')).not.toBeNull());
-    expect(native.named('resume_capture_shortcuts')).toHaveLength(1);
+    await waitFor(() => expect(native.named('resume_capture_shortcuts')).toHaveLength(1));
   });
 });

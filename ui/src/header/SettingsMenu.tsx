@@ -9,7 +9,7 @@ import { MenuSection } from './MenuSection';
 import { SwitchRow } from './SwitchRow';
 import { TextSizeRow } from './TextSizeRow';
 import { ThemeList } from './ThemeList';
-import type { PanelHeaderProps } from './PanelHeader';
+import type { BindingRefusal, PanelHeaderProps } from './PanelHeader';
 
 export const MENU_SECTIONS = [
   'Text Size',
@@ -36,6 +36,7 @@ export interface SettingsMenuProps {
   onCommitRecording: (binding: BindingName, accelerator: string) => void;
   onStopRecording: () => void;
   onResetDefaults: () => void;
+  refusal?: BindingRefusal | null;
 }
 
 const SIDES: ReadonlyArray<[PanelSide, string]> = [
@@ -120,6 +121,7 @@ export function SettingsMenu(props: SettingsMenuProps) {
           onCommit={props.onCommitRecording}
           onCancelRecording={props.onStopRecording}
           onResetDefaults={props.onResetDefaults}
+          refusal={props.refusal ?? null}
         />,
         'menu-section--capture',
       )}

@@ -16,14 +16,14 @@ export const createFolder = (path: string) => invoke<null>('create_folder_path',
 export const pathExists = (path: string) => invoke<boolean>('path_exists', { path });
 export const isDirectory = (path: string) => invoke<boolean>('is_directory', { path });
 export const copyIntoFolder = (source: string, destFolder: string) =>
-  invoke<null>('copy_item_to_folder', { source, destFolder });
+  invoke<string>('copy_item_to_folder', { source, destFolder });
 export const minimizeWindow = () => invoke<null>('minimize_window');
 export const closeWindow = () => invoke<null>('close_window');
 
 /** The folder the user picks, or null when cancelled or when the picker fails. */
-export async function pickFolder(): Promise<string | null> {
+export async function pickFolder(title = 'Select folder for pouchel'): Promise<string | null> {
   try {
-    const chosen = await open({ directory: true, multiple: false, title: 'Select folder for pouchel' });
+    const chosen = await open({ directory: true, multiple: false, title });
     if (Array.isArray(chosen)) return chosen.length > 0 ? chosen[0] : null;
     return chosen ?? null;
   } catch {

@@ -43,8 +43,8 @@ describe('PanelApp start', () => {
     const { native } = await startPanel({ captureEnabled: false, fontSize: null });
     const dock = commands(native).filter((c) => /get_work_area|set_position|set_size|window\|show/.test(c));
     expect(dock).toEqual(['get_work_area', 'plugin:window|set_position', 'plugin:window|set_size', 'plugin:window|show']);
-    // 1920 − 210 − 9 (the 8.5 px right margin), and 1040 − 2 high.
-    expect(native.named('plugin:window|set_position')[0].args).toEqual({ x: 1701, y: 0 });
+    // Flush with the right edge (no inset, so no margin), and 1040 − 2 high.
+    expect(native.named('plugin:window|set_position')[0].args).toEqual({ x: 1710, y: 0 });
     expect(native.named('plugin:window|set_size')[0].args).toEqual({ width: 210, height: 1038 });
     expect(native.named('set_always_on_top').map((c) => c.args)).toEqual([{ enabled: false }]);
     // True with the default record, then the loaded value.
@@ -109,7 +109,7 @@ describe('PanelApp collapse and expand', () => {
     fireEvent.click(collapsedBar()!);
     await screen.findByRole('button', { name: 'Settings' });
     expect(native.named('plugin:window|set_size').at(-1)!.args).toEqual({ width: 210, height: 1038 });
-    expect(native.named('plugin:window|set_position').at(-1)!.args).toEqual({ x: 1701, y: 0 });
+    expect(native.named('plugin:window|set_position').at(-1)!.args).toEqual({ x: 1710, y: 0 });
   });
 
   it('docked left, the strip sits on the left edge and shows "▶"', async () => {
@@ -127,6 +127,34 @@ describe('PanelApp instant file', () => {
     await waitFor(() => expect(toastText()).toBe('Copied to clipboard — no active pouchel to save to'));
     expect(native.named('copy_image_to_clipboard_b64').map((c) => c.args)).toEqual([{ data: 'AAAA' }]);
     expect(screen.queryByRole('dialog')).toBeNull();
+    // The native side may show the panel again in later captures.
+    await waitFor(() => expect(native.named('restore_previous_window')).toHaveLength(1));
+  });
+
+  it('a capture that comes while a dialog is open waits for its own dialog: no shot is lost', async () => {
+    const { native } = await startPanel({ pouchels: [SHOTS], activePouchelId: 'p1' }, { save_image_unique: (a) => a.filename });
+    emit('instant-file-capture', { mode: 'fullscreen', pngBase64: 'FIRST' });
+    await screen.findByRole('dialog');
+    emit('instant-file-capture', { mode: 'window', pngBase64: 'SECOND' });
+    await waitFor(() => expect(native.named('copy_image_to_clipboard_b64')).toHaveLength(2));
+    expect(screen.getByRole('dialog').textContent).toContain('INSTANT FILE · FULLSCREEN');
+
+    const saveAs = async (name: string) => {
+      const input = screen.getByPlaceholderText('Filename');
+      fireEvent.change(input, { target: { value: name } });
+      fireEvent.keyDown(input, { key: 'Enter' });
+      await waitFor(() => expect(native.named('save_image_unique').at(-1)?.args.filename).toBe(`${name}.png`));
+    };
+    await saveAs('one');
+    await waitFor(() => expect(screen.getByRole('dialog').textContent).toContain('INSTANT FILE · WINDOW'));
+    expect(native.named('restore_previous_window')).toHaveLength(0);
+    await saveAs('two');
+    await waitFor(() => expect(screen.queryByRole('dialog')).toBeNull());
+    expect(native.named('save_image_unique').map((c) => [c.args.filename, c.args.base64Data])).toEqual([
+      ['one.png', 'FIRST'],
+      ['two.png', 'SECOND'],
+    ]);
+    await waitFor(() => expect(native.named('restore_previous_window')).toHaveLength(1));
   });
 
   it('with an active pouchel names the file, saves it under the answered name and hands the focus back', async () => {

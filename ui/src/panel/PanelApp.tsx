@@ -73,7 +73,7 @@ export function PanelApp() {
             onCancel={flows.cancelInstant}
           />
         )}
-        {!pending && <Toast text={flows.toast} />}
+        {!pending && <Toast message={flows.toast} />}
         {panel.collapsed && <CollapsedBar side={panelSideOf(data)} onExpand={() => void panel.toggle()} />}
       </div>
     </ThemeProvider>

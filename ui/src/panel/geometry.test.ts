@@ -14,7 +14,9 @@ describe('dockRect', () => {
   it.each([
     ['other systems, work area docked right', false, 'right', area(1.5, 0, 0, 1280, 693), [0, 0, 1920, 1040, 7], { x: 1592, y: 0, width: 315, height: 1037 }],
     ['other systems, work area docked left (less the inset)', false, 'left', area(1.5, 0, 0, 1280, 693), [0, 0, 1920, 1040, 7], { x: -7, y: 0, width: 315, height: 1037 }],
-    ['other systems, offset work area at dpr 1 (the 8.5 px margin rounds up to 9)', false, 'right', area(1, 0, 0, 1, 1), [100, 30, 1800, 1000, 0], { x: 1681, y: 30, width: 210, height: 998 }],
+    ['other systems, offset work area at dpr 1 with an inset (the 8.5 px margin rounds up to 9)', false, 'right', area(1, 0, 0, 1, 1), [100, 30, 1800, 1000, 3], { x: 1681, y: 30, width: 210, height: 998 }],
+    ['other systems without an inset (X11): flush with the right edge', false, 'right', area(1, 0, 0, 1, 1), [0, 0, 1920, 1080, 0], { x: 1710, y: 0, width: 210, height: 1078 }],
+    ['other systems without an inset: flush with the left edge', false, 'left', area(1, 0, 0, 1, 1), [0, 0, 1920, 1080, 0], { x: 0, y: 0, width: 210, height: 1078 }],
     ['other systems, no answer: the available area', false, 'right', area(1, 0, 25, 1440, 875), null, { x: 1230, y: 25, width: 210, height: 873 }],
     ['other systems, no answer, docked left', false, 'left', area(2, 10, 0, 1000, 700), null, { x: 20, y: 0, width: 420, height: 1396 }],
     ['macOS, visible frame, docked right', true, 'right', area(2, 0, 25, 1440, 850), [0, 50, 2880, 1700], { x: 2460, y: 50, width: 420, height: 1696 }],

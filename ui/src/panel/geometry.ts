@@ -38,7 +38,15 @@ const RIGHT_MARGIN_PT = 8.5;
 export const panelWidth = (dpr: number) => R(PANEL_WIDTH_PT * dpr);
 export const bottomGap = (dpr: number) => R(BOTTOM_GAP_PT * dpr);
 export const stripWidth = (dpr: number, mac: boolean) => R((mac ? 10 : 20) * dpr);
-export const rightMargin = (dpr: number, mac: boolean) => (mac ? 0 : R(RIGHT_MARGIN_PT * dpr));
+/**
+ * The room left at the right edge. It makes up for the invisible frame some
+ * window systems draw around a window, the frame whose width the work area's
+ * inset reports for the left edge; where there is none (no inset, as on X11)
+ * the panel sits flush with the edge, so a pointer resting on the screen's
+ * last column is over the panel.
+ */
+export const rightMargin = (dpr: number, mac: boolean, inset: number) =>
+  mac || !(inset > 0) ? 0 : R(RIGHT_MARGIN_PT * dpr);
 
 const finite = (v: unknown): v is number => typeof v === 'number' && Number.isFinite(v);
 
@@ -69,7 +77,7 @@ export function dockRect(mac: boolean, side: PanelSide, area: ScreenArea, answer
     const [x, y, w, h] = answer;
     const inset = mac ? 0 : (answer[4] ?? 0);
     const left = x - inset;
-    const right = x + w - width - rightMargin(dpr, mac);
+    const right = x + w - width - rightMargin(dpr, mac, inset);
     return { x: side === 'left' ? left : right, y, width, height: h - gap };
   }
   return {
@@ -113,7 +121,7 @@ export function expandRect(
   const width = remembered.width || panelWidth(dpr);
   const height = remembered.height || (frame ? frame[3] : R(area.height * dpr));
   const y = frame ? frame[1] : edges.top;
-  const x = side === 'left' ? edges.left : edges.right - width - rightMargin(dpr, mac);
+  const x = side === 'left' ? edges.left : edges.right - width - rightMargin(dpr, mac, inset);
   return { x, y, width, height };
 }
 

@@ -16,6 +16,7 @@ import { PouchelMenu } from './pouchels/PouchelMenu';
 import { PouchelRow } from './pouchels/PouchelRow';
 import { PouchelsHeader } from './pouchels/PouchelsHeader';
 import {
+  folderNameProblem,
   joinPath,
   pouchelForFolder,
   relinkPouchel,
@@ -175,6 +176,11 @@ export function PouchelsSection(props: PouchelsSectionProps) {
   const create = async (typed: string): Promise<'done' | 'keep'> => {
     const name = typed.trim();
     if (name === '') return 'keep';
+    const problem = folderNameProblem(name);
+    if (problem !== null) {
+      console.error('Failed to create folder:', problem);
+      return 'keep';
+    }
     const parent = await pickFolder();
     if (parent === null) return 'keep';
     const path = joinPath(parent, name);

@@ -57,12 +57,22 @@ export function ScratchpadSection(props: ScratchpadSectionProps) {
     if (id !== latest.current.props.activeTabId) latest.current.props.onActiveTabChange(id);
   };
 
+  // A new tab is ready for typing: its text area takes the focus once it is
+  // shown (so keys no longer go to "+", where a space would add another tab).
+  const focusNewTab = useRef<string | null>(null);
   const addTab = () => {
     const { tabs: list, onTabsChange, onActiveTabChange } = latest.current.props;
     const tab = newNoteTab(list, Date.now());
+    focusNewTab.current = tab.id;
     onTabsChange([...list, tab]);
     onActiveTabChange(tab.id);
   };
+  useEffect(() => {
+    if (current && focusNewTab.current === current.id) {
+      focusNewTab.current = null;
+      areaRef.current?.focus();
+    }
+  }, [current?.id]);
 
   const close = (id: string) => {
     const { tabs: list, activeTabId: selected, onTabsChange, onActiveTabChange } = latest.current.props;

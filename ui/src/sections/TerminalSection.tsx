@@ -21,6 +21,8 @@ export interface TerminalSectionProps {
   onChangeTerminalIcon: (icon: string) => void;
 }
 
+const WORKING_FOLDER_TITLE = 'Select working directory';
+
 const runShell = (command: string, cwd: string) => invoke<ShellCommandResult>('run_shell_command', { command, cwd });
 
 export function TerminalSection({ terminalIcon, onChangeTerminalIcon }: TerminalSectionProps) {
@@ -33,6 +35,7 @@ export function TerminalSection({ terminalIcon, onChangeTerminalIcon }: Terminal
   const inputRef = useRef<HTMLInputElement>(null);
   const outputHost = useRef<HTMLDivElement>(null);
   const folderButtonRef = useRef<HTMLButtonElement>(null);
+  const cwdLabelRef = useRef<HTMLSpanElement>(null);
 
   // When a command ends, the command line takes the focus back unless the
   // user has moved it elsewhere meanwhile.
@@ -56,7 +59,7 @@ export function TerminalSection({ terminalIcon, onChangeTerminalIcon }: Terminal
   };
 
   const chooseFolder = async () => {
-    const folder = await pickFolder();
+    const folder = await pickFolder(WORKING_FOLDER_TITLE);
     if (folder !== null) term.changeFolder(folder);
   };
 
@@ -74,6 +77,7 @@ export function TerminalSection({ terminalIcon, onChangeTerminalIcon }: Terminal
         {renderFolderIcon(icon)}
       </button>
       <span
+        ref={cwdLabelRef}
         className="term-cwd-label"
         data-testid="terminal-cwd-label"
         title="Right-click to change folder icon"
@@ -120,7 +124,7 @@ export function TerminalSection({ terminalIcon, onChangeTerminalIcon }: Terminal
         tools={tools}
       />
       <div ref={outputHost} className="term-output-host">
-        <TerminalOutput lines={current?.lines ?? []} running={running} icon={icon} />
+        <TerminalOutput lines={current?.lines ?? []} dropped={current?.dropped ?? 0} running={running} icon={icon} />
       </div>
       <label className="term-command">
         <span className="term-command__prompt" aria-hidden="true">
@@ -159,7 +163,7 @@ export function TerminalSection({ terminalIcon, onChangeTerminalIcon }: Terminal
         <TerminalIconPopover
           place={popover}
           value={icon}
-          folderButtonRef={folderButtonRef}
+          anchorRefs={[folderButtonRef, cwdLabelRef]}
           onChoose={onChangeTerminalIcon}
           onClose={() => setPopover(null)}
         />

@@ -167,6 +167,7 @@ Result<std::shared_ptr<const std::string>> UpdaterPlugin::download_package(const
     auto bytes = std::make_shared<std::string>(std::move(answer->body));
     auto verified = updater::verify_signature(*key, package.signature, bytes_of(*bytes));
     if (!verified) return Error{verified.error()};
+    if (auto bound = updater::check_signed_version(*verified, offer.release); !bound) return Error{bound.error()};
     return std::shared_ptr<const std::string>(std::move(bytes));
 }
 

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "framework/json_text.hpp"
+
 namespace orvanta::framework::updater {
 
 namespace {
@@ -18,8 +20,9 @@ Result<std::optional<std::string>> optional_text(const Json& record, const char*
 }  // namespace
 
 Result<Release> parse_release(std::string_view text) {
-    auto record = Json::parse(text, nullptr, false);
-    if (record.is_discarded()) return invalid("not valid JSON");
+    auto read = parse_json(text);
+    if (!read) return invalid(read.error());
+    auto record = std::move(*read);
     if (!record.is_object()) return invalid("not a JSON object");
 
     Release release;
@@ -51,6 +54,30 @@ Result<Release> parse_release(std::string_view text) {
     }
     release.raw = std::move(record);
     return release;
+}
+
+std::optional<std::string> signed_version(std::string_view trusted_comment) {
+    while (!trusted_comment.empty()) {
+        auto tab = trusted_comment.find('\t');
+        auto field = trusted_comment.substr(0, tab);
+        if (field.starts_with(kVersionField)) return std::string(field.substr(kVersionField.size()));
+        if (tab == std::string_view::npos) break;
+        trusted_comment.remove_prefix(tab + 1);
+    }
+    return std::nullopt;
+}
+
+Status check_signed_version(std::string_view trusted_comment, const Release& release) {
+    auto version = signed_version(trusted_comment);
+    if (!version)
+        return error(fmt::format("signature verification failed: the signed comment names no version (expected "
+                                 "\"{}{}\")",
+                                 kVersionField, release.version_text));
+    if (*version != release.version_text)
+        return error(fmt::format("signature verification failed: the package is signed as version {}, not as the "
+                                 "offered version {}",
+                                 *version, release.version_text));
+    return {};
 }
 
 bool offers_update(const Version& running, const Release& release) {

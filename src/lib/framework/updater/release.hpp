@@ -34,6 +34,21 @@ struct Release {
 // Checks the record's shape; errors read "invalid release record: …".
 Result<Release> parse_release(std::string_view text);
 
+// The package's signature binds it to its version: the minisign trusted
+// comment (covered by the global signature) holds tab-separated "key:value"
+// fields, one of them "version:{the record's version}", as
+//   minisign -S -m orvanta.tar.gz -t "version:0.11.20"
+// writes it. Without that, a package signed for an older release could be
+// offered under a newer number.
+inline constexpr std::string_view kVersionField = "version:";
+
+// The value of the trusted comment's version field, when it has one.
+std::optional<std::string> signed_version(std::string_view trusted_comment);
+
+// Errors read "signature verification failed: …" when the signed version is
+// missing or differs from the record's (compared as written).
+Status check_signed_version(std::string_view trusted_comment, const Release& release);
+
 // Whether the release is newer than the running version.
 bool offers_update(const Version& running, const Release& release);
 

@@ -18,9 +18,6 @@ namespace {
 // The most decoded memory an image may need (8-bit RGBA).
 constexpr uint64_t kMaxDecodedBytes = 512ull * 1024 * 1024;
 
-constexpr const char* kNoClipboard =
-    "The selected clipboard is not supported with the current system configuration.";
-
 GtkClipboard* clipboard() {
     if (!gdk_display_get_default()) return nullptr;
     return gtk_clipboard_get_for_display(gdk_display_get_default(), GDK_SELECTION_CLIPBOARD);
@@ -129,18 +126,19 @@ void release_image(GtkClipboard*, gpointer pixbuf) { g_object_unref(pixbuf); }
 
 }  // namespace
 
-std::optional<image::RgbaImage> read_clipboard_image() {
+Result<std::optional<image::RgbaImage>> read_clipboard_image() {
+    using Answer = std::optional<image::RgbaImage>;
     GtkClipboard* cb = clipboard();
-    if (!cb) return std::nullopt;
+    if (!cb) return error(kClipboardNotSupported);
     auto target = pick_target(cb);
-    if (!target) return std::nullopt;
+    if (!target) return Answer();
     GtkSelectionData* data = gtk_clipboard_wait_for_contents(cb, gdk_atom_intern(target->c_str(), FALSE));
-    if (!data) return std::nullopt;
+    if (!data) return Answer();
     gint length = 0;
     const guchar* bytes = gtk_selection_data_get_data_with_length(data, &length);
     GdkPixbuf* pixbuf = bytes && length > 0 ? decode(*target, bytes, gsize(length)) : nullptr;
     gtk_selection_data_free(data);
-    if (!pixbuf) return std::nullopt;
+    if (!pixbuf) return Answer();
     auto out = to_rgba(pixbuf);
     g_object_unref(pixbuf);
     return out;
@@ -151,7 +149,7 @@ Status write_clipboard_image(const image::RgbaImage& img) {
         img.width > uint32_t(G_MAXINT / 4) || img.height > uint32_t(G_MAXINT))
         return error("Failed to construct image buffer");
     GtkClipboard* cb = clipboard();
-    if (!cb) return error(kNoClipboard);
+    if (!cb) return error(kClipboardNotSupported);
     GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, int(img.width), int(img.height));
     if (!pixbuf) return error("Failed to construct image buffer");
     const int stride = gdk_pixbuf_get_rowstride(pixbuf);

@@ -5,6 +5,8 @@
 #include "platform/x11/xlib.hpp"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 #include <fmt/format.h>
 
@@ -53,6 +55,13 @@ std::vector<Window> root_children(Display* d) {
     return out;
 }
 
+bool desktop_or_dock(Display* d, Window w) {
+    auto types = x11::get_longs(d, w, x11::intern(d, "_NET_WM_WINDOW_TYPE"), XA_ATOM);
+    if (!types) return false;
+    const Atom desktop = x11::intern(d, "_NET_WM_WINDOW_TYPE_DESKTOP"), dock = x11::intern(d, "_NET_WM_WINDOW_TYPE_DOCK");
+    return std::any_of(types->begin(), types->end(), [&](unsigned long t) { return t == desktop || t == dock; });
+}
+
 std::optional<WindowInfo> describe(Display* d, Window w) {
     XWindowAttributes a;
     if (!x11::window_attributes(d, w, a)) return std::nullopt;  // gone meanwhile
@@ -69,6 +78,7 @@ std::optional<WindowInfo> describe(Display* d, Window w) {
     info.title = x11::window_title(d, w);
     info.bounds = *bounds;
     info.on_screen = a.map_state == IsViewable;
+    info.desktop_or_dock = desktop_or_dock(d, w);
     return info;
 }
 
@@ -148,6 +158,33 @@ Status activate_window(uint64_t window_id) {
     if (trap.sync() != 0)
         return error(fmt::format("cannot activate window {:#x}: {}", window_id, trap.text()));
     return {};
+}
+
+bool wait_until_off_screen(uint64_t window_id, int timeout_ms) {
+    using namespace std::chrono;
+    const auto end = steady_clock::now() + milliseconds(timeout_ms);
+    for (;;) {
+        bool gone;
+        {
+            auto g = connection().acquire();
+            Display* d = g.display;
+            if (!d) return true;
+            XSync(d, False);
+            // The frame a window manager put around the client stays on screen
+            // until it has seen the client go; without one the client is the
+            // top level itself.
+            Window top = x11::top_level_of(d, Window(window_id));
+            XWindowAttributes a;
+            gone = top == None || !x11::window_attributes(d, top, a) || a.map_state != IsViewable;
+        }
+        if (gone) {
+            // What lay under it is drawn again by its owners.
+            std::this_thread::sleep_for(milliseconds(60));
+            return true;
+        }
+        if (steady_clock::now() >= end) return false;
+        std::this_thread::sleep_for(milliseconds(5));
+    }
 }
 
 }  // namespace orvanta::platform

@@ -67,14 +67,22 @@ export function annotationFromDrag(
   }
 }
 
-/** Whether a finished drag is big enough to become a mark. */
+/** Whether a finished drag is big enough to become a mark: past the drag
+ *  threshold, and drawing something (a mark that draws nothing would only add
+ *  an undo step that seems to do nothing). */
 export function isBigEnough(a: Annotation): boolean {
   switch (a.type) {
     case 'rect':
-    case 'ellipse':
-    case 'highlight':
-    case 'bubble':
       return a.w > 2 || a.h > 2;
+    case 'ellipse':
+      // Radii under 1 draw nothing.
+      return (a.w > 2 || a.h > 2) && a.w >= 2 && a.h >= 2;
+    case 'highlight':
+      // A fill without an outline: it needs an area.
+      return (a.w > 2 || a.h > 2) && a.w >= 1 && a.h >= 1;
+    case 'bubble':
+      // Its outline needs 4 × 4.
+      return (a.w > 2 || a.h > 2) && a.w >= 4 && a.h >= 4;
     case 'line':
     case 'arrow':
       return Math.hypot(a.x2 - a.x1, a.y2 - a.y1) > 4;

@@ -1,4 +1,5 @@
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
+import { readingTimeMs } from '../../flows/messageTiming';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installRecordingCanvas } from '../annotation/recordingContext';
 import { fakeNative, storeHandlers } from '../save/fakeNative';
@@ -49,6 +50,13 @@ function selectionShown(overlay: HTMLCanvasElement): boolean {
 }
 
 describe('AnnotationEditor', () => {
+  it('draws the round bubble tool\'s icon instead of a glyph the system fonts lack', () => {
+    setup();
+    const round = button('Round bubble (O)');
+    expect(round.textContent).not.toContain('⬭');
+    expect(round.querySelector('[data-part="round-bubble-icon"] ellipse')).not.toBeNull();
+  });
+
   it('keeps both canvases at the image natural size and takes the focus', () => {
     const { view } = setup();
     const canvases = view.container.querySelectorAll('canvas');
@@ -217,10 +225,18 @@ describe('AnnotationEditor', () => {
     const { onClose } = setup();
     fireEvent.click(button('Save to file (Ctrl+S)'));
     await screen.findByText('Shots');
+    vi.useFakeTimers({ shouldAdvanceTime: true });
     fireEvent.click(screen.getByText('Save'));
     expect(await screen.findByText('Failed')).toBeTruthy();
+    // The reason is shown with it, as long as it takes to read.
+    const reason = 'Write failed: read-only file system (os error 30)';
+    expect(screen.getByRole('alert').textContent).toBe(`Failed${reason}`);
     expect((screen.getByText('Save') as HTMLButtonElement).disabled).toBe(false);
     expect(onClose).not.toHaveBeenCalled();
+    await act(() => vi.advanceTimersByTimeAsync(2500));
+    expect(screen.queryByText(reason)).not.toBeNull();
+    await act(() => vi.advanceTimersByTimeAsync(readingTimeMs(reason)));
+    expect(screen.queryByText('Failed')).toBeNull();
     error.mockRestore();
   });
 

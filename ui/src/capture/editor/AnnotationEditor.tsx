@@ -93,7 +93,7 @@ function EditorSession({ image, onClose, menuBarHeight = 0, onStatusChange }: An
   const overlayRef = useRef<HTMLCanvasElement | null>(null);
   const fieldRef = useRef<HTMLTextAreaElement | null>(null);
   const layoutTick = useWindowResizeTick();
-  const { status, report } = useStatus(onStatusChange);
+  const { status, detail, report } = useStatus(onStatusChange);
   const list = annotations(state);
   const canvases = useCallback(() => ({ base: baseRef.current, overlay: overlayRef.current }), []);
   const save = useSaveFlow(canvases, list, report, onClose);
@@ -185,7 +185,7 @@ function EditorSession({ image, onClose, menuBarHeight = 0, onStatusChange }: An
         onSave={actions.save}
         onClose={onClose}
       />
-      <StatusLine status={status} menuBarHeight={menuBarHeight} />
+      <StatusLine status={status} detail={detail} menuBarHeight={menuBarHeight} />
       <AnnotationCanvas
         image={image}
         state={state}

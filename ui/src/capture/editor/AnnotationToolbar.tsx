@@ -123,6 +123,16 @@ function Row({ children }: { children: ReactNode }) {
   return <div style={rowStyle}>{children}</div>;
 }
 
+/** The round bubble's icon, drawn: its glyph (an outlined horizontal
+ *  ellipse) is in none of the fonts a plain system has. */
+function RoundBubbleIcon() {
+  return (
+    <svg width="16" height="12" viewBox="0 0 16 12" aria-hidden="true" data-part="round-bubble-icon" style={{ display: 'block' }}>
+      <ellipse cx="8" cy="6" rx="7" ry="4.6" fill="none" stroke="currentColor" strokeWidth="1.6" />
+    </svg>
+  );
+}
+
 export function AnnotationToolbar(props: AnnotationToolbarProps) {
   const styleToggles = [
     { command: boldCommand, on: props.bold, onClick: props.onToggleBold, extra: {} },
@@ -139,7 +149,7 @@ export function AnnotationToolbar(props: AnnotationToolbarProps) {
             style={toolStyle(props.tool === tool.id)}
             onClick={() => props.onToolChange(tool.id)}
           >
-            {toolCommands[i].label}
+            {tool.id === 'round-bubble' ? <RoundBubbleIcon /> : toolCommands[i].label}
           </TooltipButton>
         ))}
         <span style={{ flex: 1 }} />

@@ -67,6 +67,12 @@ describe('drawing marks', () => {
     expect(s.preview).toBeNull();
   });
 
+  it('a horizontal highlighter swipe draws nothing and adds no undo step', () => {
+    const s = gesture(withTool('highlight'), [at(10, 50), at(60, 50), at(200, 50)]);
+    expect(entries(s)).toBe(1);
+    expect(annotations(s)).toEqual([]);
+  });
+
   it('a click with the pen (one point) makes nothing', () => {
     expect(entries(gesture(withTool('freehand'), [at(5, 5)]))).toBe(1);
   });

@@ -3,12 +3,14 @@
 // system save dialog. The image is always flattened at its natural size.
 import { flattenToPng } from '../annotation/flatten';
 import type { AnnotationList } from '../annotation/history';
+import { errorText } from '../../flows/errorText';
 import { bytesToBase64, encodePng } from './encode';
 import { defaultSavePath, screenshotFileName, splitChosenPath } from './names';
 import { copyImageToClipboard, saveImageToFolder, saveImageUnique, showSaveDialog } from './saveCommands';
 
-/** Shows a status in the editor's status line, which goes back to "idle" 2 s later. */
-export type StatusReport = (status: 'copied' | 'error') => void;
+/** Shows a status in the editor's status line, with the reason of a failure;
+ *  it goes back to "idle" once it has been read. */
+export type StatusReport = (status: 'copied' | 'error', reason?: string) => void;
 
 export interface EditorCanvases {
   readonly base: HTMLCanvasElement | null;
@@ -43,7 +45,7 @@ export async function copyAnnotatedImage(
     report('copied');
   } catch (error) {
     console.error('Copy failed:', error);
-    report('error');
+    report('error', errorText(error));
   }
 }
 
@@ -94,7 +96,7 @@ export async function saveToPouchel(
   } catch (error) {
     console.error('Save to pouchel failed:', error);
     hooks.setSaving(false);
-    hooks.report('error');
+    hooks.report('error', errorText(error));
     return;
   }
   hooks.setSaving(false);
@@ -134,7 +136,7 @@ export async function browseAndSave(
     await saveImageToFolder(folder, filename, data);
   } catch (error) {
     console.error('Save failed:', error);
-    hooks.report('error');
+    hooks.report('error', errorText(error));
     return;
   }
   hooks.saved();

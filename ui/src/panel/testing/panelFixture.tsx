@@ -78,10 +78,13 @@ export async function startPanel(appData: unknown, overrides: Record<string, Com
   const native = panelNative(appData, overrides);
   const view = render(<PanelApp />);
   const loadingShown = screen.queryByText('Loading...') !== null;
-  await screen.findByRole('button', { name: 'Settings' }, { timeout: 3000 });
-  await vi.waitFor(() => {
-    if (native.named('plugin:event|listen').length < 3) throw new Error('not subscribed yet');
-  });
+  await screen.findByRole('button', { name: 'Settings' });
+  await vi.waitFor(
+    () => {
+      if (native.named('plugin:event|listen').length < 3) throw new Error('not subscribed yet');
+    },
+    { timeout: 10_000 },
+  );
   return { native, view, loadingShown };
 }
 

@@ -1,6 +1,7 @@
 // The add area under the list: the "+ Add pouchel" button, the menu of the
 // three add choices that replaces it, or the row that names a new folder.
 import { useEffect, useRef, useState, type RefObject } from 'react';
+import { folderNameProblem } from './pouchelList';
 
 export type AddMode = 'button' | 'menu' | 'create';
 
@@ -20,16 +21,21 @@ export interface AddAreaProps {
 
 export function AddArea(props: AddAreaProps) {
   const [name, setName] = useState('');
+  const [problem, setProblem] = useState<string | null>(null);
   const inputRef = useRef<HTMLInputElement>(null);
   const busy = useRef(false);
 
   useEffect(() => {
     if (props.mode === 'create') inputRef.current?.focus();
     else setName('');
+    setProblem(null);
   }, [props.mode]);
 
   const create = async () => {
     if (busy.current || name.trim() === '') return;
+    const why = folderNameProblem(name.trim());
+    setProblem(why);
+    if (why !== null) return;
     busy.current = true;
     try {
       const outcome = await props.onCreate(name);
@@ -77,7 +83,12 @@ export function AddArea(props: AddAreaProps) {
           data-testid="pouchel-new-folder-input"
           placeholder="Folder name..."
           value={name}
-          onChange={(e) => setName(e.target.value)}
+          aria-invalid={problem !== null}
+          title={problem ?? undefined}
+          onChange={(e) => {
+            setName(e.target.value);
+            setProblem(null);
+          }}
           onKeyDown={(e) => {
             if (e.key === 'Enter') {
               e.preventDefault();
@@ -98,6 +109,11 @@ export function AddArea(props: AddAreaProps) {
         >
           ↵
         </button>
+        {problem !== null && (
+          <div className="pouchels-add__problem" role="alert" data-testid="pouchel-new-folder-problem">
+            {problem}
+          </div>
+        )}
       </div>
     );
   }

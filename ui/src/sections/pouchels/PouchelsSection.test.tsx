@@ -371,6 +371,33 @@ describe('adding', () => {
     expect(screen.getByTestId('pouchel-add-button')).toBeTruthy();
   });
 
+  it('refuses a name that is not one folder, says why and keeps the row', async () => {
+    const changes = mount([]);
+    await act(flush);
+    fireEvent.click(screen.getByTestId('pouchel-add-button'));
+    fireEvent.click(screen.getByTestId('pouchel-create-button'));
+    const input = screen.getByTestId('pouchel-new-folder-input') as HTMLInputElement;
+    const cases = [
+      ['bad/name', 'A folder name cannot contain "/"'],
+      ['../escaped', 'A folder name cannot contain "/"'],
+      [' .. ', 'A folder cannot be named "." or ".."'],
+      ['tab\there', 'A folder name cannot contain control characters'],
+    ];
+    for (const [typed, why] of cases) {
+      fireEvent.change(input, { target: { value: typed } });
+      fireEvent.keyDown(input, { key: 'Enter' });
+      await act(flush);
+      expect(screen.getByTestId('pouchel-new-folder-problem').textContent).toBe(why);
+      expect(input.value).toBe(typed);
+    }
+    expect(native.callsOf('plugin:dialog|open')).toEqual([]);
+    expect(native.callsOf('create_folder_path')).toEqual([]);
+    expect(changes.lists).toEqual([]);
+    // Typing again clears the message; a good name goes on to the picker.
+    fireEvent.change(input, { target: { value: 'good name' } });
+    expect(screen.queryByTestId('pouchel-new-folder-problem')).toBeNull();
+  });
+
   it('closes the create row on Escape and does nothing for a blank name', async () => {
     mount([]);
     await act(flush);

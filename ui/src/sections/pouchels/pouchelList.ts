@@ -13,6 +13,18 @@ export function lastPathComponent(path: string): string {
 
 export const joinPath = (parent: string, name: string) => parent + PATH_SEPARATOR + name;
 
+/**
+ * Why a typed name cannot be the name of one new folder inside the picked
+ * parent, or null when it can: a name is one path component, so it never
+ * makes nested folders or lands outside the parent.
+ */
+export function folderNameProblem(name: string): string | null {
+  if (name === '.' || name === '..') return 'A folder cannot be named "." or ".."';
+  if (name.includes(PATH_SEPARATOR)) return 'A folder name cannot contain "/"';
+  if (/[\u0000-\u001f\u007f]/.test(name)) return 'A folder name cannot contain control characters';
+  return null;
+}
+
 /** A new pouchel for a folder, named after the path's last component. */
 export const pouchelForFolder = (path: string, id: string): Pouchel => ({ id, name: lastPathComponent(path), path });
 

@@ -61,6 +61,18 @@ describe('tabs', () => {
   });
 
   it.each([
+    ['"+"', () => fireEvent.click(screen.getByTestId('note-tab-add'))],
+    ['Ctrl+Shift+T', () => key(area(), { key: 'T', ctrlKey: true, shiftKey: true })],
+  ])('a tab added with %s is ready for typing: its text area has the focus', (_name, add) => {
+    mount([tab('default', 'Note', 'first')]);
+    screen.getByTestId('note-tab-add').focus();
+    add();
+    expect(currentName()).toBe('Note 2');
+    expect(document.activeElement).toBe(area());
+    expect(area().value).toBe('');
+  });
+
+  it.each([
     ['b', 'b', 'a'],
     ['a', 'a', 'b'],
   ])('closing %s while %s is selected selects %s', (closed, selected, expected) => {

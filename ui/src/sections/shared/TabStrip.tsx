@@ -1,7 +1,7 @@
 // A horizontally scrolling strip of tabs (note tabs, terminal tabs): select,
 // close, optionally rename, and reorder by pointer drag, then the "+" button;
 // the owner's tools stand pinned at the right end.
-import { useEffect, useRef, useState, type CSSProperties, type ReactNode } from 'react';
+import { useCallback, useEffect, useLayoutEffect, useRef, useState, type CSSProperties, type ReactNode } from 'react';
 import { createPortal } from 'react-dom';
 import { placeholderSlot } from './reorder';
 import { usePointerReorder } from './usePointerReorder';
@@ -58,6 +58,54 @@ export function TabStrip<T extends StripTab>(props: TabStripProps<T>) {
       props.onReorder(next);
     },
   });
+
+  // Where the tabs are scrolled, as fractions of their whole width; null
+  // when they all fit.
+  const [position, setPosition] = useState<{ left: number; width: number } | null>(null);
+  const measure = useCallback(() => {
+    const strip = reorder.containerRef.current;
+    if (!strip || strip.scrollWidth <= strip.clientWidth + 1) {
+      setPosition(null);
+      return;
+    }
+    setPosition({ left: strip.scrollLeft / strip.scrollWidth, width: strip.clientWidth / strip.scrollWidth });
+  }, [reorder.containerRef]);
+  useEffect(() => {
+    const strip = reorder.containerRef.current;
+    if (!strip) return;
+    // The wheel scrolls the tabs sideways (not passive: the page must not scroll).
+    const onWheel = (e: WheelEvent) => {
+      const delta = Math.abs(e.deltaX) > Math.abs(e.deltaY) ? e.deltaX : e.deltaY;
+      if (delta === 0 || strip.scrollWidth <= strip.clientWidth) return;
+      e.preventDefault();
+      strip.scrollLeft += delta;
+    };
+    strip.addEventListener('wheel', onWheel, { passive: false });
+    strip.addEventListener('scroll', measure);
+    const resized = typeof ResizeObserver === 'undefined' ? null : new ResizeObserver(measure);
+    resized?.observe(strip);
+    return () => {
+      strip.removeEventListener('wheel', onWheel);
+      strip.removeEventListener('scroll', measure);
+      resized?.disconnect();
+    };
+  }, [reorder.containerRef, measure]);
+
+  // The current tab stays in view when it changes or the strip grows, by
+  // scrolling the strip only (never the panel around it).
+  useLayoutEffect(() => {
+    const strip = reorder.containerRef.current;
+    const tab = Array.from(strip?.querySelectorAll<HTMLElement>('[data-tabid]') ?? []).find(
+      (el) => el.dataset.tabid === currentId,
+    );
+    if (!strip || !tab) return;
+    // The strip is the tabs' offset parent: these are scroll-independent.
+    const left = tab.offsetLeft;
+    const right = left + tab.offsetWidth;
+    if (left < strip.scrollLeft) strip.scrollLeft = left;
+    else if (right > strip.scrollLeft + strip.clientWidth) strip.scrollLeft = right - strip.clientWidth;
+    measure();
+  }, [currentId, tabs.length, measure]);
 
   useEffect(() => {
     if (!rename) return;
@@ -161,23 +209,33 @@ export function TabStrip<T extends StripTab>(props: TabStripProps<T>) {
 
   return (
     <div className={`ov-tabstrip ${props.className ?? ''}`}>
-      <div
-        ref={reorder.containerRef}
-        className="ov-tabstrip__tabs"
-        data-testid={`${tid}-tabstrip`}
-        {...reorder.containerHandlers}
-      >
-        {items}
-        <button
-          type="button"
-          className="ov-btn ov-tabstrip__add"
-          data-testid={`${tid}-tab-add`}
-          title={props.addTitle}
-          onClick={props.onAdd}
+      <div className="ov-tabstrip__scroller">
+        <div
+          ref={reorder.containerRef}
+          className="ov-tabstrip__tabs"
+          data-testid={`${tid}-tabstrip`}
+          {...reorder.containerHandlers}
         >
-          +
-        </button>
+          {items}
+        </div>
+        {position && (
+          <div
+            className="ov-tabstrip__position"
+            data-testid={`${tid}-tabstrip-position`}
+            style={{ left: `${position.left * 100}%`, width: `${position.width * 100}%` }}
+          />
+        )}
       </div>
+      {/* Outside the scrolling tabs, so it is always in view. */}
+      <button
+        type="button"
+        className="ov-btn ov-tabstrip__add"
+        data-testid={`${tid}-tab-add`}
+        title={props.addTitle}
+        onClick={props.onAdd}
+      >
+        +
+      </button>
       {props.tools && <div className="ov-tabstrip__tools">{props.tools}</div>}
       {drag &&
         createPortal(

@@ -25,15 +25,17 @@ export function popoverPlace(anchor: DOMRect, windowWidth: number, windowHeight:
 export interface TerminalIconPopoverProps {
   place: PopoverPlace;
   value: string;
-  /** The folder button: a press on it does not count as outside. */
-  folderButtonRef: RefObject<HTMLElement | null>;
+  /** The elements that open and close it (the folder button and the folder
+   *  label): a press on them does not count as outside, so their own
+   *  right-click toggles the popover instead of closing and reopening it. */
+  anchorRefs: readonly RefObject<HTMLElement | null>[];
   onChoose: (icon: string) => void;
   onClose: () => void;
 }
 
 export function TerminalIconPopover(props: TerminalIconPopoverProps) {
   const ref = useRef<HTMLDivElement>(null);
-  useOutsidePress(true, [ref, props.folderButtonRef], props.onClose);
+  useOutsidePress(true, [ref, ...props.anchorRefs], props.onClose);
   return createPortal(
     <div
       ref={ref}

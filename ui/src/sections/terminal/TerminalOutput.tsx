@@ -1,23 +1,34 @@
-// The terminal's output: one line per entry, kept scrolled to the end.
-import { useEffect, useRef } from 'react';
+// The terminal's output: one line per entry, kept scrolled to the end. Lines
+// are drawn in fixed chunks of CHUNK_LINES (by their place in the whole
+// output, so appending redraws only the last chunk and dropping old lines
+// only the first), and chunks out of view are skipped by the engine
+// (content-visibility), so a long output neither freezes the page nor grows
+// its work with every new command.
+import { memo, useEffect, useRef } from 'react';
 import { renderFolderIcon } from '../../folderIcons';
 import type { TerminalLine } from './terminalModel';
 
+export const CHUNK_LINES = 200;
+
 export interface TerminalOutputProps {
   lines: readonly TerminalLine[];
+  /** Older lines no longer kept. */
+  dropped: number;
   running: boolean;
   icon: string;
 }
 
-export function TerminalOutput({ lines, running, icon }: TerminalOutputProps) {
-  const ref = useRef<HTMLDivElement>(null);
-  useEffect(() => {
-    const el = ref.current;
-    if (el) el.scrollTop = el.scrollHeight;
-  }, [lines, running]);
+interface ChunkProps {
+  lines: readonly TerminalLine[];
+  icon: string;
+}
 
+const sameChunk = (a: ChunkProps, b: ChunkProps) =>
+  a.icon === b.icon && a.lines.length === b.lines.length && a.lines.every((line, i) => line === b.lines[i]);
+
+const OutputChunk = memo(function OutputChunk({ lines, icon }: ChunkProps) {
   return (
-    <div ref={ref} className="term-output" data-testid="terminal-output">
+    <div className="term-chunk">
       {lines.map((line, i) => (
         <div key={i} className={`term-line term-line--${line.type}`} data-testid="terminal-line" data-line-type={line.type}>
           {line.type === 'cwd' ? (
@@ -28,6 +39,40 @@ export function TerminalOutput({ lines, running, icon }: TerminalOutputProps) {
             line.text
           )}
         </div>
+      ))}
+    </div>
+  );
+}, sameChunk);
+
+/** The lines split at whole multiples of CHUNK_LINES of the whole output. */
+export function outputChunks(lines: readonly TerminalLine[], dropped: number): { index: number; lines: TerminalLine[] }[] {
+  const chunks: { index: number; lines: TerminalLine[] }[] = [];
+  let at = 0;
+  while (at < lines.length) {
+    const index = Math.floor((dropped + at) / CHUNK_LINES);
+    const end = Math.min(lines.length, (index + 1) * CHUNK_LINES - dropped);
+    chunks.push({ index, lines: lines.slice(at, end) });
+    at = end;
+  }
+  return chunks;
+}
+
+export function TerminalOutput({ lines, dropped, running, icon }: TerminalOutputProps) {
+  const ref = useRef<HTMLDivElement>(null);
+  useEffect(() => {
+    const el = ref.current;
+    if (el) el.scrollTop = el.scrollHeight;
+  }, [lines, running]);
+
+  return (
+    <div ref={ref} className="term-output" data-testid="terminal-output">
+      {dropped > 0 && (
+        <div className="term-line term-line--dropped" data-testid="terminal-dropped">
+          … {dropped} earlier {dropped === 1 ? 'line' : 'lines'} not kept
+        </div>
+      )}
+      {outputChunks(lines, dropped).map((chunk) => (
+        <OutputChunk key={chunk.index} lines={chunk.lines} icon={icon} />
       ))}
       {running && (
         <div className="term-line term-line--running" data-testid="terminal-running">

@@ -3,7 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { TerminalSection } from '../TerminalSection';
 import { deferred, flush, native } from '../testing/fakeNative';
 import { popoverPlace } from './TerminalIconPopover';
-import type { ShellCommandResult } from './terminalModel';
+import { LINE_LIMIT, type ShellCommandResult } from './terminalModel';
 
 vi.mock('../../native/core', async () => (await import('../testing/fakeNative')).coreModule);
 
@@ -90,6 +90,19 @@ describe('start probe', () => {
 });
 
 describe('running commands', () => {
+  it('shows the end of a huge output and says how much is not kept', async () => {
+    await mountReady();
+    type('yes | head -c 3000000');
+    await answer(1, { stdout: 'y\n'.repeat(1_500_000).slice(0, -1), cwd: '/home/u' });
+    const shown = lines();
+    expect(shown).toHaveLength(LINE_LIMIT);
+    expect(shown.every(([type, text]) => type === 'output' && text === 'y')).toBe(true);
+    expect(screen.getByTestId('terminal-dropped').textContent).toBe(`… ${1_500_002 - LINE_LIMIT} earlier lines not kept`);
+    expect(input().disabled).toBe(false);
+    type('clear');
+    expect(screen.queryByTestId('terminal-dropped')).toBeNull();
+  });
+
   it('shows the input line, output lines with blank ones, and non-blank error lines', async () => {
     await mountReady();
     type('  ls -a  ');
@@ -299,6 +312,29 @@ describe('folder and icon', () => {
     expect(screen.getByTestId('terminal-icon-popover')).toBeTruthy();
     fireEvent.mouseDown(screen.getByTestId('terminal-output'));
     expect(screen.queryByTestId('terminal-icon-popover')).toBeNull();
+  });
+
+  // A real right-click is a mouse press and then the context-menu event: on
+  // either anchor it toggles the popover, it never closes and reopens it.
+  it.each(['terminal-folder-button', 'terminal-cwd-label'])('a second right-click on %s closes the popover', async (id) => {
+    await mountReady();
+    const rightClick = () => {
+      fireEvent.mouseDown(screen.getByTestId(id), { button: 2 });
+      fireEvent.contextMenu(screen.getByTestId(id));
+    };
+    rightClick();
+    expect(screen.getByTestId('terminal-icon-popover')).toBeTruthy();
+    rightClick();
+    expect(screen.queryByTestId('terminal-icon-popover')).toBeNull();
+  });
+
+  it('titles the folder chooser for the working directory', async () => {
+    await mountReady();
+    fireEvent.click(screen.getByTestId('terminal-folder-button'));
+    await act(flush);
+    expect(native.callsOf('plugin:dialog|open')).toEqual([
+      { options: { directory: true, multiple: false, title: 'Select working directory' } },
+    ]);
   });
 
   it('draws folder lines without an icon for "📁:none"', async () => {

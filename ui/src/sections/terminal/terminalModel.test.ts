@@ -1,5 +1,11 @@
 import { describe, expect, it } from 'vitest';
+import { CHUNK_LINES, outputChunks } from './TerminalOutput';
 import {
+  LINE_LIMIT,
+  TEXT_LIMIT,
+  appendLines,
+  clearedLines,
+  newTerminalTab,
   dirLabel,
   errorText,
   historyDown,
@@ -104,5 +110,61 @@ describe('words and labels', () => {
   it('turns failures into text', () => {
     expect(errorText('No such file or directory (os error 2)')).toBe('No such file or directory (os error 2)');
     expect(errorText(new Error('boom'))).toBe('boom');
+  });
+});
+
+describe('output bounds', () => {
+  const out = (text: string) => ({ type: 'output' as const, text });
+  const tab = newTerminalTab('Terminal', '/home/u', 't1');
+
+  it('keeps everything within the bounds', () => {
+    const next = appendLines(tab, [out('a'), out('b')]);
+    expect(next.lines.map((l) => l.text)).toEqual(['/home/u', 'a', 'b']);
+    expect(next.dropped).toBe(0);
+    expect(tab.lines).toHaveLength(1); // the old record is untouched
+  });
+
+  it('drops the oldest lines past the line limit and counts them', () => {
+    const many = Array.from({ length: 3 * LINE_LIMIT }, (_, i) => out(String(i)));
+    const next = appendLines(tab, many);
+    expect(next.lines).toHaveLength(LINE_LIMIT);
+    expect(next.lines[0].text).toBe(String(2 * LINE_LIMIT));
+    expect(next.lines.at(-1)?.text).toBe(String(3 * LINE_LIMIT - 1));
+    expect(next.dropped).toBe(2 * LINE_LIMIT + 1); // the folder line went too
+    expect(appendLines(next, [out('x')]).dropped).toBe(2 * LINE_LIMIT + 2);
+  });
+
+  it('drops the oldest lines past the text limit; one giant line keeps its end', () => {
+    const half = 'h'.repeat(TEXT_LIMIT / 2 + 1);
+    const next = appendLines(tab, [out(half), out(half), out('end')]);
+    expect(next.lines.map((l) => l.text.length)).toEqual([half.length, 3]);
+    expect(next.dropped).toBe(2);
+    const giant = appendLines(tab, [out('x'.repeat(TEXT_LIMIT) + 'tail')]);
+    expect(giant.lines).toHaveLength(1);
+    expect(giant.lines[0].text).toHaveLength(TEXT_LIMIT);
+    expect(giant.lines[0].text.endsWith('tail')).toBe(true);
+  });
+
+  it('clearing starts the count over', () => {
+    const next = clearedLines(appendLines(tab, Array.from({ length: LINE_LIMIT + 5 }, () => out('y'))));
+    expect(next.lines).toEqual([{ type: 'cwd', text: '/home/u' }]);
+    expect(next.dropped).toBe(0);
+  });
+
+  it('splits the output into chunks at fixed places of the whole output', () => {
+    const lines = Array.from({ length: 450 }, (_, i) => out(String(i)));
+    expect(outputChunks(lines, 0).map((c) => [c.index, c.lines.length])).toEqual([
+      [0, CHUNK_LINES],
+      [1, CHUNK_LINES],
+      [2, 50],
+    ]);
+    // After 150 lines were dropped the first chunk is the rest of chunk 0.
+    const shifted = outputChunks(lines, 150);
+    expect(shifted.map((c) => [c.index, c.lines.length])).toEqual([
+      [0, 50],
+      [1, 200],
+      [2, 200],
+    ]);
+    expect(shifted[1].lines[0].text).toBe('50');
   });
 });

@@ -13,8 +13,10 @@ export interface TerminalTab {
   id: string;
   name: string;
   cwd: string;
-  /** Oldest first. */
+  /** Oldest first; at most LINE_LIMIT lines and TEXT_LIMIT characters. */
   lines: TerminalLine[];
+  /** How many older lines were dropped to stay within the bounds. */
+  dropped: number;
   /** Newest first, at most HISTORY_LIMIT. */
   history: string[];
   /** Position while walking the history with the arrow keys; -1 when not walking. */
@@ -42,8 +44,48 @@ export function terminalTabId(now: number = Date.now(), random: number = Math.ra
 }
 
 export function newTerminalTab(name: string, cwd: string, id: string = terminalTabId()): TerminalTab {
-  return { id, name, cwd, lines: [cwdLine(cwd)], history: [], historyIdx: -1 };
+  return { id, name, cwd, lines: [cwdLine(cwd)], dropped: 0, history: [], historyIdx: -1 };
 }
+
+/** What a tab keeps of its output: a command may print far more (the native
+ *  runner already keeps only the last 1 MiB of each output). */
+export const LINE_LIMIT = 5000;
+export const TEXT_LIMIT = 1 << 20;
+
+/**
+ * The tab with `added` after its lines, within the bounds: the oldest lines
+ * go first (counted in `dropped`); a single line longer than the whole bound
+ * keeps its end.
+ */
+export function appendLines(tab: TerminalTab, added: readonly TerminalLine[]): TerminalTab {
+  let dropped = tab.dropped;
+  const tail = added.length > LINE_LIMIT ? added.slice(added.length - LINE_LIMIT) : added;
+  dropped += added.length - tail.length;
+  let lines = [...tab.lines, ...tail];
+  if (lines.length > LINE_LIMIT) {
+    dropped += lines.length - LINE_LIMIT;
+    lines = lines.slice(lines.length - LINE_LIMIT);
+  }
+  let size = 0;
+  for (const line of lines) size += line.text.length;
+  let start = 0;
+  while (size > TEXT_LIMIT && start < lines.length - 1) {
+    size -= lines[start].text.length;
+    start += 1;
+  }
+  if (start > 0) {
+    dropped += start;
+    lines = lines.slice(start);
+  }
+  if (size > TEXT_LIMIT) {
+    const last = lines[lines.length - 1];
+    lines = [{ ...last, text: last.text.slice(last.text.length - TEXT_LIMIT) }];
+  }
+  return { ...tab, lines, dropped };
+}
+
+/** The tab's output back to one folder line. */
+export const clearedLines = (tab: TerminalTab): TerminalTab => ({ ...tab, lines: [cwdLine(tab.cwd)], dropped: 0 });
 
 /** The command in front; repeats are kept; the oldest drop out past the limit. */
 export const pushHistory = (history: readonly string[], command: string): string[] =>

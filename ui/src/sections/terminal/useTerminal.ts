@@ -6,6 +6,8 @@ import { closeTab, currentTab } from '../shared/tabList';
 import { nextTabName } from '../shared/tabNames';
 import {
   START_FOLDER,
+  appendLines,
+  clearedLines,
   START_PROBE,
   TAB_WORD,
   cwdLine,
@@ -53,7 +55,7 @@ export function useTerminal(runShell: RunShell) {
   // The start probe: the first tab takes the folder in the shell's own form.
   useEffect(() => {
     runShell(START_PROBE, START_FOLDER).then(
-      (answer) => setTabs((ts) => updateTab(ts, initial.id, (t) => ({ ...t, cwd: answer.cwd, lines: [cwdLine(answer.cwd)] }))),
+      (answer) => setTabs((ts) => updateTab(ts, initial.id, (t) => clearedLines({ ...t, cwd: answer.cwd }))),
       () => {
         // The first tab stays in the start folder.
       },
@@ -68,27 +70,22 @@ export function useTerminal(runShell: RunShell) {
     setInput('');
     setRunning(true);
     setTabs((ts) =>
-      updateTab(ts, tab.id, (t) => ({
-        ...t,
-        history: pushHistory(t.history, command),
-        historyIdx: -1,
-        lines: [...t.lines, inputLine(sentCwd, command)],
-      })),
+      updateTab(ts, tab.id, (t) =>
+        appendLines({ ...t, history: pushHistory(t.history, command), historyIdx: -1 }, [inputLine(sentCwd, command)]),
+      ),
     );
     if (isClearCommand(command)) {
-      setTabs((ts) => updateTab(ts, tab.id, (t) => ({ ...t, lines: [cwdLine(t.cwd)] })));
+      setTabs((ts) => updateTab(ts, tab.id, clearedLines));
       setRunning(false);
       return;
     }
     runShell(command, sentCwd).then(
       (answer) => {
-        setTabs((ts) =>
-          updateTab(ts, tab.id, (t) => ({ ...t, cwd: answer.cwd, lines: [...t.lines, ...resultLines(answer, sentCwd)] })),
-        );
+        setTabs((ts) => updateTab(ts, tab.id, (t) => appendLines({ ...t, cwd: answer.cwd }, resultLines(answer, sentCwd))));
         setRunning(false);
       },
       (error) => {
-        setTabs((ts) => updateTab(ts, tab.id, (t) => ({ ...t, lines: [...t.lines, { type: 'error', text: errorText(error) }] })));
+        setTabs((ts) => updateTab(ts, tab.id, (t) => appendLines(t, [{ type: 'error', text: errorText(error) }])));
         setRunning(false);
       },
     );
@@ -134,13 +131,13 @@ export function useTerminal(runShell: RunShell) {
   const changeFolder = (folder: string) => {
     const tab = newestCurrent();
     if (!tab) return;
-    setTabs((ts) => updateTab(ts, tab.id, (t) => ({ ...t, cwd: folder, lines: [...t.lines, cwdLine(folder)] })));
+    setTabs((ts) => updateTab(ts, tab.id, (t) => appendLines({ ...t, cwd: folder }, [cwdLine(folder)])));
   };
 
   const clearOutput = () => {
     const tab = newestCurrent();
     if (!tab) return;
-    setTabs((ts) => updateTab(ts, tab.id, (t) => ({ ...t, lines: [cwdLine(t.cwd)] })));
+    setTabs((ts) => updateTab(ts, tab.id, clearedLines));
   };
 
   return {

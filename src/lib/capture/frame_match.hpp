@@ -1,0 +1,78 @@
+// How two frames of a scroll capture relate: whether the page stood still,
+// how far its content moved, which rows at the top and bottom stay fixed
+// (sticky headers, footers, tool bars), and which small areas change by
+// themselves (spinners, carets, video) and so are no page content.
+#pragma once
+
+#include <cstdint>
+#include <limits>
+#include <utility>
+#include <vector>
+
+#include "image/rgba_image.hpp"
+
+namespace orvanta::capture {
+
+inline constexpr uint32_t kTile = 16;          // side of the tiles that changes are counted in
+inline constexpr uint32_t kMinMatchHeight = 200;  // lower frames are never matched
+inline constexpr uint32_t kMinOverlap = 80;    // rows two matched frames share at least
+inline constexpr double kMaxNeedleScore = 14.0;
+inline constexpr double kMaxFullScore = 6.0;
+// Printed where a score was not computed.
+inline constexpr double kNoScore = std::numeric_limits<double>::max();
+
+// The tiles of a frame whose pixels change by themselves. A tile seen
+// changing is marked with its eight neighbours, so anti-aliased edges of
+// the moving thing are covered too.
+class PatchMask {
+public:
+    PatchMask() = default;
+    PatchMask(uint32_t width, uint32_t height);
+
+    bool empty() const { return count_ == 0; }
+    uint32_t width() const { return width_; }
+    uint32_t height() const { return height_; }
+    void mark(uint32_t tile_x, uint32_t tile_y);
+    bool covers_tile(uint32_t tile_x, uint32_t tile_y) const;
+    bool covers(uint32_t x, uint32_t y) const { return covers_tile(x / kTile, y / kTile); }
+    // The masked columns of pixel row y as [from, to) runs, left to right.
+    const std::vector<std::pair<uint32_t, uint32_t>>& runs(uint32_t y) const;
+
+private:
+    uint32_t width_ = 0, height_ = 0, tiles_x_ = 0, tiles_y_ = 0, count_ = 0;
+    std::vector<uint8_t> tiles_;
+    std::vector<std::vector<std::pair<uint32_t, uint32_t>>> runs_;  // per tile row
+};
+
+// Two frames at the same place: which tiles differ (outside the mask), and
+// whether so few do that the page stood still and only something small
+// changed by itself.
+struct StillCheck {
+    bool still = false;
+    std::vector<std::pair<uint32_t, uint32_t>> changed;  // tiles (x, y) that differ
+};
+StillCheck compare_still(const image::RgbaImage& a, const image::RgbaImage& b, const PatchMask& mask);
+
+// The outcome of matching a newer frame against an older one.
+struct PairMatch {
+    enum Kind {
+        Unchanged,  // the page did not move (small self-changing areas aside)
+        Moved,      // the content moved up by `shift` rows
+        Skipped,    // no shift passed the match guards
+        Rejected,   // the best shift failed the check over the whole overlap
+    } kind = Skipped;
+    uint32_t shift = 0;
+    double needle = kNoScore;  // mean colour difference per sample of the most detailed band
+    double full = kNoScore;    // the same over the whole overlap, changing tiles left out
+    uint32_t top_band = 0;     // leading rows equal in both frames
+    uint32_t bottom_band = 0;  // trailing rows equal in both frames
+    std::vector<std::pair<uint32_t, uint32_t>> changed;  // Unchanged: the tiles that changed by themselves
+};
+
+// Finds every shift from 1 to the content height less kMinOverlap rows. The
+// content is the frame without its fixed bands; tiles in `mask` take no part.
+// A shift is taken only when it is clearly the best one, its most detailed
+// band and its overlap both match, and the overlap has detail.
+PairMatch match_frames(const image::RgbaImage& older, const image::RgbaImage& newer, const PatchMask& mask);
+
+}  // namespace orvanta::capture

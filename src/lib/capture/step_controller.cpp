@@ -1,0 +1,83 @@
+#include "capture/step_controller.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace orvanta::capture {
+
+namespace {
+
+// A step aims at half the content and never beyond this share of the
+// largest shift the matcher finds.
+constexpr double kTargetShare = 0.5;
+constexpr double kLimitShare = 0.85;
+
+}  // namespace
+
+StepController::StepController(uint32_t region_rows, double first_guess)
+    : rows_(region_rows), content_(region_rows), px_per_click_(first_guess > 0 ? first_guess : 50.0) {}
+
+uint32_t StepController::sized_clicks() const {
+    const double limit = content_ > kMinOverlap ? double(content_ - kMinOverlap) * kLimitShare : 1.0;
+    const double target = std::min(double(content_) * kTargetShare, limit);
+    double n = std::round(target / px_per_click_);
+    n = std::min(n, std::floor(limit / px_per_click_));
+    return uint32_t(std::clamp(n, 1.0, 1000.0));
+}
+
+StepAction StepController::observe(const PairMatch& m) {
+    const uint32_t n = clicks_;
+    away_ += n;
+    switch (m.kind) {
+        case PairMatch::Moved: {
+            const double measured = double(m.shift) / n;
+            // A short move is taken at half weight: near the end of the page
+            // the content moves less than the clicks asked for.
+            if (!learned_ || measured >= px_per_click_) px_per_click_ = measured;
+            else px_per_click_ = (px_per_click_ + measured) / 2;
+            learned_ = true;
+            // Fixed bands (a sticky header or footer) take no part in
+            // matching: the steps are sized on what is left.
+            const uint64_t bands = uint64_t(m.top_band) + m.bottom_band;
+            if (bands + 2 * kMinOverlap < rows_) content_ = rows_ - uint32_t(bands);
+            retries_ = 0;
+            still_ = 0;
+            away_ = 0;
+            clicks_ = sized_clicks();
+            return {StepAction::Keep};
+        }
+        case PairMatch::Unchanged:
+            retries_ = 0;
+            away_ = 0;  // the page shows what the last frame taken shows
+            if (++still_ >= kStillFramesAtBottom) return {StepAction::Bottom};
+            return {StepAction::Drop};
+        case PairMatch::Skipped:
+        case PairMatch::Rejected:
+            break;
+    }
+    // No match: most likely the clicks moved the content past what can be
+    // matched. One click moves at least what the largest findable shift over
+    // n clicks would have been.
+    const double limit = content_ > kMinOverlap ? double(content_ - kMinOverlap) : 1.0;
+    if (n > 1 && retries_ < kMaxRetries) {
+        ++retries_;
+        px_per_click_ = std::max(px_per_click_, limit / n);
+        clicks_ = std::min(n - 1, std::max(1u, std::min(sized_clicks(), n / 2)));
+        // Back to where the last frame was taken: every click since then.
+        StepAction retry{StepAction::Retry, away_};
+        away_ = 0;
+        return retry;
+    }
+    retries_ = 0;
+    still_ = 0;
+    away_ = 0;
+    // One click already moves past what can be matched: go on a click a time.
+    if (n == 1) px_per_click_ = std::max(px_per_click_, limit);
+    const double moved = n * px_per_click_;
+    StepAction gap{StepAction::KeepAfterGap};
+    gap.missing = learned_ && moved > content_ ? uint32_t(std::lround(moved - content_)) : 0;
+    clicks_ = sized_clicks();
+    return gap;
+}
+
+}  // namespace orvanta::capture

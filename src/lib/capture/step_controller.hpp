@@ -1,0 +1,61 @@
+// Closed-loop scrolling. A wheel click moves the content by an amount each
+// program chooses (about 40 px in a PDF viewer, 90 px in GTK and WebKit
+// views, five lines in a terminal), so the scroll worker learns it from a
+// first small step and sizes every later step from what the clicks did: the
+// content should move about half the region, well inside what the matcher
+// can find. A step whose frame does not match is scrolled back and tried
+// again with fewer clicks; only a one-click step that still fails leaves a
+// gap.
+#pragma once
+
+#include <cstdint>
+
+#include "capture/frame_match.hpp"
+
+namespace orvanta::capture {
+
+struct StepAction {
+    enum Kind {
+        Keep,          // take the frame at its shift
+        Drop,          // the page did not move: leave the frame out
+        Retry,         // scroll back up `back_clicks` (to the last frame taken), then step again with clicks()
+        KeepAfterGap,  // take the frame below the last one; about `missing` rows are lost (0: unknown)
+        Bottom,        // the page stood still three times: the end
+    } kind = Drop;
+    uint32_t back_clicks = 0;
+    uint32_t missing = 0;
+};
+
+class StepController {
+public:
+    static constexpr uint32_t kStillFramesAtBottom = 3;
+    static constexpr uint32_t kMaxRetries = 4;
+
+    // `region_rows`: the height of the frames; `first_guess`: pixels a click
+    // is taken to move before anything is measured.
+    StepController(uint32_t region_rows, double first_guess);
+
+    // Clicks down of the next step.
+    uint32_t clicks() const { return clicks_; }
+    double px_per_click() const { return px_per_click_; }
+    bool learned() const { return learned_; }
+    uint32_t still_frames() const { return still_; }
+
+    // What the step of clicks() showed, the new frame against the last one
+    // taken; answers what to do with it and sets the next step.
+    StepAction observe(const PairMatch& m);
+
+private:
+    uint32_t sized_clicks() const;
+
+    uint32_t rows_;
+    uint32_t content_;  // rows that take part in matching (the region less its fixed bands)
+    double px_per_click_;
+    bool learned_ = false;
+    uint32_t clicks_ = 1;  // the first step is one click
+    uint32_t retries_ = 0;
+    uint32_t still_ = 0;
+    uint32_t away_ = 0;  // clicks down since the page last showed the last frame taken
+};
+
+}  // namespace orvanta::capture

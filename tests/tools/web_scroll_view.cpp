@@ -1,0 +1,135 @@
+// A real WebKitGTK web view to scroll: a page holding a known tall picture,
+// optionally with a `position: fixed` header (another known picture) and a
+// fixed spinner that turns all the time.
+//   web_scroll_view <x> <y> <width> <view height> <page height> <folder>
+//                   [--header <rows>] [--spinner <x> <y>] [--smooth on|off]
+//   web_scroll_view <width> <height> <salt> --dump <file>
+// The page and its pictures are written into <folder> and loaded from there.
+// Once the pictures are decoded and drawn it prints "ready <x> <y>": where the
+// web view's top-left corner is on the screen (root pixels); "offset <n>" as
+// the page scrolls. The dump form writes a picture (salt 0 the page, 1 the
+// header) as "P6" PPM.
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "known_page.hpp"
+
+namespace {
+
+GtkWidget* view = nullptr;
+bool announced = false;
+
+bool save_png(const std::string& path, int w, int h, uint32_t salt) {
+    auto pixels = known_page::picture(w, h, salt);
+    GdkPixbuf* pixbuf =
+        gdk_pixbuf_new_from_data(pixels.data(), GDK_COLORSPACE_RGB, FALSE, 8, w, h, w * 3, nullptr, nullptr);
+    bool ok = gdk_pixbuf_save(pixbuf, path.c_str(), "png", nullptr, "compression", "1", nullptr);
+    g_object_unref(pixbuf);
+    return ok;
+}
+
+// Prints where the view's corner is on the screen once it stays put (the
+// window manager may still be placing the window).
+gboolean announce(gpointer) {
+    static int last_x = -1, last_y = -1;
+    GtkWidget* top = gtk_widget_get_toplevel(view);
+    int wx = 0, wy = 0, ox = 0, oy = 0;
+    gtk_widget_translate_coordinates(view, top, 0, 0, &wx, &wy);
+    gdk_window_get_origin(gtk_widget_get_window(top), &ox, &oy);
+    if (ox + wx != last_x || oy + wy != last_y) {
+        last_x = ox + wx, last_y = oy + wy;
+        return G_SOURCE_CONTINUE;
+    }
+    std::printf("ready %d %d\n", last_x, last_y);
+    std::fflush(stdout);
+    return G_SOURCE_REMOVE;
+}
+
+void on_title(WebKitWebView* web, GParamSpec*, gpointer) {
+    const char* title = webkit_web_view_get_title(web);
+    if (!title) return;
+    if (!announced && std::strcmp(title, "ready") == 0) {
+        announced = true;
+        g_timeout_add(200, announce, nullptr);
+    } else if (std::strncmp(title, "offset ", 7) == 0) {
+        std::printf("%s\n", title);
+    }
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 6 && std::strcmp(argv[4], "--dump") == 0)
+        return known_page::dump_ppm(argv[5], std::atoi(argv[1]), std::atoi(argv[2]), uint32_t(std::atoi(argv[3])))
+                   ? 0
+                   : 1;
+    if (argc < 7) {
+        std::fprintf(stderr,
+                     "usage: web_scroll_view <x> <y> <width> <view height> <page height> <folder> [--header <rows>] "
+                     "[--spinner <x> <y>] [--smooth on|off]\n");
+        return 2;
+    }
+    int x = std::atoi(argv[1]), y = std::atoi(argv[2]), w = std::atoi(argv[3]), h = std::atoi(argv[4]);
+    int page_h = std::atoi(argv[5]);
+    std::string folder = argv[6];
+    int header = 0, spin_x = -1, spin_y = -1;
+    bool smooth = true;
+    for (int i = 7; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--header") == 0 && i + 1 < argc) header = std::atoi(argv[++i]);
+        else if (std::strcmp(argv[i], "--spinner") == 0 && i + 2 < argc) spin_x = std::atoi(argv[++i]), spin_y = std::atoi(argv[++i]);
+        else if (std::strcmp(argv[i], "--smooth") == 0 && i + 1 < argc) smooth = std::strcmp(argv[++i], "off") != 0;
+    }
+
+    g_set_prgname("web_scroll_view");  // WM_CLASS "web_scroll_view", "WebScrollView"
+    gdk_set_program_class("WebScrollView");
+    gtk_init(&argc, &argv);
+    if (!save_png(folder + "/page.png", w, page_h, 0) || (header && !save_png(folder + "/header.png", w, header, 1)))
+        return 1;
+    std::string html =
+        "<!doctype html><html><head><meta charset=utf-8><style>"
+        "html,body{margin:0;padding:0;background:#fff;overflow-x:hidden}"
+        "img{display:block}"
+        "#header{position:fixed;left:0;top:0;z-index:2}"
+        "#spinner{position:fixed;width:40px;height:40px;z-index:3;"
+        "background:conic-gradient(#e11,#ee1,#1e1,#1ee,#11e,#e1e,#e11);border-radius:50%;"
+        "animation:turn .7s linear infinite}"
+        "@keyframes turn{to{transform:rotate(360deg)}}"
+        "</style></head><body style='padding-top:" + std::to_string(header) + "px'>";
+    if (header) html += "<img id=header src=header.png width=" + std::to_string(w) + " height=" + std::to_string(header) + ">";
+    html += "<img id=page src=page.png width=" + std::to_string(w) + " height=" + std::to_string(page_h) + ">";
+    if (spin_x >= 0)
+        html += "<div id=spinner style='left:" + std::to_string(spin_x) + "px;top:" + std::to_string(spin_y) + "px'></div>";
+    html +=
+        "<script>"
+        "Promise.all([...document.images].map(i=>i.decode())).then(()=>"
+        "requestAnimationFrame(()=>requestAnimationFrame(()=>{document.title='ready'})));"
+        "addEventListener('scroll',()=>{document.title='offset '+scrollY});"
+        "</script></body></html>";
+    std::string page = folder + "/page.html";
+    if (!g_file_set_contents(page.c_str(), html.c_str(), gssize(html.size()), nullptr)) return 1;
+
+    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_title(GTK_WINDOW(window), "Web scroll view");
+    gtk_window_set_default_size(GTK_WINDOW(window), w + 20, h);
+    gtk_window_set_resizable(GTK_WINDOW(window), FALSE);
+    gtk_window_move(GTK_WINDOW(window), x, y);
+    view = webkit_web_view_new();
+    WebKitSettings* settings = webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view));
+    webkit_settings_set_enable_smooth_scrolling(settings, smooth);
+    webkit_settings_set_allow_file_access_from_file_urls(settings, TRUE);
+    gtk_container_add(GTK_CONTAINER(window), view);
+    g_signal_connect(view, "notify::title", G_CALLBACK(on_title), nullptr);
+    g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+    gtk_widget_show_all(window);
+    gchar* uri = g_filename_to_uri(page.c_str(), nullptr, nullptr);
+    webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), uri);
+    g_free(uri);
+    gtk_main();
+    return 0;
+}
