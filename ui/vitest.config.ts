@@ -7,5 +7,8 @@ export default defineConfig({
     environment: 'jsdom',
     include: ['src/**/*.test.ts', 'src/**/*.test.tsx'],
     setupFiles: ['src/testSetup.ts'],
+    // The panel's tests render all of it; on two loaded cores one takes
+    // seconds, so the limit is generous.
+    testTimeout: 30_000,
   },
 });

@@ -19,9 +19,20 @@ afterEach(() => {
   vi.clearAllMocks();
 });
 
-/** Lets the answers of the stand-in native side arrive without moving the clock. */
-async function settle() {
-  for (let i = 0; i < 10; i++) await act(() => vi.advanceTimersByTimeAsync(0));
+// Taken before any test fakes the timers.
+const realTimeout = globalThis.setTimeout;
+
+/**
+ * Lets the answers of the stand-in native side arrive, until `done` holds,
+ * without moving the clock. Their bodies are read on the real event loop,
+ * which a loaded machine turns later.
+ */
+async function settle(done: () => boolean = () => true) {
+  for (let turn = 0; turn < 10 || !done(); turn++) {
+    if (turn > 20_000) throw new Error('the stand-in native side did not answer');
+    await act(() => vi.advanceTimersByTimeAsync(0));
+    await new Promise((resolve) => realTimeout(resolve, 1));
+  }
 }
 
 async function advance(ms: number) {
@@ -70,7 +81,7 @@ describe('saving the record', () => {
     vi.useFakeTimers();
     const native = fakeNative({ ...storeHandlers({}), 'plugin:store|set': () => null, 'plugin:store|save': () => null });
     const { result } = renderHook(() => useAppData());
-    await settle();
+    await settle(() => result.current.loaded);
     expect(result.current.loaded).toBe(true);
 
     act(() => result.current.update({ themeId: 'classic' }));
@@ -79,7 +90,7 @@ describe('saving the record', () => {
     await advance(799);
     expect(native.named('plugin:store|set')).toHaveLength(0);
     await advance(1);
-    await settle();
+    await settle(() => native.named('plugin:store|save').length > 0);
     expect(native.named('plugin:store|set').map((c) => (c.args.value as { themeId: string }).themeId)).toEqual(['matrix']);
     expect(native.named('plugin:store|save')).toHaveLength(1);
   });
@@ -89,8 +100,9 @@ describe('message lines', () => {
   const toast = () => document.querySelector('.toast');
   const strip = () => document.querySelector('.status-strip');
 
-  /** Shown now, still shown 1 ms before `ms`, gone at `ms`. */
+  /** Shown once the answers are in, still shown 1 ms before `ms`, gone at `ms`. */
   async function expectShownFor(line: () => Element | null, text: string, ms: number, role: 'status' | 'alert') {
+    await settle(() => line()?.textContent === text);
     expect(line()?.textContent).toBe(text);
     expect(line()?.getAttribute('role')).toBe(role);
     await advance(ms - 1);
@@ -139,7 +151,7 @@ describe('message lines', () => {
     vi.spyOn(console, 'error').mockImplementation(() => {});
     await started({ pouchels: [SHOTS], activePouchelId: 'p1' }, { save_image_unique: answer });
     emit('instant-file-capture', { mode: 'fullscreen', pngBase64: 'AAAA' });
-    await settle();
+    await settle(() => screen.queryByPlaceholderText('Filename') !== null);
     fireEvent.change(screen.getByPlaceholderText('Filename'), { target: { value: 'shot' } });
     fireEvent.click(screen.getByRole('button', { name: 'Save' }));
     await settle();
@@ -163,11 +175,11 @@ describe('message lines', () => {
       { get_clipboard_image: () => 'iVBOR', save_image_to_folder: answer },
     );
     fireEvent.keyDown(document.body, { key: 'v', ctrlKey: true });
-    await settle();
+    await settle(() => screen.queryByPlaceholderText('filename') !== null);
     const input = screen.getByPlaceholderText('filename');
     fireEvent.change(input, { target: { value: 'plan' } });
     fireEvent.keyDown(input, { key: 'Enter' });
-    await settle();
+    await settle(() => strip()?.textContent === text);
     if (role === 'alert') expect(strip()!.className).toContain('status-strip--error');
     await expectShownFor(strip, text, ms, role);
   });
