@@ -62,7 +62,10 @@ if ! node_fits || [ -d "$here/.tools/node" ]; then
   . "$here/scripts/tools-path.sh"
   if ! node_fits; then
     echo "install-deps: npm did not install the Node.js package for this machine ($(uname -m)) into .tools/node." >&2
-    echo "install-deps: its reason (often the network or a certificate) shows with: (cd .tools/node && npm ci --loglevel verbose)" >&2
+    # npm keeps quiet about an optional package it could not fetch; asking the
+    # registry once shows why (often the network or a certificate).
+    echo "install-deps: the registry answers:" >&2
+    (cd "$tools_node" && npm ping 2>&1 | sed 's/^/  /' >&2) || true
     exit 1
   fi
 fi
