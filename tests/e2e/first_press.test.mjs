@@ -1,4 +1,5 @@
-// The first capture key, pressed the moment the panel is up, is handled. In a
+// The first capture key, pressed the moment the panel is up, is handled and
+// opens the selector (the capture page may still be loading then). In a
 // fresh X server the first XTest key makes the server announce a keyboard
 // mapping change (another keyboard device starts typing) just as the page's
 // bindings have been put in place; each case has an X server of its own so
@@ -27,5 +28,10 @@ for (const screen of ['1920x1080x24', '3840x2160x24']) {
       what: 'the press to reach the handler',
     });
     await waitFor(() => findWindow('Orvanta Capture')?.mapped, { what: 'the capture window' });
+    // The capture page got the capture: it shows the selector on the frozen screen.
+    await program.use('capture');
+    await waitFor(async () => (await program.session.findAll('[data-part="region-selector"]')).length === 1, {
+      what: 'the region selector',
+    });
   });
 }

@@ -1,6 +1,7 @@
 #include "capture/native_capture.hpp"
 
 #include <chrono>
+#include <thread>
 
 #include <fmt/format.h>
 
@@ -23,6 +24,10 @@ using Clock = std::chrono::steady_clock;
 
 // How long the panel may take to leave the screen before a grab goes ahead.
 constexpr int kPanelHideWaitMs = 700;
+
+// How long a capture waits for the capture page to load (a press right after
+// start, on a loaded machine).
+constexpr auto kCapturePageWait = std::chrono::seconds(30);
 
 // For the length of a grab: while the panel may show the naming dialog of an
 // earlier instant capture, the panel is taken off the screen, so neither it
@@ -271,7 +276,22 @@ Result<framework::Window> require_main_window(const framework::App& app) {
 Result<framework::Window> require_capture_window(const framework::App& app) {
     auto capture = app.window("capture");
     if (!capture) return error("capture window not found");
-    return *capture;
+    // A press right after start can come before the capture page has loaded
+    // and subscribed: "capture-show" sent then would be lost, and the window
+    // would show an empty page. So the capture waits for the page.
+    auto until = Clock::now() + kCapturePageWait;
+    bool said = false;
+    for (;;) {
+        auto show = capture->listens(kCaptureShow);
+        if (!show) return Error{show.error()};
+        auto ready = capture->listens(kCaptureReady);
+        if (!ready) return Error{ready.error()};
+        if (*show && *ready) return *capture;
+        if (Clock::now() >= until) return error("the capture page did not load");
+        if (!said) write_stderr("[capture] waiting for the capture page to load\n");
+        said = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
 }
 
 void native_capture(const framework::App& app, const std::string& kind, const std::string& stop_label, bool instant) {

@@ -337,4 +337,11 @@ Status Window::emit(std::string_view event, const Json& payload) const {
     return App().emit(event, payload);
 }
 
+Result<bool> Window::listens(std::string_view event) const {
+    return on_window(label_, [event](WindowState& s) -> Result<bool> {
+        auto it = s.listeners.find(event);
+        return it != s.listeners.end() && !it->second.empty();
+    });
+}
+
 }  // namespace orvanta::framework

@@ -96,6 +96,10 @@ public:
     // Emits an event through this window: every listening page receives it.
     Status emit(std::string_view event, const Json& payload) const;
 
+    // Whether this window's page has subscribed to `event` (an event sent
+    // before that is not delivered to it).
+    Result<bool> listens(std::string_view event) const;
+
 private:
     std::string label_;
 };
