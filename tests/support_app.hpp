@@ -16,6 +16,7 @@
 #include "capture/capture_state.hpp"
 #include "capture/shortcut_handler.hpp"
 #include "framework/app.hpp"
+#include "framework/core.hpp"
 #include "framework/plugins/global_shortcut_plugin.hpp"
 #include "platform/x11/xlib.hpp"
 #include "temp_folder.hpp"
@@ -95,6 +96,16 @@ inline int run_test_app(std::function<void(framework::App&)> body,
     auto app = builder.build(test_context());
     if (!app) return 2;
     return app->run();
+}
+
+// Subscribes the page of the window `label` to `events`, as its script does
+// once it has loaded (a capture waits for the capture page's subscriptions).
+// On the main thread.
+inline void listen_as_page(const std::string& label, std::initializer_list<const char*> events) {
+    auto* c = framework::core();
+    auto state = c ? c->find(label) : nullptr;
+    if (!state) return;
+    for (const char* event : events) state->listeners[event].insert(c->next_listener_id++);
 }
 
 // Runs the loop until `done` holds or the timeout passes.

@@ -147,6 +147,23 @@ TEST(NativeCapture, KindsStylesAndDataCommands) {
         test_support::spin_until([] { return false; }, 200);
         pattern.paint();
 
+        // A press before the capture page has subscribed (right after start)
+        // waits for the page, then shows it the capture.
+        events.clear();
+        std::atomic<bool> waited{false};
+        set_flag(CAPTURE_ACTIVE, true);
+        app.tasks().post([&] {
+            native_capture(app, "region", "⌃⌥1", false);
+            waited = true;
+        });
+        test_support::spin_until([] { return false; }, 300);
+        EXPECT_FALSE(waited.load());
+        EXPECT_TRUE(names().empty());
+        test_support::listen_as_page("capture", {"capture-show", "capture-ready", "capture-error"});
+        ASSERT_TRUE(test_support::spin_until([&] { return waited.load(); }, 20000));
+        test_support::spin_until([] { return false; }, 200);
+        EXPECT_EQ(names(), (std::vector<std::string>{"capture-show", "capture-ready"}));
+
         // Region, editor style: the whole display, frozen for the selector.
         run_capture(app, "region", false);
         EXPECT_EQ(names(), (std::vector<std::string>{"capture-show", "capture-ready"}));
