@@ -1,19 +1,29 @@
 // What the X screen really shows of the panel, grabbed from the root window
 // (not a page's own rendering): tooltips drawn in the page that take no
 // clicks, no hover left on the collapsed strip, and the tab strip's marks.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import fs from 'node:fs';
-import { makeTempDir, sleep, startProgram, waitFor } from './lib/program.mjs';
-import { focusPanel, glide, moveTo, pointerClick, screenPoint, seedRecord, texts, waitForElements, waitForRecord } from './lib/panel.mjs';
+import { makeTempDir, programFor, waitFor } from './lib/program.mjs';
+import {
+  focusPanel,
+  glide,
+  moveTo,
+  pointerClick,
+  screenPoint,
+  seedRecord,
+  texts,
+  transitionsSettled,
+  waitForElements,
+  waitForRecord,
+} from './lib/panel.mjs';
 import { screenPixels } from './lib/screen.mjs';
 import { findWindow, run } from './lib/x11.mjs';
 
 let program;
-let dataHome;
 
-before(async () => {
-  dataHome = makeTempDir('orvanta-drawing-');
+/** A program of the test's own with three notes, the third one current. */
+async function start(t) {
+  const dataHome = makeTempDir('orvanta-drawing-');
   seedRecord(dataHome, {
     scratchpadTabs: [
       { id: 'a', name: 'Note', content: '' },
@@ -22,14 +32,10 @@ before(async () => {
     ],
     activeScratchpadTabId: 'c',
   });
-  program = await startProgram({ dataHome });
+  program = await programFor(t, { dataHome });
   await waitForElements(program, '[data-testid=note-tab]', 3);
   await focusPanel(program);
-});
-after(async () => {
-  await program?.stop();
-  fs.rmSync(dataHome, { recursive: true, force: true });
-});
+}
 
 /** Override-redirect windows on screen (tooltips, menus), as "WxH+X+Y". */
 function popups() {
@@ -45,7 +51,8 @@ function popups() {
   });
 }
 
-test('tooltips are drawn in the page and take no click: "Reset" under the Settings tooltip works', async () => {
+test('tooltips are drawn in the page and take no click: "Reset" under the Settings tooltip works', async (t) => {
+  await start(t);
   await pointerClick(program, '[data-testid=settings-button]');
   await waitForElements(program, '.settings-menu', 1);
   await pointerClick(program, '[title=Larger]');
@@ -54,8 +61,7 @@ test('tooltips are drawn in the page and take no click: "Reset" under the Settin
   // Back over the gear until its tooltip shows, then straight down to "Reset".
   const gear = await screenPoint(program, '[data-testid=settings-button]');
   await glide(await screenPoint(program, '[title=Larger]'), gear);
-  await sleep(1500);
-  assert.deepEqual(await texts(program, '[role=tooltip]'), ['Settings']);
+  await waitFor(async () => (await texts(program, '[role=tooltip]')).join('|') === 'Settings', { what: 'the Settings tooltip' });
   assert.deepEqual(popups(), [], 'no tooltip window of its own');
   const reset = await screenPoint(program, '[title="Reset to default (15px)"]');
   await glide(gear, reset, 6);
@@ -66,38 +72,53 @@ test('tooltips are drawn in the page and take no click: "Reset" under the Settin
   await waitForElements(program, '.settings-menu', 0);
 });
 
-test('a strip collapsed from under a resting pointer is not drawn as hovered', async () => {
+test('a strip collapsed from under a resting pointer is not drawn as hovered', async (t) => {
+  await start(t);
   await moveTo(await screenPoint(program, '.panel-title'));
-  await sleep(300);
+  await waitFor(() => program.session.execute("return document.querySelector('.panel-title').matches(':hover')"), {
+    what: 'the pointer resting on the title',
+  });
   run('xdotool', ['key', '--clearmodifiers', 'shift+Escape']);
   await waitForElements(program, '[data-testid=collapsed-bar]', 1);
   const strip = await waitFor(() => {
     const w = findWindow('Orvanta');
     return w?.mapped && w.width === 20 ? w : null;
   }, { what: 'the strip' });
-  await sleep(500);
+  await transitionsSettled(program);
   assert.equal(await program.session.execute(`return document.querySelector('.collapsed-bar').matches(':hover')`), false);
   // The strip's plain title-bar colour, without the accent glow of a hover.
   const shot = await screenPixels(program, { x: strip.x, y: strip.y + 100, w: strip.width, h: 20 });
   const [r, g, b] = shot.at(10, 10);
   assert.ok(g - Math.max(r, b) < 8, `no green glow in the strip (${r},${g},${b})`);
-  run('xdotool', ['key', '--clearmodifiers', 'shift+Escape']);
-  await waitForElements(program, '.panel-header', 1);
 });
 
-test('the tab strip: the current tab\'s accent line is drawn and nothing crosses the tabs', async () => {
-  await sleep(400);
+test('the tab strip: the current tab\'s accent line is drawn and nothing crosses the tabs', async (t) => {
+  await start(t);
   run('xdotool', ['mousemove', '100', '500']);
-  const [left, top, width, height] = await program.session.execute(
-    `const r = document.querySelector('[data-testid=note-tab][data-current=true]').getBoundingClientRect();
-     return [r.left, r.top, r.width, r.height];`,
-  );
-  const w = findWindow('Orvanta');
-  const shot = await screenPixels(program, { x: w.x + Math.ceil(left), y: w.y + Math.round(top), w: Math.floor(width), h: Math.round(height) });
+  await transitionsSettled(program);
   const accent = [0x39, 0xff, 0x14].join(',');
   const border = [0x2a, 0x2a, 0x35].join(',');
-  const column = [...Array(shot.height).keys()].map((y) => shot.at(Math.floor(shot.width / 2), y).join(','));
-  const lower = column.slice(-6);
-  assert.ok(lower.slice(-3).includes(accent), `the accent line along the current tab's bottom: ${lower.join(' | ')}`);
+  // The lowest rows of the current tab as the screen shows them, once the
+  // page has drawn its frame there.
+  let lower = [];
+  try {
+    await waitFor(
+      async () => {
+        const [left, top, width, height] = await program.session.execute(
+          `const r = document.querySelector('[data-testid=note-tab][data-current=true]').getBoundingClientRect();
+           return [r.left, r.top, r.width, r.height];`,
+        );
+        const w = findWindow('Orvanta');
+        const shot = await screenPixels(program, { x: w.x + Math.ceil(left), y: w.y + Math.round(top), w: Math.floor(width), h: Math.round(height) });
+        const column = [...Array(shot.height).keys()].map((y) => shot.at(Math.floor(shot.width / 2), y).join(','));
+        lower = column.slice(-6);
+        return lower.slice(-3).includes(accent);
+      },
+      { what: 'the accent line along the current tab\'s bottom' },
+    );
+  } catch (error) {
+    error.message += `: ${lower.join(' | ')}`;
+    throw error;
+  }
   assert.ok(!lower.includes(border), `no scroll bar drawn across the tabs' lower edge: ${lower.join(' | ')}`);
 });

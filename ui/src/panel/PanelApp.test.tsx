@@ -1,6 +1,6 @@
 import { act, cleanup, fireEvent, screen, waitFor } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { SHOTS, emit, panelRoot, startPanel, toastText, type PanelNative } from './testing/panelFixture';
+import { SHOTS, emit, panelRoot, pasteUntilAsked, startPanel, toastText, type PanelNative } from './testing/panelFixture';
 
 afterEach(() => {
   cleanup();
@@ -253,7 +253,8 @@ describe('PanelApp instant file', () => {
 describe('PanelApp paste and note save', () => {
   it('the paste key with an active pouchel opens "Save screenshot"; saving reports in the strip', async () => {
     const { native } = await startPanel({ pouchels: [SHOTS], activePouchelId: 'p1' }, { get_clipboard_image: () => 'iVBOR' });
-    fireEvent.keyDown(document.body, { key: 'v', ctrlKey: true });
+    const paste = pasteUntilAsked(native);
+    await waitFor(() => expect(paste()).toBe(true));
     const dialog = await screen.findByRole('dialog');
     expect(dialog.textContent).toContain('Save screenshot');
     expect(dialog.textContent).toContain('→ Shots');
@@ -277,8 +278,9 @@ describe('PanelApp paste and note save', () => {
     expect(native.named('get_clipboard_image')).toHaveLength(0);
     field.remove();
 
-    fireEvent.keyDown(document.body, { key: 'v', ctrlKey: true });
-    await waitFor(() => expect(native.named('get_clipboard_image')).toHaveLength(1));
+    const paste = pasteUntilAsked(native);
+    await waitFor(() => expect(paste()).toBe(true));
+    expect(native.named('get_clipboard_image')).toHaveLength(1);
     await act(() => new Promise((r) => setTimeout(r, 20)));
     expect(screen.queryByRole('dialog')).toBeNull();
   });

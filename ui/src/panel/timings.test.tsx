@@ -7,7 +7,7 @@ import { fakeNative, storeHandlers, type CommandHandler } from '../capture/save/
 import { useAppData } from '../data/useAppData';
 import { readingTimeMs } from '../flows/messageTiming';
 import { checkForUpdates } from '../update/checkForUpdates';
-import { SHOTS, emit, startPanel } from './testing/panelFixture';
+import { SHOTS, emit, pasteUntilAsked, startPanel } from './testing/panelFixture';
 import { usePanelWindow } from './usePanelWindow';
 
 vi.mock('../update/checkForUpdates', () => ({ checkForUpdates: vi.fn(async () => {}) }));
@@ -170,11 +170,11 @@ describe('message lines', () => {
       'alert',
     ],
   ])('a pasted image %s', async (_name, answer, text, ms, role) => {
-    await started(
+    const { native } = await started(
       { pouchels: [SHOTS], activePouchelId: 'p1' },
       { get_clipboard_image: () => 'iVBOR', save_image_to_folder: answer },
     );
-    fireEvent.keyDown(document.body, { key: 'v', ctrlKey: true });
+    await settle(pasteUntilAsked(native));
     await settle(() => screen.queryByPlaceholderText('filename') !== null);
     const input = screen.getByPlaceholderText('filename');
     fireEvent.change(input, { target: { value: 'plan' } });

@@ -1,7 +1,7 @@
 // Starts the real panel in a test against a stand-in native side that
 // answers every command the panel uses, records the calls, and delivers
 // native events the way the program does.
-import { act, render, screen } from '@testing-library/react';
+import { act, fireEvent, render, screen } from '@testing-library/react';
 import { vi } from 'vitest';
 import { fakeNative, storeHandlers, type CommandHandler } from '../../capture/save/fakeNative';
 import { PanelApp } from '../PanelApp';
@@ -86,6 +86,19 @@ export async function startPanel(appData: unknown, overrides: Record<string, Com
     { timeout: 10_000 },
   );
   return { native, view, loadingShown };
+}
+
+/**
+ * A check for a wait: presses the paste key (Ctrl+V) on the page until the
+ * panel has asked for the clipboard image. Its key handler is put in place a
+ * moment after the record has loaded, later still on a loaded machine.
+ */
+export function pasteUntilAsked(native: PanelNative): () => boolean {
+  const asked = () => native.named('get_clipboard_image').length > 0;
+  return () => {
+    if (!asked()) fireEvent.keyDown(document.body, { key: 'v', ctrlKey: true });
+    return asked();
+  };
 }
 
 /** Delivers a native event as the program does. */
