@@ -54,7 +54,7 @@ export function PanelApp() {
 
   return (
     <ThemeProvider themeId={data.themeId ?? 'default'} onThemeChange={setThemeId}>
-      <AnimatedBackground />
+      <AnimatedBackground paused={panel.collapsed} />
       <div className="app-root panel" data-theme={theme.id} style={rootStyle}>
         {!panel.collapsed && (
           <PanelContent data={data} update={update} toggle={panel.toggle} fading={panel.fading} flows={flows} />
