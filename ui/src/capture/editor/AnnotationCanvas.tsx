@@ -4,7 +4,7 @@
 // layer paints it over the base canvas's place until its pixels, fetched and
 // decoded meanwhile, are drawn into the base canvas and on screen.
 import { useEffect, useLayoutEffect, useRef, useState, type MouseEventHandler, type RefObject } from 'react';
-import { afterNextFrame, elementRect, endFrozenLater, frozenLook, isFrozen, paintFrozen, type CaptureImage } from '../captureImage';
+import { afterNextFrame, backgroundBehind, elementRect, endFrozenLater, frozenLook, isFrozen, paintFrozen, type CaptureImage } from '../captureImage';
 import type { EditorState } from './editorState';
 import { drawEditorOverlay, handleDrawSize } from './overlay';
 
@@ -69,16 +69,26 @@ export function AnnotationCanvas({ image, state, cursor, baseRef, overlayRef, ha
     };
   }, [image, width, height, baseRef]);
 
-  // The frozen screen follows the base canvas on the page while it covers it.
+  // The frozen screen follows the base canvas on the page while it covers
+  // it, on the editor's background: shown again before the page has drawn
+  // anything, the image area already looks as it will.
   useLayoutEffect(() => {
     const base = baseRef.current;
     const area = areaRef.current;
-    if (!covered || !base) return;
-    const place = () => paintFrozen([['image', ...elementRect(base)]], null, frozenLook('editor', image));
+    if (!covered || !base || !area) return;
+    const place = () =>
+      paintFrozen(
+        [
+          ['fill', ...elementRect(area), backgroundBehind(area)],
+          ['image', ...elementRect(base)],
+        ],
+        null,
+        frozenLook('editor', image),
+      );
     place();
-    area?.addEventListener('scroll', place);
+    area.addEventListener('scroll', place);
     return () => {
-      area?.removeEventListener('scroll', place);
+      area.removeEventListener('scroll', place);
       endFrozenLater();
     };
   }, [covered, baseRef, layoutTick, image]);
