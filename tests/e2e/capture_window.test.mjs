@@ -535,8 +535,14 @@ test(
       "window.__keys = []; window.addEventListener('keydown', (e) => window.__keys.push(e.key), true);",
     );
     xdo('key', 'b');
-    await sleep(300);
-    const keys = await program.session.execute('return window.__keys');
+    // The key's arrival, not a fixed time: on a loaded machine it may take a while.
+    const keys = await waitFor(
+      async () => {
+        const seen = await program.session.execute('return window.__keys');
+        return seen.length > 0 && seen;
+      },
+      { what: 'the key press in the page' },
+    ).catch(() => program.session.execute('return window.__keys'));
     pressEscape();
     await waitFor(() => !captureShown(), { what: 'the selector to close' });
     assert.deepEqual(keys, ['b']);
