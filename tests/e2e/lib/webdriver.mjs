@@ -62,11 +62,13 @@ export class Session {
   setTimeouts(timeouts) {
     return this.call('POST', '/timeouts', timeouts);
   }
+  /** Ends the session; a browser too busy to answer gets 10 s, and is then
+   *  left to the caller to stop by signal. */
   async close() {
     try {
-      await fetch(`${this.base}/session/${this.id}`, { method: 'DELETE' });
+      await fetch(`${this.base}/session/${this.id}`, { method: 'DELETE', signal: AbortSignal.timeout(10000) });
     } catch {
-      // the driver may already be gone
+      // the driver is gone, or the browser did not answer
     }
   }
 }
