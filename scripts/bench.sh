@@ -19,5 +19,9 @@ for screen in 1920x1080x24 3840x2160x24; do
   echo "=== capture plus PNG (the user's wait) on $screen"
   "$here/scripts/xsession.sh" --screen "$screen" --no-wm -- "$build/bench/capture/capture_wait_bench" "${args[@]}"
 done
+for screen in 1920x1080x24 3840x2160x24; do
+  echo "=== the whole program on $screen: key to frozen screen beside scrot, selector drag, themes' CPU, memory"
+  "$here/scripts/xsession.sh" --screen "$screen" -- "$here/bench/screen/program_bench.sh" "$build"
+done
 echo "=== scroll capture of a 7000 px page in real programs"
 "$here/scripts/bench-scroll.sh"

@@ -14,6 +14,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb openbox xdotool xclip x11-xserver-utils x11-utils dbus dbus-x11 xterm
   webkit2gtk-driver openssl minisign fonts-noto-color-emoji fonts-ipafont-gothic
+  scrot
   nodejs npm
 )
 

@@ -52,7 +52,7 @@ void precreate_capture_window([[maybe_unused]] framework::App app) {
     }
 
     framework::WindowBuilder builder("capture", "index.html?capture=1");
-    builder.title("Orvanta Capture").visible(false).decorations(false).always_on_top(true);
+    builder.title("Orvanta Capture").visible(false).decorations(false).always_on_top(true).native_layer(true);
     builder.escape_closes_when_page_hangs(true);
     if (auto screen = platform::main_screen()) {
         double k = screen->scale > 0 ? screen->scale : 1.0;

@@ -1,7 +1,12 @@
 #include "capture/capture_buffers.hpp"
 
+#include <malloc.h>
+
+#include <chrono>
 #include <mutex>
 #include <vector>
+
+#include "framework/main_thread.hpp"
 
 namespace orvanta::capture {
 
@@ -9,11 +14,15 @@ namespace {
 std::mutex pool_mutex;
 std::vector<std::vector<uint8_t>> pool;
 constexpr size_t kKept = 2;
+// Buffers and memory unused for this long go back to the system.
+constexpr std::chrono::seconds kKeepUnused{20};
+uint64_t pool_uses = 0;  // under pool_mutex
 }  // namespace
 
 image::RgbaImage take_capture_buffer() {
     image::RgbaImage out;
     std::lock_guard lock(pool_mutex);
+    ++pool_uses;
     if (!pool.empty()) {
         out.pixels = std::move(pool.back());
         pool.pop_back();
@@ -25,7 +34,27 @@ image::RgbaImage take_capture_buffer() {
 void return_capture_buffer(image::RgbaImage&& image) {
     if (image.pixels.capacity() == 0) return;
     std::lock_guard lock(pool_mutex);
+    ++pool_uses;
     if (pool.size() < kKept) pool.push_back(std::move(image.pixels));
+}
+
+void release_capture_buffers_later() {
+    uint64_t uses;
+    {
+        std::lock_guard lock(pool_mutex);
+        uses = pool_uses;
+    }
+    framework::run_on_main_after(kKeepUnused, [uses] {
+        std::vector<std::vector<uint8_t>> unused;
+        {
+            std::lock_guard lock(pool_mutex);
+            if (pool_uses != uses) return;
+            unused.swap(pool);
+        }
+        unused.clear();
+        // What the encoders' threads freed stays with the allocator otherwise.
+        malloc_trim(0);
+    });
 }
 
 void store_raw_image(CaptureState& state, image::RgbaImage&& image) {

@@ -13,6 +13,10 @@ image::RgbaImage take_capture_buffer();
 // Keeps the image's buffer for a later capture (at most a couple are kept).
 void return_capture_buffer(image::RgbaImage&& image);
 
+// Once no capture has used the pool for a while, its buffers and the
+// allocator's free memory go back to the system.
+void release_capture_buffers_later();
+
 // Stores a new raw image (the lock held), handing the buffer of the one it
 // replaces back for reuse.
 void store_raw_image(CaptureState& state, image::RgbaImage&& image);

@@ -92,7 +92,7 @@ Result<std::string> take_screenshot(const framework::App& app, const std::string
     write_stderr(fmt::format("[capture] encode {}x{} → JPEG {}KB in {}ms\n", width, height, jpeg->size() / 1024,
                              ms_since(encode_start)));
     auto lock = lock_capture_state(*shared);
-    shared->state.capture_bytes = std::move(*jpeg);
+    store_capture_bytes(*shared, std::move(*jpeg));
     shared->state.screenshot_data.reset();
     shared->state.scale_factor = 1.0;
     return std::string("__binary__");
@@ -121,6 +121,7 @@ CommandReply cmd_get_capture_bytes(CommandContext& c, const Args&) {
     std::vector<uint8_t> bytes;
     {
         auto lock = lock_capture_state(*shared);
+        wait_for_capture_bytes(*shared, lock);
         if (!shared->state.capture_bytes) return error("no capture bytes in state");
         bytes = *shared->state.capture_bytes;
     }

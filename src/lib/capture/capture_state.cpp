@@ -1,5 +1,8 @@
 #include "capture/capture_state.hpp"
 
+#include <chrono>
+#include <utility>
+
 namespace orvanta::capture {
 
 std::atomic<bool> CAPTURE_ACTIVE{false};
@@ -7,6 +10,33 @@ std::atomic<bool> SCROLL_ACTIVE{false};
 std::atomic<bool> SCROLL_STOP_REQUESTED{false};
 std::atomic<bool> SCROLL_CANCEL_REQUESTED{false};
 std::atomic<bool> PANEL_SHOWS_INSTANT_FILE{false};
+
+uint64_t expect_capture_bytes(SharedCaptureState& shared) {
+    shared.state.capture_bytes.reset();
+    shared.capture_bytes_pending = true;
+    return ++shared.capture_bytes_writes;
+}
+
+void store_expected_capture_bytes(SharedCaptureState& shared, uint64_t ticket,
+                                  std::optional<std::vector<uint8_t>> png) {
+    {
+        auto lock = lock_capture_state(shared);
+        if (shared.capture_bytes_writes != ticket) return;
+        shared.state.capture_bytes = std::move(png);
+        shared.capture_bytes_pending = false;
+    }
+    shared.capture_bytes_stored.notify_all();
+}
+
+void store_capture_bytes(SharedCaptureState& shared, std::vector<uint8_t> bytes) {
+    shared.state.capture_bytes = std::move(bytes);
+    ++shared.capture_bytes_writes;
+    if (std::exchange(shared.capture_bytes_pending, false)) shared.capture_bytes_stored.notify_all();
+}
+
+void wait_for_capture_bytes(SharedCaptureState& shared, CaptureLock& lock) {
+    shared.capture_bytes_stored.wait_for(lock, std::chrono::seconds(10), [&] { return !shared.capture_bytes_pending; });
+}
 
 Status emit_capture_show(const framework::Window& window, const std::string& kind) {
     return window.emit(kCaptureShow, framework::Json(kind));

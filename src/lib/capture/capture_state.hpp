@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -30,11 +31,31 @@ struct CaptureState {
 struct SharedCaptureState {
     std::mutex mutex;
     CaptureState state;
+    // The PNG of the newest capture is still being encoded (it follows the
+    // capture window's events): `capture_bytes` is absent until it is
+    // stored, and its readers wait for it.
+    bool capture_bytes_pending = false;
+    // Counts the writes of `capture_bytes`: a PNG that comes late never
+    // replaces bytes stored after its capture.
+    uint64_t capture_bytes_writes = 0;
+    std::condition_variable capture_bytes_stored;
 };
 
 using CaptureLock = std::unique_lock<std::mutex>;
 
 inline CaptureLock lock_capture_state(SharedCaptureState& shared) { return CaptureLock(shared.mutex); }
+
+// With the lock held: `capture_bytes` is cleared and its PNG announced; the
+// answer is the ticket to store it with.
+uint64_t expect_capture_bytes(SharedCaptureState& shared);
+// Stores the announced PNG (nothing when encoding failed) unless newer bytes
+// were stored meanwhile, and wakes the waiting readers. Takes the lock.
+void store_expected_capture_bytes(SharedCaptureState& shared, uint64_t ticket,
+                                  std::optional<std::vector<uint8_t>> png);
+// With the lock held: replaces the bytes at once.
+void store_capture_bytes(SharedCaptureState& shared, std::vector<uint8_t> bytes);
+// With the lock held: waits until no PNG is announced (at most a few seconds).
+void wait_for_capture_bytes(SharedCaptureState& shared, CaptureLock& lock);
 
 // Process-wide flags: plain relaxed loads and stores, no read-modify-write.
 extern std::atomic<bool> CAPTURE_ACTIVE;

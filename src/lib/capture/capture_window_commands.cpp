@@ -6,6 +6,7 @@
 
 #include "base/log.hpp"
 #include "base/numbers.hpp"
+#include "capture/capture_buffers.hpp"
 #include "capture/capture_commands.hpp"
 #include "capture/capture_data.hpp"
 #include "capture/capture_state.hpp"
@@ -27,6 +28,7 @@ Result<framework::Window> find_or_create_capture_window(const framework::App& ap
         .decorations(false)
         .always_on_top(true)
         .escape_closes_when_page_hangs(true)
+        .native_layer(true)
         .build();
 }
 
@@ -43,6 +45,9 @@ CommandReply cmd_open_capture_window(CommandContext& c, const Args& a) {
 
     auto total = Clock::now();
     write_stderr(fmt::format("[capture] ▶ START mode={} | {}\n", mode, kBuildTag));
+    // This capture reaches the page as JPEG bytes: no earlier frozen screen
+    // may stand in for it.
+    (void)window->clear_layer();
     if (auto sent = emit_capture_show(*window, mode); !sent) return Error{sent.error()};
     if (auto shown = window->show(); !shown) return Error{shown.error()};
     (void)window->set_focus();
@@ -69,6 +74,7 @@ CommandReply cmd_close_capture_window(CommandContext& c, const Args&) {
     }
     if (flag(SCROLL_ACTIVE)) set_flag(SCROLL_CANCEL_REQUESTED, true);
     set_flag(CAPTURE_ACTIVE, false);
+    release_capture_buffers_later();
     return framework::null_reply();
 }
 

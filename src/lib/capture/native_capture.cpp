@@ -122,6 +122,61 @@ std::string blank_message() {
     return platform::screen_capture_allowed() ? kBlankMessage : kBlankPermissionMessage;
 }
 
+// The page's first painting of the frozen screen arrives within a few
+// milliseconds; a busy page gets the window shown anyway after this.
+constexpr std::chrono::milliseconds kShowLimit{250};
+
+// Shows the capture window with the two events around it. Unless its frozen
+// screen is in place already, the window appears when the page has painted
+// it, so its first frame is the selector or the editor and not the waiting
+// screen.
+Status show_capture_window(const framework::App& app, const std::string& kind, const framework::Json& ready,
+                           bool at_once) {
+    auto capture = require_capture_window(app);
+    if (!capture) return Error{capture.error()};
+    if (auto shown = emit_capture_show(*capture, kind); !shown) return shown;
+    if (auto shown = at_once ? capture->show() : capture->show_with_layer(kShowLimit); !shown) return shown;
+    (void)capture->set_focus();
+    return emit_json_event(*capture, kCaptureReady, ready);
+}
+
+// The capture window paints the frozen image itself, in a layer over its
+// page, so the page shows it without fetching or decoding anything (without
+// it the page falls back to the PNG). What the page painted over the last
+// frozen screen of this view and size is kept: shown again at once, it is
+// the window's first frame, and the page paints it anew a moment later.
+// Otherwise the selector's image covers the whole window at once (the screen
+// as it was), until the page adds its dimming and marks. True when the window
+// can be shown at once.
+bool freeze_in_capture_window(const framework::App& app, const image::RgbaImage& image, const std::string& view) {
+    auto capture = app.window("capture");
+    if (!capture || !capture->set_layer_image(image)) return false;
+    auto kept = capture->paint_kept_layer(fmt::format("{} {}x{}", view, image.width, image.height));
+    if (kept && *kept) return true;
+    if (view == "editor") return false;
+    auto size = capture->inner_size();
+    auto scale = capture->scale_factor();
+    if (!size || !scale || !(*scale > 0)) return false;
+    framework::LayerOp whole;
+    whole.kind = framework::LayerOp::Kind::Image;
+    whole.rect = {0, 0, size->width / *scale, size->height / *scale};
+    (void)capture->paint_layer({whole});
+    return false;
+}
+
+// Encodes the announced PNG and stores it: after the events, since the
+// frozen screen needs none.
+Status store_png(const framework::App& app, SharedCaptureState& shared, uint64_t ticket,
+                 const image::RgbaImage& image) {
+    auto png = image::encode_png(image, &app.tasks());
+    if (!png) {
+        store_expected_capture_bytes(shared, ticket, std::nullopt);
+        return error(fmt::format("PNG encode: {}", png.error()));
+    }
+    store_expected_capture_bytes(shared, ticket, std::move(*png));
+    return {};
+}
+
 // Region and scroll: the whole main display, frozen for the selector.
 Status capture_for_selector(const framework::App& app, const std::string& kind, const std::string& stop_label,
                             bool instant, Clock::time_point start) {
@@ -134,29 +189,38 @@ Status capture_for_selector(const framework::App& app, const std::string& kind, 
         set_flag(CAPTURE_ACTIVE, false);
         return error(blank_message());
     }
-    auto png = image::encode_png(*image, &app.tasks());
-    if (!png) return error(fmt::format("PNG encode: {}", png.error()));
     uint32_t width = image->width, height = image->height;
-    if (auto shared = app.state<SharedCaptureState>()) {
+    bool at_once = freeze_in_capture_window(app, *image, kind);
+    auto shared = app.state<SharedCaptureState>();
+    uint64_t ticket = 0;
+    {
         auto lock = lock_capture_state(*shared);
         auto& s = shared->state;
         store_raw_image(s, std::move(*image));
-        s.capture_bytes = std::move(*png);
+        ticket = expect_capture_bytes(*shared);
         s.screenshot_data.reset();
         s.capture_mode = kind == "scroll" ? "scroll" : (instant ? "region_instant" : "region");
         if (kind == "scroll") s.scroll_stop_label = stop_label;
     }
-    auto capture = require_capture_window(app);
-    if (!capture) return Error{capture.error()};
-    if (auto shown = emit_capture_show(*capture, kind); !shown) return shown;
-    if (auto shown = capture->show(); !shown) return shown;
-    (void)capture->set_focus();
-    auto ready = capture_ready_payload(kind, "image/png", instant,
-                                       kind == "scroll" ? std::optional<std::string>(stop_label) : std::nullopt);
-    if (auto sent = emit_json_event(*capture, kCaptureReady, std::move(ready)); !sent) return sent;
-    write_stderr(fmt::format("[native/mac] {}: full {}x{} ready in {}ms (instant={})\n", kind, width, height,
-                             ms_since(start), instant ? "true" : "false"));
-    return {};
+    auto shown = show_capture_window(app, kind, capture_ready_payload(kind, "image/png", instant,
+                                                                  kind == "scroll" ? std::optional<std::string>(stop_label) : std::nullopt), at_once);
+    if (shown)
+        write_stderr(fmt::format("[native/mac] {}: full {}x{} ready in {}ms (instant={})\n", kind, width, height,
+                                 ms_since(start), instant ? "true" : "false"));
+    // The PNG holds a copy of the raw image, made under the lock.
+    auto copy = take_capture_buffer();
+    {
+        auto lock = lock_capture_state(*shared);
+        if (auto& raw = shared->state.raw_image) {
+            copy.width = raw->width;
+            copy.height = raw->height;
+            copy.pixels.assign(raw->pixels.begin(), raw->pixels.end());
+        }
+    }
+    auto stored = store_png(app, *shared, ticket, copy);
+    return_capture_buffer(std::move(copy));
+    if (!shown) return shown;
+    return stored;
 }
 
 // Fullscreen and window: straight to the editor, or to the panel.
@@ -175,12 +239,12 @@ Status capture_whole(const framework::App& app, const std::string& kind, bool in
         set_flag(CAPTURE_ACTIVE, false);
         return error(blank_message());
     }
-    auto png = image::encode_png(*image, &app.tasks());
-    return_capture_buffer(std::move(*image));
-    if (!png) return error(fmt::format("PNG encode: {}", png.error()));
-    write_stderr(fmt::format("[native/mac] captured {}KB in {}ms\n", png->size() / 1024, ms_since(start)));
 
     if (instant) {
+        auto png = image::encode_png(*image, &app.tasks());
+        return_capture_buffer(std::move(*image));
+        if (!png) return error(fmt::format("PNG encode: {}", png.error()));
+        write_stderr(fmt::format("[native/mac] captured {}KB in {}ms\n", png->size() / 1024, ms_since(start)));
         auto base64 = image::base64_encode(*png);
         auto main = require_main_window(app);
         if (!main) return Error{main.error()};
@@ -194,19 +258,24 @@ Status capture_whole(const framework::App& app, const std::string& kind, bool in
         set_flag(CAPTURE_ACTIVE, false);
         return {};
     }
-    if (auto shared = app.state<SharedCaptureState>()) {
+    bool at_once = freeze_in_capture_window(app, *image, "editor");
+    auto shared = app.state<SharedCaptureState>();
+    uint64_t ticket = 0;
+    {
         auto lock = lock_capture_state(*shared);
-        shared->state.capture_bytes = std::move(*png);
+        ticket = expect_capture_bytes(*shared);
         shared->state.screenshot_data.reset();
     }
-    auto capture = require_capture_window(app);
-    if (!capture) return Error{capture.error()};
-    if (auto shown = emit_capture_show(*capture, "fullscreen"); !shown) return shown;
-    if (auto shown = capture->show(); !shown) return shown;
-    (void)capture->set_focus();
-    if (auto sent = emit_json_event(*capture, kCaptureReady, capture_ready_payload("fullscreen", "image/png", {}));
-        !sent)
-        return sent;
+    auto shown = show_capture_window(app, "fullscreen", capture_ready_payload("fullscreen", "image/png", {}), at_once);
+    auto stored = store_png(app, *shared, ticket, *image);
+    return_capture_buffer(std::move(*image));
+    if (stored) {
+        auto lock = lock_capture_state(*shared);
+        size_t kib = shared->state.capture_bytes ? shared->state.capture_bytes->size() / 1024 : 0;
+        write_stderr(fmt::format("[native/mac] captured {}KB in {}ms\n", kib, ms_since(start)));
+    }
+    if (!shown) return shown;
+    if (!stored) return stored;
     set_flag(CAPTURE_ACTIVE, false);
     return {};
 }
@@ -309,6 +378,7 @@ void native_capture(const framework::App& app, const std::string& kind, const st
         done = error(fmt::format("unknown capture mode '{}'", kind));
     }
     if (!done) fail(app, done.error());
+    release_capture_buffers_later();
 }
 
 }  // namespace orvanta::capture

@@ -40,6 +40,8 @@ struct WindowConfig {
     // answer within a moment: every page shares one web process, and a busy
     // one must not leave a window on screen that nothing can close.
     bool escape_closes_when_page_hangs = false;
+    // The window can paint a native layer over its page (Window::paint_layer).
+    bool native_layer = false;
 };
 
 struct UpdaterConfig {

@@ -12,11 +12,44 @@
 #include <vector>
 
 #include <gtk/gtk.h>
+#include <pango/pangocairo.h>
 #include <webkit2/webkit2.h>
 
 #include "framework/app.hpp"
 
 namespace orvanta::framework {
+
+// The image of a window's native layer: its pixels in cairo's xRGB layout,
+// and a copy held by the display server, painted from without sending the
+// pixels again at every redraw.
+struct LayerImage {
+    std::vector<uint32_t> pixels;
+    int width = 0;
+    int height = 0;
+    cairo_surface_t* on_server = nullptr;
+    int server_scale = 1;
+    LayerImage() = default;
+    LayerImage(const LayerImage&) = delete;
+    LayerImage& operator=(const LayerImage&) = delete;
+    ~LayerImage() {
+        if (on_server) cairo_surface_destroy(on_server);
+    }
+};
+
+// A layer operation as it is painted (colours and fonts parsed once).
+struct PaintOp {
+    LayerOp::Kind kind;
+    LogicalRect rect;
+    double line_width = 1;
+    double rgba[4] = {0, 0, 0, 1};
+    std::string text;
+    PangoFontDescription* font = nullptr;  // owned
+    PaintOp() = default;
+    PaintOp(const PaintOp&) = delete;
+    PaintOp& operator=(const PaintOp&) = delete;
+    PaintOp(PaintOp&& o) noexcept;
+    ~PaintOp();
+};
 
 struct WindowState {
     std::string label;
@@ -46,6 +79,19 @@ struct WindowState {
     bool focus_after_hold = false;
     // An Escape whose page has not answered the probe sent with it yet.
     bool escape_probe_pending = false;
+    // The native layer: its image and operations. The image buffer stays
+    // between uses (fresh memory is slow to touch); only its use ends.
+    std::shared_ptr<LayerImage> layer_image;
+    bool layer_image_set = false;
+    std::vector<PaintOp> layer_ops;
+    std::map<std::string, std::vector<LayerOp>, std::less<>> kept_layers;
+    // Shown by the page's next painting of the layer (or after a time limit).
+    bool show_on_layer_paint = false;
+    unsigned show_request = 0;
+    // Counts the ends of the layer's use: its buffers go a while after the last.
+    unsigned layer_ends = 0;
+    // Entirely covered by other windows (as the page was last told).
+    bool covered = false;
     // The last button press on the page, for a window-manager drag.
     int press_button = 0;
     int press_root_x = 0, press_root_y = 0;
@@ -89,5 +135,13 @@ bool grant_allows(const CapabilityGrant& grant, std::string_view command, std::s
 void run_window_handlers(WindowState& state, WindowEvent::Kind kind, bool* prevented = nullptr);
 void focus_window_now(WindowState& state);
 void hide_window_now(WindowState& state);
+void show_window_now(WindowState& state);
+// Windows with a native layer: the painter over the page, and the end of
+// what it shows.
+void prepare_native_layer(WindowState& state);
+void drop_native_layer(WindowState& state);
+// A CSS colour ("#rgb", "#rrggbb", "rgb(…)", "rgba(…)") as red, green, blue and
+// alpha from 0 to 1; false for anything else.
+bool parse_css_colour(const std::string& text, double rgba[4]);
 
 }  // namespace orvanta::framework

@@ -1,5 +1,6 @@
 #include "framework/main_thread.hpp"
 
+#include <algorithm>
 #include <thread>
 
 #include <glib.h>
@@ -26,6 +27,11 @@ void run_on_main(std::function<void()> job) {
     // An idle source on the default context: the main loop picks it up even
     // while a nested loop (a modal dialog) runs.
     g_idle_add_full(G_PRIORITY_DEFAULT, run_job, new std::function<void()>(std::move(job)), free_job);
+}
+
+void run_on_main_after(std::chrono::milliseconds delay, std::function<void()> job) {
+    g_timeout_add_full(G_PRIORITY_DEFAULT, guint(std::max<int64_t>(0, delay.count())), run_job,
+                       new std::function<void()>(std::move(job)), free_job);
 }
 
 }  // namespace orvanta::framework

@@ -2,6 +2,7 @@
 // work to it here; this is the one place that hops threads.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <future>
 #include <type_traits>
@@ -14,6 +15,8 @@ bool is_main_thread();
 
 // Queues the job to run on the main thread's loop and returns at once.
 void run_on_main(std::function<void()> job);
+// The same, once `delay` has passed.
+void run_on_main_after(std::chrono::milliseconds delay, std::function<void()> job);
 
 // Runs the job on the main thread and waits for its result. On the main
 // thread itself it runs at once, so it never waits for itself.

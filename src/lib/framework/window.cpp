@@ -44,6 +44,7 @@ void focus_window_now(WindowState& s);
 
 void show_window_now(WindowState& s) {
     s.hide_pending = false;
+    s.show_on_layer_paint = false;
     if (!gtk_widget_get_visible(s.window) && s.has_hidden_position)
         gtk_window_move(GTK_WINDOW(s.window), s.hidden_x, s.hidden_y);
     gtk_widget_show(s.window);
@@ -62,6 +63,8 @@ Status Window::show() const {
 
 void hide_window_now(WindowState& s) {
     s.hide_pending = false;
+    s.show_on_layer_paint = false;
+    drop_native_layer(s);
     if (gtk_widget_get_visible(s.window)) {
         gtk_window_get_position(GTK_WINDOW(s.window), &s.hidden_x, &s.hidden_y);
         s.has_hidden_position = true;
@@ -168,6 +171,8 @@ Status Window::set_focus() const {
             return {};
         }
         if (!gtk_widget_get_mapped(s.window)) s.focus_on_map = true;
+        // A window waiting for its layer gets the focus when it appears.
+        if (s.show_on_layer_paint) return {};
         focus_window_now(s);
         return {};
     });

@@ -3,15 +3,18 @@
 // Positions and sizes are physical pixels unless a name says logical.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/result.hpp"
 #include "framework/context.hpp"
 #include "framework/ipc.hpp"
+#include "image/rgba_image.hpp"
 
 namespace orvanta::framework {
 
@@ -25,6 +28,28 @@ struct PhysicalPosition {
 struct PhysicalSize {
     uint32_t width = 0;
     uint32_t height = 0;
+};
+
+// A rectangle of the page in CSS pixels (the window's logical points).
+struct LogicalRect {
+    double x = 0;
+    double y = 0;
+    double width = 0;
+    double height = 0;
+    bool empty() const { return !(width > 0) || !(height > 0); }
+};
+
+// What a window's native layer paints, in order, in CSS pixels: its image
+// stretched over a rectangle, a filled or stroked rectangle, or one line of
+// text (left edge and alphabetic baseline at x, y).
+struct LayerOp {
+    enum class Kind { Image, Fill, Stroke, Text };
+    Kind kind = Kind::Fill;
+    LogicalRect rect;
+    double line_width = 1;
+    std::string colour;  // CSS: "#rgb", "#rrggbb", "rgb(...)", "rgba(...)"
+    std::string text;
+    std::string font;  // CSS shorthand, such as "bold 13px monospace"
 };
 
 struct WindowEvent {
@@ -90,6 +115,29 @@ public:
     // Events of this window; the handler runs on the main thread.
     Status on_event(WindowEventHandler handler) const;
 
+    // The native layer of a window built with `native_layer`: painted by
+    // the native side over the page, so what it shows needs no page frame.
+    // Its image is copied (on the calling thread) and shows only where an
+    // Image operation puts it. Painting replaces the operations and redraws
+    // the damaged rectangle (the whole window without one). Hiding the
+    // window clears the layer and drops its image.
+    Status set_layer_image(const image::RgbaImage& image) const;
+    // The size of the layer's image, or nothing when it has none.
+    Result<std::optional<PhysicalSize>> layer_image_size() const;
+    // With `keep`, the operations are also kept under that name, for
+    // paint_kept_layer to show them again later (say, the resting look of a
+    // view, before its page has drawn it anew).
+    Status paint_layer(std::vector<LayerOp> ops, std::optional<LogicalRect> damage = std::nullopt,
+                       const std::string& keep = {}) const;
+    // Paints the operations kept under `name`; false when there are none.
+    Result<bool> paint_kept_layer(const std::string& name) const;
+    Status clear_layer() const;
+    // Shows a hidden window once its page has next painted the layer, or
+    // after `limit` at the latest: it appears with what the page makes of the
+    // layer in place, and the page paints no frame while it is hidden. A
+    // window without a native layer is shown at once.
+    Status show_with_layer(std::chrono::milliseconds limit) const;
+
     // Runs a script in the window's page, without waiting for its result.
     Status eval(const std::string& script) const;
 
@@ -123,6 +171,7 @@ public:
     WindowBuilder& max_width(double w) { config_.max_width = w; return *this; }
     WindowBuilder& background(Rgba c) { config_.background = c; return *this; }
     WindowBuilder& escape_closes_when_page_hangs(bool v) { config_.escape_closes_when_page_hangs = v; return *this; }
+    WindowBuilder& native_layer(bool v) { config_.native_layer = v; return *this; }
 
     const WindowConfig& config() const { return config_; }
 

@@ -212,6 +212,19 @@ gboolean on_focus_out_keys(GtkWidget*, GdkEvent*, gpointer data) {
     return FALSE;
 }
 
+// The page learns when its window is entirely covered by others (the X
+// server tells; with a compositor nothing is ever covered) and when it shows
+// again, so it can stop animating what nobody sees.
+gboolean on_visibility(GtkWidget*, GdkEventVisibility* event, gpointer data) {
+    auto* state = static_cast<WindowState*>(data);
+    bool covered = event->state == GDK_VISIBILITY_FULLY_OBSCURED;
+    if (covered != state->covered) {
+        state->covered = covered;
+        (void)App().emit_to(state->label, "orvanta://window-covered", Json(covered));
+    }
+    return FALSE;
+}
+
 gboolean on_focus_in(GtkWidget*, GdkEvent*, gpointer data) {
     run_window_handlers(*static_cast<WindowState*>(data), WindowEvent::Kind::Focused);
     return FALSE;
@@ -341,8 +354,11 @@ Result<Window> create_window_on_main(const WindowConfig& config) {
     g_signal_connect(widget, "key-release-event", G_CALLBACK(on_key_release), raw);
     g_signal_connect(widget, "focus-out-event", G_CALLBACK(on_focus_out_keys), raw);
     g_signal_connect(widget, "focus-out-event", G_CALLBACK(on_focus_out), raw);
+    gtk_widget_add_events(widget, GDK_VISIBILITY_NOTIFY_MASK);
+    g_signal_connect(widget, "visibility-notify-event", G_CALLBACK(on_visibility), raw);
     install_script_dialogs(*raw);
     install_drag_drop(*raw);
+    if (config.native_layer) prepare_native_layer(*raw);
 
     gtk_container_add(GTK_CONTAINER(widget), GTK_WIDGET(view));
     // A window that is not resizable takes its content's size, so the view

@@ -2,6 +2,7 @@
 // captures, the region selector, the annotation editor, the scrolling and
 // error screens. The state machine lives in captureMachine.ts and is driven
 // by useCaptureView.
+import { useLayoutEffect } from 'react';
 import { AnnotationEditor } from './editor/AnnotationEditor';
 import { RegionSelector } from './selector/RegionSelector';
 import { openAccessibilitySettings } from './captureCommands';
@@ -14,12 +15,14 @@ import { CaptureNotice } from './views/CaptureNotice';
 import { IdleLayer } from './views/IdleLayer';
 import { PreparingView } from './views/PreparingView';
 import { ScrollingView } from './views/ScrollingView';
+import './views/captureViews.css';
 
 export function CaptureApp() {
   const { model, close, onRegionSelected } = useCaptureView();
   const menuBarHeight = useMenuBarHeight();
   // The key the native side started the scroll capture with, as it tells it.
   const stopLabel = model.stopLabel || defaultStopLabel(isMacUserAgent());
+  useCaptureWindowPage();
 
   switch (model.state) {
     case 'preparing':
@@ -58,4 +61,13 @@ export function CaptureApp() {
       break;
   }
   return <IdleLayer />;
+}
+
+/** The capture window's page has no colour transitions: each would repaint the whole screen for a third of a second. */
+function useCaptureWindowPage() {
+  useLayoutEffect(() => {
+    const root = document.documentElement;
+    root.setAttribute('data-capture-window', '');
+    return () => root.removeAttribute('data-capture-window');
+  }, []);
 }

@@ -26,12 +26,13 @@ import {
   type CaptureModel,
   type CaptureReadyPayload,
 } from './captureMachine';
+import { afterNextFrame, frozenImage, frozenImageSize, isFrozen, releaseImage, type CaptureImage } from './captureImage';
 import { decodeCaptureImage } from './decodeCaptureImage';
 
 export const captureBuildTag = 'ov-capture v11 (pre-decode + DWM + stitch-full-range)';
 export const PREPARING_TIMEOUT_MS = 10_000;
 
-export type CaptureImage = HTMLImageElement;
+export type { CaptureImage } from './captureImage';
 export type CaptureViewModel = CaptureModel<CaptureImage>;
 
 const ignore = () => {};
@@ -77,6 +78,9 @@ export function useCaptureView(): CaptureView {
   // result of a finished capture never reopens (or hides the panel for) it.
   const closes = useRef(0);
   const t0 = useRef(performance.now());
+  // The frozen screen's size, asked for as soon as a capture is announced;
+  // its "capture-ready" takes the answer.
+  const frozenSize = useRef<ReturnType<typeof frozenImageSize> | null>(null);
 
   const apply = useCallback((event: CaptureEvent<CaptureImage>) => {
     const next = transition(modelRef.current, event);
@@ -96,8 +100,9 @@ export function useCaptureView(): CaptureView {
       const session = closes.current;
       try {
         const result = await work();
-        if (closes.current !== session) URL.revokeObjectURL(result.url);
-        else use(result);
+        if (closes.current !== session) {
+          if (result.url) URL.revokeObjectURL(result.url);
+        } else use(result);
       } catch (error) {
         if (closes.current === session) failed(error);
       }
@@ -109,6 +114,7 @@ export function useCaptureView(): CaptureView {
     (kind: string) => {
       t0.current = performance.now();
       console.log(`[capture] ▶ capture-show mode=${kind} | ${captureBuildTag}`);
+      frozenSize.current = frozenImageSize();
       apply({ type: 'show', kind });
     },
     [apply],
@@ -117,20 +123,41 @@ export function useCaptureView(): CaptureView {
   const onReady = useCallback(
     (payload: CaptureReadyPayload) => {
       apply({ type: 'ready', instant: payload.instant === true, stop: typeof payload.stop === 'string' ? payload.stop : undefined });
+      const size = frozenSize.current ?? frozenImageSize();
+      frozenSize.current = null;
       console.log(`[capture] ✓ capture-ready mode=${payload.mode} +${since(t0.current)}ms`);
       void unlessClosed(
-        async () => {
+        async (): Promise<{ img: CaptureImage; url: string }> => {
+          const mime = payload.mime ?? 'image/jpeg';
+          // The window paints the frozen screen itself: nothing to fetch or decode first.
+          const frozen = frozenImage(await size, getCaptureBytes, mime);
+          if (frozen) {
+            console.log(`[capture]   frozen ${frozen.naturalWidth}x${frozen.naturalHeight} shown natively +${since(t0.current)}ms`);
+            return { img: frozen, url: '' };
+          }
           const fetchStart = performance.now();
           const bytes = await getCaptureBytes();
           console.log(`[capture]   bytes ${kb(bytes)}KB fetched +${since(fetchStart)}ms`);
           const decodeStart = performance.now();
-          const decoded = await decodeCaptureImage(bytes, payload.mime ?? 'image/jpeg');
+          const decoded = await decodeCaptureImage(bytes, mime);
           console.log(`[capture]   decoded ${decoded.img.naturalWidth}x${decoded.img.naturalHeight} +${since(decodeStart)}ms`);
           return decoded;
         },
         ({ img, url }) => {
           apply({ type: 'decoded', payloadMode: payload.mode, image: img, url, gaps: payload.gaps });
           console.log(`[capture]   ⏱ TOTAL ${since(t0.current)}ms (capture-show → snip-ready)`);
+          // The editor copies and saves the frozen screen's pixels: fetched
+          // once its first frame is up, and a failure is the error screen.
+          if (isFrozen(img) && modelRef.current.annotateImage === img) {
+            const session = closes.current;
+            afterNextFrame(() =>
+              img.pixels().catch((error) => {
+                console.error('[capture] get_capture_bytes failed:', error);
+                if (closes.current === session && modelRef.current.annotateImage === img)
+                  apply({ type: 'failed', text: errorText(error) });
+              }),
+            );
+          }
         },
         (error) => {
           console.error('[capture] get_capture_bytes failed:', error);
@@ -205,6 +232,14 @@ export function useCaptureView(): CaptureView {
     window.addEventListener('keydown', onKeyDown);
     return () => window.removeEventListener('keydown', onKeyDown);
   }, [close]);
+
+  // Images the view no longer holds are let go of at once.
+  const held = useRef<CaptureImage[]>([]);
+  useEffect(() => {
+    const now = [model.selectImage, model.annotateImage].filter((img): img is CaptureImage => img !== null);
+    for (const img of held.current) if (!now.includes(img)) releaseImage(img);
+    held.current = now;
+  }, [model.selectImage, model.annotateImage]);
 
   // The waiting screen closes by itself when nothing follows the show.
   useEffect(() => {

@@ -10,6 +10,18 @@ export interface PhysicalPosition {
   x: number;
   y: number;
 }
+/**
+ * What the native layer over this page paints, in order, in CSS pixels: its
+ * image stretched over a rectangle, a filled or stroked rectangle, or a line
+ * of text (left edge and alphabetic baseline at x, y).
+ */
+export type LayerOp =
+  | ['image', number, number, number, number]
+  | ['fill', number, number, number, number, string]
+  | ['stroke', number, number, number, number, number, string]
+  | ['text', string, number, number, string, string];
+/** [x, y, width, height] in CSS pixels. */
+export type LayerRect = [number, number, number, number];
 export interface MonitorInfo {
   name: string;
   position: PhysicalPosition;
@@ -39,6 +51,18 @@ export const currentWindow = {
   currentMonitor: () => call<MonitorInfo | null>('current_monitor'),
   primaryMonitor: () => call<MonitorInfo | null>('primary_monitor'),
   startDragging: () => call('start_dragging'),
+  /** The size of the image of the native layer over this page (the capture window's frozen screen), or null. */
+  layerImageSize: () => call<PhysicalSize | null>('layer_image_size'),
+  /**
+   * Replaces what the native layer paints and redraws `damage` (the whole
+   * window when null). With `keep`, the native side keeps the operations
+   * under that name and may show them again before this page draws anew.
+   */
+  paintLayer: (ops: LayerOp[], damage: LayerRect | null = null, keep?: string) =>
+    call('paint_layer', keep ? { ops, damage, keep } : { ops, damage }),
+  /** Told `true` when the window becomes entirely covered by other windows, `false` when it shows again. */
+  onCovered: (handler: (covered: boolean) => void): Promise<UnlistenFn> =>
+    listen<boolean>('orvanta://window-covered', (e) => handler(e.payload === true), 'window'),
   /** Events sent to this window or to every window. */
   listen: <T>(event: string, handler: (e: NativeEvent<T>) => void): Promise<UnlistenFn> =>
     listen<T>(event, handler, 'window'),

@@ -54,7 +54,7 @@ export function PanelApp() {
 
   return (
     <ThemeProvider themeId={data.themeId ?? 'default'} onThemeChange={setThemeId}>
-      <AnimatedBackground />
+      <AnimatedBackground paused={panel.collapsed} />
       <div
         className="app-root panel"
         data-theme={theme.id}

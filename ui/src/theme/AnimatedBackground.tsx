@@ -2,6 +2,7 @@
 // for themes without one. A change of scene removes the old canvas (its frame
 // loop and listener stop) and starts the new one afresh.
 import type { ComponentType } from 'react';
+import type { SceneProps } from './scenes/SceneCanvas';
 import { useTheme } from './ThemeContext';
 import { DeskLampScene } from './scenes/DeskLampScene';
 import { DungeonEmbers } from './scenes/DungeonEmbers';
@@ -10,7 +11,7 @@ import { SpaceHudScene } from './scenes/SpaceHudScene';
 import { VaporwaveScene } from './scenes/VaporwaveScene';
 import { VhsOverlay } from './scenes/VhsOverlay';
 
-export const SCENES: Readonly<Record<string, ComponentType>> = {
+export const SCENES: Readonly<Record<string, ComponentType<SceneProps>>> = {
   matrix: MatrixRain,
   vaporwave: VaporwaveScene,
   vhs: VhsOverlay,
@@ -19,9 +20,10 @@ export const SCENES: Readonly<Record<string, ComponentType>> = {
   desklamp: DeskLampScene,
 };
 
-export function AnimatedBackground() {
+/** `paused`: the panel is collapsed, and nobody sees the scene. */
+export function AnimatedBackground({ paused = false }: SceneProps) {
   const { theme } = useTheme();
   const name = theme.animatedBackground;
   const Scene = Object.hasOwn(SCENES, name) ? SCENES[name] : null;
-  return Scene ? <Scene key={name} /> : null;
+  return Scene ? <Scene key={name} paused={paused} /> : null;
 }

@@ -1,5 +1,8 @@
 // plugin:window — operations a page makes on its own window.
 #include <cmath>
+#include <map>
+
+#include <fmt/format.h>
 
 #include "framework/args.hpp"
 #include "framework/core.hpp"
@@ -46,6 +49,98 @@ void answer_monitor(Invoke& call, const Window& window, bool primary) {
     call.reply.resolve(chosen ? monitor_json(*chosen, scale) : Json());
 }
 
+constexpr size_t kMaxLayerOps = 256;
+constexpr size_t kMaxLayerText = 256;
+
+Result<double> coordinate(const Json& value) {
+    if (!value.is_number()) return error("a layer coordinate is not a number");
+    double v = value.get<double>();
+    if (!std::isfinite(v) || std::fabs(v) > 1e6) return error("a layer coordinate is out of range");
+    return v;
+}
+
+Result<LogicalRect> rect_at(const Json& op, size_t first) {
+    double v[4];
+    for (size_t i = 0; i < 4; ++i) {
+        auto c = coordinate(op[first + i]);
+        if (!c) return Error{c.error()};
+        v[i] = *c;
+    }
+    return LogicalRect{v[0], v[1], v[2], v[3]};
+}
+
+Result<std::string> text_at(const Json& op, size_t index) {
+    if (!op[index].is_string()) return error("a layer text is not a string");
+    auto text = op[index].get<std::string>();
+    if (text.size() > kMaxLayerText) return error("a layer text is too long");
+    return text;
+}
+
+// The operations of "paint_layer": ["image", x, y, w, h],
+// ["fill", x, y, w, h, colour], ["stroke", x, y, w, h, width, colour],
+// ["text", text, x, y, font, colour].
+Result<std::vector<LayerOp>> layer_ops_of(const Invoke& call) {
+    auto list = arg_value(call, "ops");
+    if (!list) return Error{list.error()};
+    if (!(*list)->is_array()) return error("invalid args `ops` for command `plugin:window|paint_layer`: expected a list");
+    if ((*list)->size() > kMaxLayerOps) return error("too many layer operations");
+    std::vector<LayerOp> ops;
+    for (auto& op : **list) {
+        static const std::map<std::string, std::pair<LayerOp::Kind, size_t>> kinds = {
+            {"image", {LayerOp::Kind::Image, 5}},
+            {"fill", {LayerOp::Kind::Fill, 6}},
+            {"stroke", {LayerOp::Kind::Stroke, 7}},
+            {"text", {LayerOp::Kind::Text, 6}}};
+        if (!op.is_array() || op.empty() || !op[0].is_string()) return error("a layer operation is not a list");
+        auto kind = kinds.find(op[0].get<std::string>());
+        if (kind == kinds.end()) return error(fmt::format("unknown layer operation `{}`", op[0].get<std::string>()));
+        if (op.size() != kind->second.second) return error(fmt::format("layer operation `{}` has the wrong length", kind->first));
+        LayerOp out;
+        out.kind = kind->second.first;
+        if (out.kind == LayerOp::Kind::Text) {
+            auto text = text_at(op, 1);
+            auto x = coordinate(op[2]), y = coordinate(op[3]);
+            auto font = text_at(op, 4);
+            auto colour = text_at(op, 5);
+            for (auto* failed : {&text, &font, &colour})
+                if (!*failed) return Error{failed->error()};
+            if (!x) return Error{x.error()};
+            if (!y) return Error{y.error()};
+            out.text = std::move(*text);
+            out.rect = {*x, *y, 0, 0};
+            out.font = std::move(*font);
+            out.colour = std::move(*colour);
+        } else {
+            auto rect = rect_at(op, 1);
+            if (!rect) return Error{rect.error()};
+            out.rect = *rect;
+            if (out.kind == LayerOp::Kind::Stroke) {
+                auto width = coordinate(op[5]);
+                if (!width) return Error{width.error()};
+                out.line_width = *width;
+            }
+            if (out.kind != LayerOp::Kind::Image) {
+                auto colour = text_at(op, out.kind == LayerOp::Kind::Stroke ? 6 : 5);
+                if (!colour) return Error{colour.error()};
+                out.colour = std::move(*colour);
+            }
+        }
+        ops.push_back(std::move(out));
+    }
+    return ops;
+}
+
+// The damaged rectangle [x, y, w, h]; absent or null for the whole window.
+Result<std::optional<LogicalRect>> damage_of(const Invoke& call) {
+    auto value = arg_value(call, "damage", false);
+    if (!value) return Error{value.error()};
+    if (!*value) return std::optional<LogicalRect>();
+    if (!(*value)->is_array() || (*value)->size() != 4) return error("the layer damage is not [x, y, w, h]");
+    auto rect = rect_at(**value, 0);
+    if (!rect) return Error{rect.error()};
+    return std::optional<LogicalRect>(*rect);
+}
+
 }  // namespace
 
 bool handle_window_plugin(App&, const std::string& command, Invoke& call) {
@@ -78,6 +173,22 @@ bool handle_window_plugin(App&, const std::string& command, Invoke& call) {
         if (!std::isfinite(*x) || !std::isfinite(*y) || std::fabs(*x) > 1e6 || std::fabs(*y) > 1e6)
             return call.reply.reject("invalid window position"), true;
         answer(call, window.set_position({int32_t(std::lround(*x)), int32_t(std::lround(*y))}));
+    } else if (command == "layer_image_size") {
+        answer_value(call, window.layer_image_size(), [](const std::optional<PhysicalSize>& s) {
+            return s ? Json{{"width", s->width}, {"height", s->height}} : Json();
+        });
+    } else if (command == "paint_layer") {
+        auto ops = layer_ops_of(call);
+        if (!ops) return call.reply.reject(ops.error()), true;
+        auto damage = damage_of(call);
+        if (!damage) return call.reply.reject(damage.error()), true;
+        std::string keep;
+        if (auto value = arg_value(call, "keep", false); value && *value) {
+            if (!(*value)->is_string() || (*value)->get<std::string>().size() > 64)
+                return call.reply.reject("invalid args `keep` for command `plugin:window|paint_layer`"), true;
+            keep = (*value)->get<std::string>();
+        }
+        answer(call, window.paint_layer(std::move(*ops), *damage, keep));
     } else if (command == "inner_size" || command == "outer_size") {
         auto size = command == "inner_size" ? window.inner_size() : window.outer_size();
         answer_value(call, size, [](PhysicalSize s) { return Json{{"width", s.width}, {"height", s.height}}; });

@@ -4,7 +4,8 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { SaveScreenshotDialog } from '../save/SaveScreenshotDialog';
 import { useSaveFlow } from '../save/useSaveFlow';
-import { AnnotationCanvas } from './AnnotationCanvas';
+import type { CaptureImage } from '../captureImage';
+import { AnnotationCanvas, whenImageDrawable } from './AnnotationCanvas';
 import { AnnotationToolbar } from './AnnotationToolbar';
 import type { KeyActions } from './keyboard';
 import {
@@ -39,8 +40,8 @@ import { useStatus } from './useStatus';
 export type { EditorStatus } from './StatusLine';
 
 export interface AnnotationEditorProps {
-  /** The decoded image, edited at its natural size. */
-  image: HTMLImageElement;
+  /** The image, edited at its natural size. */
+  image: CaptureImage;
   onClose: () => void;
   /** CSS pixels of a menu bar above the window's content. */
   menuBarHeight?: number;
@@ -69,10 +70,10 @@ function useWindowResizeTick(): number {
   return tick;
 }
 
-const imageKeys = new WeakMap<HTMLImageElement, number>();
+const imageKeys = new WeakMap<CaptureImage, number>();
 let nextImageKey = 0;
 
-function imageKey(image: HTMLImageElement): number {
+function imageKey(image: CaptureImage): number {
   let key = imageKeys.get(image);
   if (key === undefined) {
     key = ++nextImageKey;
@@ -116,13 +117,16 @@ function EditorSession({ image, onClose, menuBarHeight = 0, onStatusChange }: An
   }, [textEditOpen]);
 
   const update = useCallback((step: (s: EditorState) => EditorState) => setState(step), []);
+  // Copying and saving flatten the base canvas: a frozen screen's pixels are drawn into it first.
+  const copy = useCallback(() => whenImageDrawable(image, () => save.copy()), [image, save.copy]);
+  const openSave = useCallback(() => whenImageDrawable(image, () => save.open()), [image, save.open]);
 
   const actions: KeyActions = useMemo(
     () => ({
       undo: () => update(undo),
       redo: () => update(redo),
-      copy: save.copy,
-      save: save.open,
+      copy,
+      save: openSave,
       close: onClose,
       toggleStyle: (flag) => update((s) => toggleStyle(s, flag)),
       deleteSelection: () => update(deleteSelection),
@@ -130,7 +134,7 @@ function EditorSession({ image, onClose, menuBarHeight = 0, onStatusChange }: An
       chooseTool: (tool) => update((s) => chooseTool(s, tool, false)),
       cancelTextEdit: () => update(cancelTextEdit),
     }),
-    [update, save.copy, save.open, onClose],
+    [update, copy, openSave, onClose],
   );
 
   useEditorKeys(

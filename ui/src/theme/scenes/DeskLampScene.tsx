@@ -1,5 +1,5 @@
 // A wooden desk under a warm lamp, with dust motes drifting through the light.
-import { SceneCanvas, type Scene } from './SceneCanvas';
+import { SceneCanvas, type Scene, type SceneProps } from './SceneCanvas';
 import { createLayer, fillGlow, fillVignette, fixedRandom as fr, randomIn } from './paint';
 
 const FRAME_MS = 66;
@@ -179,6 +179,6 @@ export function createDeskLampScene(ctx: CanvasRenderingContext2D): Scene {
   };
 }
 
-export function DeskLampScene() {
-  return <SceneCanvas name="desklamp" create={createDeskLampScene} minIntervalMs={FRAME_MS} />;
+export function DeskLampScene({ paused }: SceneProps) {
+  return <SceneCanvas name="desklamp" paused={paused} create={createDeskLampScene} minIntervalMs={FRAME_MS} />;
 }

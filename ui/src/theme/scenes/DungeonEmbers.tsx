@@ -1,8 +1,12 @@
 // Firelight in a dark hall: a flickering glow from below and rising embers.
-import { SceneCanvas, type Scene } from './SceneCanvas';
-import { fillGlow, fillVertical, fillVignette, randomIn } from './paint';
+// The hall, the fire's glows (at full strength) and the vignette are drawn
+// once per size into layers; a frame copies them, the glows at the flicker's
+// strength, and draws the embers.
+import { SceneCanvas, SMOOTH_FRAME_MS, type Scene, type SceneProps } from './SceneCanvas';
+import { drawLayer, fillGlow, fillVertical, fillVignette, randomIn, sceneLayer } from './paint';
 
 const MAX_EMBERS = 55;
+/** A new ember has this chance per sixtieth of a second (while fewer than the most exist). */
 const SPAWN_CHANCE = 0.25;
 const DUST_COUNT = 30;
 
@@ -52,23 +56,45 @@ export function createDungeonEmbers(ctx: CanvasRenderingContext2D): Scene {
     wobble: randomIn(0, Math.PI * 2),
   });
 
-  const drawFire = (now: number) => {
+  // The flicker scales each glow's opacity: a layer drawn at full strength,
+  // copied at the flicker's.
+  const flickerAt = (now: number) => {
     const s = now / 1000;
-    const flicker =
-      0.75 + 0.12 * Math.sin(s * 7.1) + 0.08 * Math.sin(s * 13.7 + 1.3) + 0.05 * (Math.random() - 0.5);
-    const r = Math.max(width, height) * 0.75;
-    fillGlow(ctx, width / 2, height + r * 0.12, r, '255, 120, 30', 0.32 * flicker);
-    fillGlow(ctx, width / 2, height, r * 0.45, '255, 170, 60', 0.22 * flicker);
-    const edge = Math.max(18, height * 0.04);
-    const g = ctx.createLinearGradient(0, height, 0, height - edge);
-    g.addColorStop(0, `rgba(255, 130, 40, ${(0.4 * flicker).toFixed(3)})`);
+    return 0.75 + 0.12 * Math.sin(s * 7.1) + 0.08 * Math.sin(s * 13.7 + 1.3) + 0.05 * (Math.random() - 0.5);
+  };
+  const fireRadius = () => Math.max(width, height) * 0.75;
+  const edgeHeight = () => Math.max(18, height * 0.04);
+  const drawWideGlow = (c: CanvasRenderingContext2D) => {
+    const r = fireRadius();
+    fillGlow(c, width / 2, height + r * 0.12, r, '255, 120, 30', 1);
+  };
+  const drawNearGlow = (c: CanvasRenderingContext2D) => fillGlow(c, width / 2, height, fireRadius() * 0.45, '255, 170, 60', 1);
+  const drawEdge = (c: CanvasRenderingContext2D) => {
+    const edge = edgeHeight();
+    const g = c.createLinearGradient(0, height, 0, height - edge);
+    g.addColorStop(0, 'rgba(255, 130, 40, 1)');
     g.addColorStop(1, 'rgba(255, 130, 40, 0)');
-    ctx.fillStyle = g;
-    ctx.fillRect(0, height - edge, width, edge);
+    c.fillStyle = g;
+    c.fillRect(0, height - edge, width, edge);
+  };
+  let hall: HTMLCanvasElement | null = null;
+  let wideGlow: HTMLCanvasElement | null = null;
+  let nearGlow: HTMLCanvasElement | null = null;
+  let edgeGlow: HTMLCanvasElement | null = null;
+  let vignette: HTMLCanvasElement | null = null;
+
+  const drawFire = (now: number) => {
+    const flicker = flickerAt(now);
+    drawLayer(ctx, wideGlow, width, height, 0.32 * flicker);
+    drawLayer(ctx, nearGlow, width, height, 0.22 * flicker);
+    drawLayer(ctx, edgeGlow, width, height, 0.4 * flicker);
   };
 
   const drawEmbers = (now: number, dt: number) => {
-    if (embers.length < MAX_EMBERS && Math.random() < SPAWN_CHANCE) embers.push(spawn());
+    // As many births on average as at sixty frames a second, whatever the frame rate.
+    const expected = SPAWN_CHANCE * dt * 60;
+    const births = Math.floor(expected) + (Math.random() < expected % 1 ? 1 : 0);
+    for (let i = 0; i < births && embers.length < MAX_EMBERS; i++) embers.push(spawn());
     const s = now / 1000;
     embers = embers.filter((e) => {
       e.x += (e.vx + Math.sin(s * 2 + e.wobble) * 10) * dt;
@@ -85,6 +111,14 @@ export function createDungeonEmbers(ctx: CanvasRenderingContext2D): Scene {
     });
   };
 
+  const drawHall = (c: CanvasRenderingContext2D) => {
+    fillVertical(c, 0, height, width, ['#060402', '#0c0804', '#180e05']);
+    for (const d of dust) {
+      c.fillStyle = `rgba(210, 170, 120, ${d.alpha})`;
+      c.fillRect(d.x, d.y, 1, 1);
+    }
+  };
+
   return {
     resize(w, h) {
       width = w;
@@ -94,20 +128,21 @@ export function createDungeonEmbers(ctx: CanvasRenderingContext2D): Scene {
         y: Math.floor(randomIn(0, h)),
         alpha: Number(randomIn(0.06, 0.18).toFixed(3)),
       }));
+      hall = sceneLayer(ctx, w, h, drawHall);
+      wideGlow = sceneLayer(ctx, w, h, drawWideGlow);
+      nearGlow = sceneLayer(ctx, w, h, drawNearGlow);
+      edgeGlow = sceneLayer(ctx, w, h, drawEdge);
+      vignette = sceneLayer(ctx, w, h, (c) => fillVignette(c, w, h, 0.65));
     },
     draw(now, dt) {
-      fillVertical(ctx, 0, height, width, ['#060402', '#0c0804', '#180e05']);
-      for (const d of dust) {
-        ctx.fillStyle = `rgba(210, 170, 120, ${d.alpha})`;
-        ctx.fillRect(d.x, d.y, 1, 1);
-      }
+      drawLayer(ctx, hall, width, height);
       drawFire(now);
       drawEmbers(now, dt);
-      fillVignette(ctx, width, height, 0.65);
+      drawLayer(ctx, vignette, width, height);
     },
   };
 }
 
-export function DungeonEmbers() {
-  return <SceneCanvas name="dungeon" create={createDungeonEmbers} />;
+export function DungeonEmbers({ paused }: SceneProps) {
+  return <SceneCanvas name="dungeon" paused={paused} create={createDungeonEmbers} minIntervalMs={SMOOTH_FRAME_MS} />;
 }

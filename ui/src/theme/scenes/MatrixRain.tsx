@@ -1,5 +1,7 @@
 // Digital rain: green glyph columns falling on black, one head per column.
-import { SceneCanvas, type Scene } from './SceneCanvas';
+// A column's picture changes only when its head enters a row, so a frame
+// redraws just those columns.
+import { SceneCanvas, SMOOTH_FRAME_MS, type Scene, type SceneProps } from './SceneCanvas';
 import { randomIn, randomInt } from './paint';
 
 const CELL = 11;
@@ -45,9 +47,13 @@ export function createMatrixRain(ctx: CanvasRenderingContext2D): Scene {
   let rows = 0;
   let columns: Column[] = [];
 
-  const advance = (col: Column, dt: number) => {
+  let whole = true;
+
+  /** Moves the head on; true when the column's picture changed. */
+  const advance = (col: Column, dt: number): boolean => {
     col.head += ROWS_PER_SECOND * dt;
     const row = Math.floor(col.head);
+    const moved = row !== col.entered;
     for (let r = col.entered + 1; r <= row; r++) {
       if (r >= 0 && r < rows) col.glyphs[r] = randomGlyph();
     }
@@ -56,6 +62,7 @@ export function createMatrixRain(ctx: CanvasRenderingContext2D): Scene {
     if (row - col.linger >= rows) {
       Object.assign(col, startColumn(rows, -randomInt(5, 25)));
     }
+    return moved;
   };
 
   const drawColumn = (col: Column, x: number) => {
@@ -84,21 +91,37 @@ export function createMatrixRain(ctx: CanvasRenderingContext2D): Scene {
       rows = Math.ceil(h / CELL);
       const count = Math.ceil(w / CELL);
       columns = Array.from({ length: count }, () => startColumn(rows, randomIn(-25, rows)));
+      whole = true;
     },
     draw(_now, dt) {
-      ctx.fillStyle = '#000';
-      ctx.fillRect(0, 0, width, height);
       ctx.font = `${CELL}px monospace`;
       ctx.textAlign = 'center';
       ctx.textBaseline = 'top';
-      columns.forEach((col, i) => {
-        advance(col, dt);
-        drawColumn(col, i * CELL + CELL / 2);
+      const changed = columns.map((col) => advance(col, dt));
+      if (whole) {
+        whole = false;
+        ctx.fillStyle = '#000';
+        ctx.fillRect(0, 0, width, height);
+        columns.forEach((col, i) => drawColumn(col, i * CELL + CELL / 2));
+        return;
+      }
+      changed.forEach((moved, i) => {
+        if (!moved) return;
+        // The column's strip afresh; glyphs of its neighbours may reach into it.
+        ctx.save();
+        ctx.beginPath();
+        ctx.rect(i * CELL, 0, CELL, height);
+        ctx.clip();
+        ctx.fillStyle = '#000';
+        ctx.fillRect(i * CELL, 0, CELL, height);
+        for (let j = Math.max(0, i - 1); j <= Math.min(columns.length - 1, i + 1); j++)
+          drawColumn(columns[j], j * CELL + CELL / 2);
+        ctx.restore();
       });
     },
   };
 }
 
-export function MatrixRain() {
-  return <SceneCanvas name="matrix" create={createMatrixRain} opaque />;
+export function MatrixRain({ paused }: SceneProps) {
+  return <SceneCanvas name="matrix" paused={paused} create={createMatrixRain} minIntervalMs={SMOOTH_FRAME_MS} opaque />;
 }

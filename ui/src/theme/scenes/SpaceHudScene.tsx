@@ -1,6 +1,9 @@
 // A cockpit view: stars streaming outward past a pulsing nebula, under cyan scan lines.
-import { SceneCanvas, type Scene } from './SceneCanvas';
-import { createLayer, fillGlow, fillVignette, randomIn } from './paint';
+// The backdrop, the nebula's glows (at full strength) and the cockpit frame
+// are drawn once per size into layers; a frame copies them, the glows at
+// their pulse's strength, and draws the stars.
+import { SceneCanvas, type Scene, type SceneProps } from './SceneCanvas';
+import { createLayer, drawLayer, fillGlow, fillVignette, randomIn, sceneLayer } from './paint';
 
 const FRAME_MS = 42;
 const STAR_COUNT = 180;
@@ -59,17 +62,28 @@ export function createSpaceHudScene(ctx: CanvasRenderingContext2D): Scene {
     phase: randomIn(0, Math.PI * 2),
   });
 
-  const drawBackdrop = (now: number) => {
-    const g = ctx.createRadialGradient(cx, cy, 0, cx, cy, reach);
+  let backdrop: HTMLCanvasElement | null = null;
+  let nebula: HTMLCanvasElement | null = null;
+  let nebulaSide: HTMLCanvasElement | null = null;
+  let core: HTMLCanvasElement | null = null;
+  let frameLayer: HTMLCanvasElement | null = null;
+
+  const paintBackdrop = (c: CanvasRenderingContext2D) => {
+    const g = c.createRadialGradient(cx, cy, 0, cx, cy, reach);
     g.addColorStop(0, '#0b0b18');
     g.addColorStop(1, '#030304');
-    ctx.fillStyle = g;
-    ctx.fillRect(0, 0, width, height);
+    c.fillStyle = g;
+    c.fillRect(0, 0, width, height);
+  };
+
+  // The glows pulse in opacity: each is a layer at full strength, copied at the pulse's.
+  const drawBackdrop = (now: number) => {
+    drawLayer(ctx, backdrop, width, height);
     const s = now / 1000;
     const pulse = 0.5 + 0.5 * Math.sin(s * 0.6);
-    fillGlow(ctx, cx - width * 0.12, cy - height * 0.08, reach * 0.85, '40, 90, 210', 0.14 + 0.07 * pulse);
-    fillGlow(ctx, cx + width * 0.15, cy + height * 0.1, reach * 0.55, '110, 60, 200', 0.07 + 0.04 * (1 - pulse));
-    fillGlow(ctx, cx, cy, reach * 0.3, '120, 190, 255', 0.08 + 0.05 * pulse);
+    drawLayer(ctx, nebula, width, height, 0.14 + 0.07 * pulse);
+    drawLayer(ctx, nebulaSide, width, height, 0.07 + 0.04 * (1 - pulse));
+    drawLayer(ctx, core, width, height, 0.08 + 0.05 * pulse);
   };
 
   const drawStars = (now: number, dt: number) => {
@@ -104,18 +118,18 @@ export function createSpaceHudScene(ctx: CanvasRenderingContext2D): Scene {
     }
   };
 
-  const drawFrame = () => {
+  const paintFrame = (c: CanvasRenderingContext2D) => {
     for (const p of specks) {
-      ctx.fillStyle = `rgba(180, 220, 255, ${p.alpha})`;
-      ctx.fillRect(p.x, p.y, 1, 1);
+      c.fillStyle = `rgba(180, 220, 255, ${p.alpha})`;
+      c.fillRect(p.x, p.y, 1, 1);
     }
-    if (scan) ctx.drawImage(scan, 0, 0, width, height);
-    fillVignette(ctx, width, height, 0.7);
-    const g = ctx.createLinearGradient(0, 0, 0, 48);
+    if (scan) c.drawImage(scan, 0, 0, width, height);
+    fillVignette(c, width, height, 0.7);
+    const g = c.createLinearGradient(0, 0, 0, 48);
     g.addColorStop(0, 'rgba(0, 212, 255, 0.2)');
     g.addColorStop(1, 'rgba(0, 212, 255, 0)');
-    ctx.fillStyle = g;
-    ctx.fillRect(0, 0, width, 48);
+    c.fillStyle = g;
+    c.fillRect(0, 0, width, 48);
   };
 
   return {
@@ -132,15 +146,20 @@ export function createSpaceHudScene(ctx: CanvasRenderingContext2D): Scene {
         alpha: Number(randomIn(0.12, 0.3).toFixed(3)),
       }));
       scan = scanLayer(w, h);
+      backdrop = sceneLayer(ctx, w, h, paintBackdrop);
+      nebula = sceneLayer(ctx, w, h, (c) => fillGlow(c, cx - w * 0.12, cy - h * 0.08, reach * 0.85, '40, 90, 210', 1));
+      nebulaSide = sceneLayer(ctx, w, h, (c) => fillGlow(c, cx + w * 0.15, cy + h * 0.1, reach * 0.55, '110, 60, 200', 1));
+      core = sceneLayer(ctx, w, h, (c) => fillGlow(c, cx, cy, reach * 0.3, '120, 190, 255', 1));
+      frameLayer = sceneLayer(ctx, w, h, paintFrame);
     },
     draw(now, dt) {
       drawBackdrop(now);
       drawStars(now, dt);
-      drawFrame();
+      drawLayer(ctx, frameLayer, width, height);
     },
   };
 }
 
-export function SpaceHudScene() {
-  return <SceneCanvas name="spacehud" create={createSpaceHudScene} minIntervalMs={FRAME_MS} />;
+export function SpaceHudScene({ paused }: SceneProps) {
+  return <SceneCanvas name="spacehud" paused={paused} create={createSpaceHudScene} minIntervalMs={FRAME_MS} />;
 }

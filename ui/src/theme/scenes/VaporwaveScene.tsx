@@ -1,6 +1,9 @@
-// A synthwave sunset: striped sun over a neon perspective grid.
-import { SceneCanvas, type Scene } from './SceneCanvas';
-import { fillGlow, fillVertical, randomIn } from './paint';
+// A synthwave sunset: striped sun over a neon perspective grid. What does not
+// move (sky, haze and sun, ground and fanned lines, horizon) is drawn once per
+// size into layers; a frame copies them and draws the stars, the sliding sun
+// bands and the moving cross lines.
+import { SceneCanvas, SMOOTH_FRAME_MS, type Scene, type SceneProps } from './SceneCanvas';
+import { drawLayer, fillGlow, fillVertical, randomIn, sceneLayer } from './paint';
 
 const SKY = ['#0d0221', '#1a0533', '#3b0764', '#7c1d8e', '#e44d8e', '#f97316', '#fbbf24'];
 const GROUND = ['#1a0533', '#0d1b4a', '#050520'];
@@ -28,6 +31,11 @@ export function createVaporwaveScene(ctx: CanvasRenderingContext2D): Scene {
   let height = 0;
   let horizon = 0;
   let stars: Star[] = [];
+  let sky: CanvasGradient | null = null;
+  let skyLayer: HTMLCanvasElement | null = null;
+  let sunLayer: HTMLCanvasElement | null = null;
+  let groundLayer: HTMLCanvasElement | null = null;
+  let horizonLayer: HTMLCanvasElement | null = null;
 
   const newStar = (y: number): Star => ({
     x: randomIn(0, width),
@@ -41,12 +49,20 @@ export function createVaporwaveScene(ctx: CanvasRenderingContext2D): Scene {
   const lineColor = (index: number, alpha: number) =>
     `rgba(${((index % 4) + 4) % 4 === 0 ? PURPLE : CYAN}, ${alpha.toFixed(3)})`;
 
-  const drawSky = () => {
-    const sky = ctx.createLinearGradient(0, 0, 0, horizon);
-    SKY.forEach((c, i) => sky.addColorStop(i / (SKY.length - 1), c));
-    ctx.fillStyle = sky;
-    ctx.fillRect(0, 0, width, horizon);
-    return sky;
+  const skyGradient = (c: CanvasRenderingContext2D) => {
+    const g = c.createLinearGradient(0, 0, 0, horizon);
+    SKY.forEach((colour, i) => g.addColorStop(i / (SKY.length - 1), colour));
+    return g;
+  };
+
+  const sunGeometry = () => {
+    const r = 0.18 * Math.min(width, height);
+    return { r, cx: width / 2, cy: horizon - r * 0.55 };
+  };
+
+  const drawSky = (c: CanvasRenderingContext2D) => {
+    c.fillStyle = skyGradient(c);
+    c.fillRect(0, 0, width, horizon);
   };
 
   const drawStars = (now: number, dt: number) => {
@@ -61,26 +77,27 @@ export function createVaporwaveScene(ctx: CanvasRenderingContext2D): Scene {
     }
   };
 
-  const drawSun = (now: number, sky: CanvasGradient) => {
-    const r = 0.18 * Math.min(width, height);
-    const cx = width / 2;
-    const cy = horizon - r * 0.55;
-    // Pink haze behind the sun.
-    fillGlow(ctx, cx, horizon, Math.max(width, r * 4) * 0.8, '255, 113, 206', 0.28);
+  // The pink haze and the glowing sun, without its bands.
+  const drawSunBody = (c: CanvasRenderingContext2D) => {
+    const { r, cx, cy } = sunGeometry();
+    fillGlow(c, cx, horizon, Math.max(width, r * 4) * 0.8, '255, 113, 206', 0.28);
+    c.save();
+    c.shadowColor = 'rgba(255, 113, 206, 0.8)';
+    c.shadowBlur = r * 0.35;
+    const body = c.createLinearGradient(0, cy - r, 0, cy + r);
+    SUN.forEach((colour, i) => body.addColorStop(i / (SUN.length - 1), colour));
+    c.fillStyle = body;
+    c.beginPath();
+    c.arc(cx, cy, r, 0, Math.PI * 2);
+    c.fill();
+    c.restore();
+  };
 
-    ctx.save();
-    ctx.shadowColor = 'rgba(255, 113, 206, 0.8)';
-    ctx.shadowBlur = r * 0.35;
-    const body = ctx.createLinearGradient(0, cy - r, 0, cy + r);
-    SUN.forEach((c, i) => body.addColorStop(i / (SUN.length - 1), c));
-    ctx.fillStyle = body;
-    ctx.beginPath();
-    ctx.arc(cx, cy, r, 0, Math.PI * 2);
-    ctx.fill();
-    ctx.restore();
-
-    // Five bands cut through the lower half, thicker toward the bottom,
-    // sliding slowly down; they are filled with the sky so it shows through.
+  // Five bands cut through the lower half, thicker toward the bottom,
+  // sliding slowly down; they are filled with the sky so it shows through.
+  const drawSunBands = (now: number) => {
+    if (!sky) return;
+    const { r, cx, cy } = sunGeometry();
     ctx.save();
     ctx.beginPath();
     ctx.arc(cx, cy, r + 1, 0, Math.PI * 2);
@@ -96,27 +113,28 @@ export function createVaporwaveScene(ctx: CanvasRenderingContext2D): Scene {
     ctx.restore();
   };
 
-  const drawGround = (now: number) => {
-    fillVertical(ctx, horizon, height, width, GROUND);
-    const depth = height - horizon;
+  // The ground and the lines fanning out from the horizon's centre, fading toward it.
+  const drawGround = (c: CanvasRenderingContext2D) => {
+    fillVertical(c, horizon, height, width, GROUND);
     const cx = width / 2;
-
-    ctx.lineWidth = 1;
-    // Lines fanning out from the horizon's centre, fading toward it.
+    c.lineWidth = 1;
     for (let i = 0; i < RADIAL_LINES; i++) {
       const t = i / (RADIAL_LINES - 1) - 0.5;
       const endX = cx + t * width * 3.2;
-      const g = ctx.createLinearGradient(0, horizon, 0, height);
+      const g = c.createLinearGradient(0, horizon, 0, height);
       g.addColorStop(0, lineColor(i - 12, 0));
       g.addColorStop(1, lineColor(i - 12, 0.55));
-      ctx.strokeStyle = g;
-      ctx.beginPath();
-      ctx.moveTo(cx, horizon);
-      ctx.lineTo(endX, height);
-      ctx.stroke();
+      c.strokeStyle = g;
+      c.beginPath();
+      c.moveTo(cx, horizon);
+      c.lineTo(endX, height);
+      c.stroke();
     }
+  };
 
-    // Cross lines moving toward the viewer, spaced by perspective.
+  // Cross lines moving toward the viewer, spaced by perspective.
+  const drawCrossLines = (now: number) => {
+    const depth = height - horizon;
     const travel = (now / 1000) * GRID_SPEED * CROSS_LINES;
     const passed = Math.floor(travel);
     const phase = travel - passed;
@@ -132,20 +150,20 @@ export function createVaporwaveScene(ctx: CanvasRenderingContext2D): Scene {
     }
   };
 
-  const drawHorizon = () => {
-    ctx.save();
-    const g = ctx.createLinearGradient(0, 0, width, 0);
+  const drawHorizon = (c: CanvasRenderingContext2D) => {
+    c.save();
+    const g = c.createLinearGradient(0, 0, width, 0);
     g.addColorStop(0, '#ff71ce');
     g.addColorStop(1, '#01cdfe');
-    ctx.strokeStyle = g;
-    ctx.lineWidth = 2;
-    ctx.shadowColor = '#ff71ce';
-    ctx.shadowBlur = 12;
-    ctx.beginPath();
-    ctx.moveTo(0, horizon);
-    ctx.lineTo(width, horizon);
-    ctx.stroke();
-    ctx.restore();
+    c.strokeStyle = g;
+    c.lineWidth = 2;
+    c.shadowColor = '#ff71ce';
+    c.shadowBlur = 12;
+    c.beginPath();
+    c.moveTo(0, horizon);
+    c.lineTo(width, horizon);
+    c.stroke();
+    c.restore();
   };
 
   return {
@@ -154,17 +172,24 @@ export function createVaporwaveScene(ctx: CanvasRenderingContext2D): Scene {
       height = h;
       horizon = Math.round(h * HORIZON);
       stars = Array.from({ length: STAR_COUNT }, () => newStar(randomIn(0, horizon * 0.85)));
+      sky = skyGradient(ctx);
+      skyLayer = sceneLayer(ctx, w, h, drawSky);
+      sunLayer = sceneLayer(ctx, w, h, drawSunBody);
+      groundLayer = sceneLayer(ctx, w, h, drawGround);
+      horizonLayer = sceneLayer(ctx, w, h, drawHorizon);
     },
     draw(now, dt) {
-      const sky = drawSky();
+      drawLayer(ctx, skyLayer, width, height);
       drawStars(now, dt);
-      drawSun(now, sky);
-      drawGround(now);
-      drawHorizon();
+      drawLayer(ctx, sunLayer, width, height);
+      drawSunBands(now);
+      drawLayer(ctx, groundLayer, width, height);
+      drawCrossLines(now);
+      drawLayer(ctx, horizonLayer, width, height);
     },
   };
 }
 
-export function VaporwaveScene() {
-  return <SceneCanvas name="vaporwave" create={createVaporwaveScene} />;
+export function VaporwaveScene({ paused }: SceneProps) {
+  return <SceneCanvas name="vaporwave" paused={paused} create={createVaporwaveScene} minIntervalMs={SMOOTH_FRAME_MS} />;
 }

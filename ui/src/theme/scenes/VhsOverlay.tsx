@@ -1,5 +1,5 @@
 // A warm tube TV: scan lines, phosphor dots, a rolling bar and rare glitches.
-import { SceneCanvas, type Scene } from './SceneCanvas';
+import { SceneCanvas, type Scene, type SceneProps } from './SceneCanvas';
 import { createLayer, fillGlow, fillVignette, randomIn, randomInt } from './paint';
 
 const FRAME_MS = 55;
@@ -159,6 +159,6 @@ export function createVhsOverlay(ctx: CanvasRenderingContext2D): Scene {
   };
 }
 
-export function VhsOverlay() {
-  return <SceneCanvas name="vhs" create={createVhsOverlay} minIntervalMs={FRAME_MS} />;
+export function VhsOverlay({ paused }: SceneProps) {
+  return <SceneCanvas name="vhs" paused={paused} create={createVhsOverlay} minIntervalMs={FRAME_MS} />;
 }

@@ -71,3 +71,39 @@ export function fillGlow(
   ctx.fillStyle = g;
   ctx.fillRect(x - radius, y - radius, radius * 2, radius * 2);
 }
+
+/**
+ * An off-screen layer covering the scene (CSS pixels `width` x `height`) at
+ * the device resolution of `ctx`, drawn once by `paint` in CSS pixels. A
+ * scene draws what does not move into layers and copies them at each frame,
+ * which costs far less than drawing gradients and glows again. Null where
+ * canvases can't draw.
+ */
+export function sceneLayer(
+  ctx: CanvasRenderingContext2D,
+  width: number,
+  height: number,
+  paint: (layer: CanvasRenderingContext2D) => void,
+): HTMLCanvasElement | null {
+  const scale = (typeof ctx.getTransform === 'function' ? ctx.getTransform()?.a : undefined) || 1;
+  const layer = createLayer(width * scale, height * scale);
+  if (!layer) return null;
+  layer.ctx.setTransform(scale, 0, 0, scale, 0, 0);
+  paint(layer.ctx);
+  return layer.canvas;
+}
+
+/** Copies a scene layer over the whole scene, at `alpha` (drawn with alpha 1). */
+export function drawLayer(
+  ctx: CanvasRenderingContext2D,
+  layer: HTMLCanvasElement | null,
+  width: number,
+  height: number,
+  alpha = 1,
+): void {
+  if (!layer || alpha <= 0) return;
+  const before = ctx.globalAlpha;
+  ctx.globalAlpha = Math.min(1, alpha);
+  ctx.drawImage(layer, 0, 0, width, height);
+  ctx.globalAlpha = before;
+}

@@ -60,8 +60,22 @@ describe.each(scenes)('%s scene', (name, SceneComponent) => {
     // Long frames: the motion advances at most 0.1 s per frame.
     t = clock.run(600, 100, t);
     clock.frame(t + 60_000);
-    expect(main.calls).toContain('fillRect');
+    expect(main.calls.some((call) => call === 'fillRect' || call === 'drawImage')).toBe(true);
     expect(clock.pending()).toHaveLength(1);
+  });
+
+  it('paints what does not move once per size, not at every frame', () => {
+    render(<SceneComponent />);
+    let t = clock.run(10, 40);
+    // Every context but the scene's own is a layer (or a layer's tile).
+    const layerCalls = () => contexts.slice(1).reduce((n, c) => n + c.calls.length, 0);
+    const painted = layerCalls();
+    t = clock.run(200, 40, t);
+    expect(layerCalls()).toBe(painted);
+    const main = contexts[0];
+    const calls = main.calls.length;
+    clock.run(10, 40, t);
+    expect(main.calls.length).toBeGreaterThan(calls);
   });
 
   it('stops its frame loop and removes its resize listener when unmounted', () => {

@@ -1,0 +1,399 @@
+// A native layer over a window's page. The page describes a few operations
+// (its image stretched over a rectangle, filled and stroked rectangles, lines
+// of text) and the native side paints them over the web view's own drawing,
+// in the same pass. What the layer shows costs the page no fetch, no decoding
+// and no frame of its own, and a change repaints only the damaged rectangle:
+// pixels of the image are copied straight from memory to the window.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include <fmt/format.h>
+
+#include "framework/core.hpp"
+#include "framework/main_thread.hpp"
+
+namespace orvanta::framework {
+
+namespace {
+
+constexpr const char* kNotFound = "window not found";
+// Holds the size a server surface was made with.
+cairo_user_data_key_t kSizeKey;
+
+std::pair<int, int> cairo_xlib_like_size(cairo_surface_t* surface) {
+    auto* size = static_cast<std::pair<int, int>*>(cairo_surface_get_user_data(surface, &kSizeKey));
+    return size ? *size : std::pair{0, 0};
+}
+constexpr const char* kNoLayer = "the window has no native layer";
+
+// Whole logical pixels that cover the rectangle.
+GdkRectangle covering(const LogicalRect& r) {
+    int x0 = int(std::floor(r.x)), y0 = int(std::floor(r.y));
+    int x1 = int(std::ceil(r.x + r.width)), y1 = int(std::ceil(r.y + r.height));
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+void queue_draw(WindowState& s, const std::optional<LogicalRect>& damage) {
+    if (!s.view) return;
+    if (!damage) return gtk_widget_queue_draw(GTK_WIDGET(s.view));
+    if (damage->empty()) return;
+    auto area = covering(*damage);
+    gtk_widget_queue_draw_area(GTK_WIDGET(s.view), area.x, area.y, area.width, area.height);
+}
+
+void paint_image(cairo_t* cr, const LayerImage& image, const LogicalRect& place) {
+    if (place.empty()) return;
+    cairo_surface_t* local = nullptr;
+    cairo_surface_t* source = image.on_server;
+    // One unit of the source is this many image pixels.
+    double unit = image.server_scale;
+    if (!source) {
+        local = cairo_image_surface_create_for_data(
+            reinterpret_cast<unsigned char*>(const_cast<uint32_t*>(image.pixels.data())), CAIRO_FORMAT_RGB24,
+            image.width, image.height, image.width * 4);
+        source = local;
+        unit = 1;
+    }
+    cairo_save(cr);
+    cairo_rectangle(cr, place.x, place.y, place.width, place.height);
+    cairo_clip(cr);
+    cairo_translate(cr, place.x, place.y);
+    double sx = place.width / image.width, sy = place.height / image.height;
+    cairo_scale(cr, sx * unit, sy * unit);
+    cairo_set_source_surface(cr, source, 0, 0);
+    // One image pixel per device pixel is a plain copy; a scaled image is
+    // filtered bilinearly, as the page scales its images.
+    double dx = 1, dy = 1;
+    cairo_surface_get_device_scale(cairo_get_target(cr), &dx, &dy);
+    bool exact = std::abs(sx * dx - 1) < 1e-9 && std::abs(sy * dy - 1) < 1e-9;
+    cairo_pattern_set_filter(cairo_get_source(cr), exact ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_BILINEAR);
+    cairo_paint(cr);
+    cairo_restore(cr);
+    if (local) cairo_surface_destroy(local);
+}
+
+// Sends the pixels to the display server once, into a surface like the
+// window's (on the main thread). Without a window the pixels are painted
+// from memory.
+void upload(WindowState& s, LayerImage& image) {
+    auto* gdk = s.window ? gtk_widget_get_window(s.window) : nullptr;
+    if (!gdk) return;
+    int scale = std::max(1, gdk_window_get_scale_factor(gdk));
+    int w = (image.width + scale - 1) / scale, h = (image.height + scale - 1) / scale;
+    if (image.on_server && (image.server_scale != scale || cairo_xlib_like_size(image.on_server) != std::pair{w, h})) {
+        cairo_surface_destroy(image.on_server);
+        image.on_server = nullptr;
+    }
+    if (!image.on_server) {
+        image.on_server = gdk_window_create_similar_surface(gdk, CAIRO_CONTENT_COLOR, w, h);
+        image.server_scale = scale;
+        cairo_surface_set_user_data(image.on_server, &kSizeKey, new std::pair<int, int>(w, h),
+                                    [](void* p) { delete static_cast<std::pair<int, int>*>(p); });
+    }
+    auto* pixels = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(image.pixels.data()),
+                                                       CAIRO_FORMAT_RGB24, image.width, image.height, image.width * 4);
+    auto* cr = cairo_create(image.on_server);
+    cairo_scale(cr, 1.0 / scale, 1.0 / scale);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_surface(cr, pixels, 0, 0);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    cairo_surface_destroy(pixels);
+    cairo_surface_flush(image.on_server);
+}
+
+void paint_text(cairo_t* cr, const PaintOp& op) {
+    auto* layout = pango_cairo_create_layout(cr);
+    pango_layout_set_text(layout, op.text.c_str(), int(op.text.size()));
+    if (op.font) pango_layout_set_font_description(layout, op.font);
+    double baseline = double(pango_layout_get_baseline(layout)) / PANGO_SCALE;
+    cairo_set_source_rgba(cr, op.rgba[0], op.rgba[1], op.rgba[2], op.rgba[3]);
+    cairo_move_to(cr, op.rect.x, op.rect.y - baseline);
+    pango_cairo_show_layout(cr, layout);
+    g_object_unref(layout);
+}
+
+gboolean paint_layer_over_page(GtkWidget*, cairo_t* cr, gpointer data) {
+    auto* s = static_cast<WindowState*>(data);
+    if (s->layer_ops.empty()) return FALSE;
+    cairo_save(cr);
+    for (auto& op : s->layer_ops) {
+        switch (op.kind) {
+            case LayerOp::Kind::Image:
+                if (s->layer_image_set && s->layer_image) paint_image(cr, *s->layer_image, op.rect);
+                break;
+            case LayerOp::Kind::Fill:
+                cairo_set_source_rgba(cr, op.rgba[0], op.rgba[1], op.rgba[2], op.rgba[3]);
+                cairo_rectangle(cr, op.rect.x, op.rect.y, op.rect.width, op.rect.height);
+                cairo_fill(cr);
+                break;
+            case LayerOp::Kind::Stroke:
+                cairo_set_source_rgba(cr, op.rgba[0], op.rgba[1], op.rgba[2], op.rgba[3]);
+                cairo_set_line_width(cr, op.line_width);
+                cairo_rectangle(cr, op.rect.x, op.rect.y, op.rect.width, op.rect.height);
+                cairo_stroke(cr);
+                break;
+            case LayerOp::Kind::Text:
+                paint_text(cr, op);
+                break;
+        }
+    }
+    cairo_restore(cr);
+    return FALSE;
+}
+
+// Runs `op(state)` on the main thread for a live window with a native layer.
+template <class F>
+auto on_layer_window(const std::string& label, F op) -> std::invoke_result_t<F, WindowState&> {
+    return run_on_main_sync([&]() -> std::invoke_result_t<F, WindowState&> {
+        auto* c = core();
+        auto state = c ? c->find(label) : nullptr;
+        if (!state || !state->alive || !state->window) return error(kNotFound);
+        if (!state->config.native_layer) return error(kNoLayer);
+        return op(*state);
+    });
+}
+
+// A CSS font shorthand as a Pango description: optional style and weight
+// words, a size in pixels, then the family list.
+PangoFontDescription* font_of(const std::string& css) {
+    auto* desc = pango_font_description_new();
+    std::string rest = css;
+    for (;;) {
+        while (!rest.empty() && rest.front() == ' ') rest.erase(0, 1);
+        size_t end = rest.find(' ');
+        std::string word = rest.substr(0, end);
+        if (word == "bold") pango_font_description_set_weight(desc, PANGO_WEIGHT_BOLD);
+        else if (word == "italic") pango_font_description_set_style(desc, PANGO_STYLE_ITALIC);
+        else if (word == "normal") {
+        } else if (word.size() > 2 && word.ends_with("px")) {
+            double px = std::atof(word.c_str());
+            if (px > 0 && px < 1000) pango_font_description_set_absolute_size(desc, px * PANGO_SCALE);
+            rest = end == std::string::npos ? "" : rest.substr(end + 1);
+            break;
+        } else {
+            break;
+        }
+        if (end == std::string::npos) {
+            rest.clear();
+            break;
+        }
+        rest = rest.substr(end + 1);
+    }
+    std::string families;
+    for (char ch : rest)
+        if (ch != '"' && ch != '\'') families.push_back(ch);
+    // "system-ui" is the page's name for the desktop's own sans font.
+    for (size_t at; (at = families.find("system-ui")) != std::string::npos;) families.replace(at, 9, "sans-serif");
+    if (!families.empty()) pango_font_description_set_family(desc, families.c_str());
+    return desc;
+}
+
+}  // namespace
+
+// CSS colours of the forms the pages use; false for anything else.
+bool parse_css_colour(const std::string& text, double rgba[4]) {
+    auto hex = [](char c) -> int {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    };
+    if (!text.empty() && text[0] == '#' && (text.size() == 4 || text.size() == 7)) {
+        int v[6];
+        for (size_t i = 1; i < text.size(); ++i)
+            if ((v[i - 1] = hex(text[i])) < 0) return false;
+        for (int i = 0; i < 3; ++i)
+            rgba[i] = (text.size() == 4 ? v[i] * 17 : v[2 * i] * 16 + v[2 * i + 1]) / 255.0;
+        rgba[3] = 1;
+        return true;
+    }
+    bool has_alpha = text.starts_with("rgba(");
+    if (!has_alpha && !text.starts_with("rgb(")) return false;
+    if (text.back() != ')') return false;
+    std::string inner = text.substr(has_alpha ? 5 : 4, text.size() - (has_alpha ? 6 : 5));
+    double parts[4] = {0, 0, 0, 1};
+    int count = 0;
+    size_t start = 0;
+    while (start <= inner.size() && count < 4) {
+        size_t comma = inner.find(',', start);
+        std::string item = inner.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        char* end = nullptr;
+        double value = std::strtod(item.c_str(), &end);
+        if (end == item.c_str()) return false;
+        for (; *end; ++end)
+            if (*end != ' ') return false;
+        parts[count++] = value;
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+    }
+    if (count != (has_alpha ? 4 : 3)) return false;
+    for (int i = 0; i < 3; ++i) rgba[i] = std::clamp(parts[i], 0.0, 255.0) / 255.0;
+    rgba[3] = std::clamp(parts[3], 0.0, 1.0);
+    return true;
+}
+
+PaintOp::PaintOp(PaintOp&& o) noexcept
+    : kind(o.kind), rect(o.rect), line_width(o.line_width), text(std::move(o.text)), font(std::exchange(o.font, nullptr)) {
+    std::copy(std::begin(o.rgba), std::end(o.rgba), rgba);
+}
+
+PaintOp::~PaintOp() {
+    if (font) pango_font_description_free(font);
+}
+
+void prepare_native_layer(WindowState& s) {
+    // After the web view's own drawing, in the same pass. The web view
+    // always draws first: its frames are done only once they are on screen,
+    // and the page would wait for them.
+    g_signal_connect_after(s.view, "draw", G_CALLBACK(paint_layer_over_page), &s);
+}
+
+// The buffers of a layer no longer shown stay this long for the next use,
+// then their memory (and the display server's copy) goes.
+constexpr std::chrono::seconds kKeepUnusedLayer{20};
+
+void drop_native_layer(WindowState& s) {
+    if (!s.layer_ops.empty()) queue_draw(s, std::nullopt);
+    s.layer_ops.clear();
+    if (!std::exchange(s.layer_image_set, false) || !s.layer_image) return;
+    unsigned end = ++s.layer_ends;
+    run_on_main_after(kKeepUnusedLayer, [label = s.label, end] {
+        auto* c = core();
+        auto state = c ? c->find(label) : nullptr;
+        if (state && state->layer_ends == end && !state->layer_image_set) state->layer_image.reset();
+    });
+}
+
+Status Window::set_layer_image(const image::RgbaImage& image) const {
+    if (image.empty()) return error("empty layer image");
+    // The buffer leaves the window while it is filled here, off the main thread.
+    auto buffer = on_layer_window(label_, [](WindowState& s) -> Result<std::shared_ptr<LayerImage>> {
+        drop_native_layer(s);
+        return std::exchange(s.layer_image, nullptr);
+    });
+    if (!buffer) return Error{buffer.error()};
+    auto layer = *buffer ? *buffer : std::make_shared<LayerImage>();
+    layer->width = int(image.width);
+    layer->height = int(image.height);
+    layer->pixels.resize(size_t(image.width) * image.height);
+    const uint8_t* p = image.pixels.data();
+    uint32_t* out = layer->pixels.data();
+    for (size_t i = 0, n = layer->pixels.size(); i < n; ++i, p += 4)
+        out[i] = uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+    return on_layer_window(label_, [&](WindowState& s) -> Status {
+        upload(s, *layer);
+        s.layer_image = std::move(layer);
+        s.layer_image_set = true;
+        return {};
+    });
+}
+
+Result<std::optional<PhysicalSize>> Window::layer_image_size() const {
+    return on_layer_window(label_, [](WindowState& s) -> Result<std::optional<PhysicalSize>> {
+        if (!s.layer_image_set || !s.layer_image) return std::optional<PhysicalSize>();
+        return std::optional<PhysicalSize>(PhysicalSize{uint32_t(s.layer_image->width), uint32_t(s.layer_image->height)});
+    });
+}
+
+namespace {
+
+// Colours and fonts are parsed once, not at every redraw.
+Result<std::vector<PaintOp>> parsed(const std::vector<LayerOp>& ops) {
+    std::vector<PaintOp> paint;
+    paint.reserve(ops.size());
+    for (auto& op : ops) {
+        PaintOp p;
+        p.kind = op.kind;
+        p.rect = op.rect;
+        p.line_width = op.line_width;
+        if (op.kind != LayerOp::Kind::Image && !parse_css_colour(op.colour, p.rgba))
+            return error(fmt::format("invalid colour `{}`", op.colour));
+        if (op.kind == LayerOp::Kind::Text) {
+            p.text = op.text;
+            p.font = font_of(op.font);
+        }
+        paint.push_back(std::move(p));
+    }
+    return paint;
+}
+
+constexpr size_t kMaxKeptLayers = 8;
+
+// On the main thread: shows the operations, and the window when it waits for them.
+Status show_ops(WindowState& s, std::vector<PaintOp> paint, const std::optional<LogicalRect>& damage) {
+    // Operations that show the image before it exists are an error of the caller.
+    bool uses_image = false;
+    for (auto& p : paint) uses_image |= p.kind == LayerOp::Kind::Image;
+    if (uses_image && !s.layer_image_set) return error("the native layer has no image");
+    s.layer_ops = std::move(paint);
+    queue_draw(s, damage);
+    if (s.show_on_layer_paint) show_window_now(s);
+    return {};
+}
+
+}  // namespace
+
+Status Window::paint_layer(std::vector<LayerOp> ops, std::optional<LogicalRect> damage, const std::string& keep) const {
+    auto paint = parsed(ops);
+    if (!paint) return Error{paint.error()};
+    return on_layer_window(label_, [&](WindowState& s) -> Status {
+        if (auto shown = show_ops(s, std::move(*paint), damage); !shown) return shown;
+        if (!keep.empty() && (s.kept_layers.size() < kMaxKeptLayers || s.kept_layers.contains(keep)))
+            s.kept_layers[keep] = std::move(ops);
+        return {};
+    });
+}
+
+Result<bool> Window::paint_kept_layer(const std::string& name) const {
+    auto kept = on_layer_window(label_, [&](WindowState& s) -> Result<std::optional<std::vector<LayerOp>>> {
+        auto it = s.kept_layers.find(name);
+        if (it == s.kept_layers.end()) return std::optional<std::vector<LayerOp>>();
+        return std::optional<std::vector<LayerOp>>(it->second);
+    });
+    if (!kept) return Error{kept.error()};
+    if (!*kept) return false;
+    auto paint = parsed(**kept);
+    if (!paint) return Error{paint.error()};
+    auto shown = on_layer_window(label_, [&](WindowState& s) -> Status { return show_ops(s, std::move(*paint), std::nullopt); });
+    if (!shown) return Error{shown.error()};
+    return true;
+}
+
+Status Window::show_with_layer(std::chrono::milliseconds limit) const {
+    return run_on_main_sync([&]() -> Status {
+        auto* c = core();
+        auto state = c ? c->find(label_) : nullptr;
+        if (!state || !state->alive || !state->window) return error(kNotFound);
+        auto& s = *state;
+        if (s.held_off_screen) {
+            s.show_after_hold = true;
+            return {};
+        }
+        // Without a layer there is nothing to wait for.
+        if (!s.config.native_layer || (gtk_widget_get_visible(s.window) && !s.hide_pending)) {
+            show_window_now(s);
+            return {};
+        }
+        s.hide_pending = false;
+        s.show_on_layer_paint = true;
+        run_on_main_after(limit, [label = s.label, request = ++s.show_request] {
+            auto* core_now = core();
+            auto waiting = core_now ? core_now->find(label) : nullptr;
+            if (waiting && waiting->alive && waiting->window && waiting->show_on_layer_paint &&
+                waiting->show_request == request)
+                show_window_now(*waiting);
+        });
+        return {};
+    });
+}
+
+Status Window::clear_layer() const {
+    return on_layer_window(label_, [](WindowState& s) -> Status {
+        drop_native_layer(s);
+        return {};
+    });
+}
+
+}  // namespace orvanta::framework
