@@ -9,6 +9,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { makeTempDir, waitFor, tool } from './program.mjs';
 import { readPpm } from './images.mjs';
+import { windowsOf } from './x11.mjs';
 
 function startTool(name, args) {
   const child = spawn(tool(name), args.map(String), { stdio: ['ignore', 'pipe', 'inherit'] });
@@ -85,9 +86,10 @@ export async function webTarget({ x = 200, y = 120, width = 640, view = 700, pag
   };
 }
 
-function windowOf(classname) {
-  const ids = execFileSync('xdotool', ['search', '--sync', '--classname', classname], { encoding: 'utf8' });
-  return ids.trim().split('\n')[0];
+/** The id of the first mapped window of the instance name, once there is one
+ *  (the lookup skips windows that go away while it walks the tree). */
+function windowOf(instance) {
+  return waitFor(() => windowsOf(instance).find((w) => w.mapped)?.id, { what: `a window of ${instance}` });
 }
 
 function geometry(id) {
@@ -130,7 +132,7 @@ export async function xtermTarget({ x = 200, y = 120, cols = 90, rows = 40, line
     ],
     { stdio: 'ignore' },
   );
-  const id = windowOf('orvanta_xterm');
+  const id = await windowOf('orvanta_xterm');
   const stop = () => stopChild(child);
   // Where the window manager has put it: framed (its frame extents are set)
   // and at rest.
