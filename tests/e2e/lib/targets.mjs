@@ -132,8 +132,12 @@ export async function xtermTarget({ x = 200, y = 120, cols = 90, rows = 40, line
     ],
     { stdio: 'ignore' },
   );
-  const id = await windowOf('orvanta_xterm');
   const stop = () => stopChild(child);
+  // An xterm left running keeps the test file from ever ending.
+  const id = await windowOf('orvanta_xterm').catch(async (error) => {
+    await stop();
+    throw error;
+  });
   // Where the window manager has put it: framed (its frame extents are set)
   // and at rest.
   let previous = null;
