@@ -182,7 +182,10 @@ function panelWmState() {
 test('the toggle hotkey brings a minimised panel back as it was', async (t) => {
   await start(t);
   await waitExpanded('right');
-  await click(program, '[data-testid=minimize-button]');
+  await waitForElements(program, '[data-testid=minimize-button]');
+  // Clicked from the page: WebDriver's own click waits for the page's next
+  // frame, which a window iconified by that click may never draw.
+  await program.session.execute("document.querySelector('[data-testid=minimize-button]').click()");
   await waitFor(() => panelWmState() === 'Iconic' && !panelWindow().mapped, { what: 'the panel minimised' });
   const before = program.log().length;
   pressKeys('shift+Escape');
