@@ -11,7 +11,7 @@
 #include "capture/native_capture.hpp"
 #include "framework/task_runtime.hpp"
 #include "image/png.hpp"
-#include "synthetic_screen.hpp"
+#include "root_picture.hpp"
 
 namespace {
 
@@ -24,23 +24,7 @@ void paint_screen() {
     painted = true;
     Display* d = XOpenDisplay(nullptr);
     if (!d) return;
-    int screen = DefaultScreen(d);
-    uint32_t w = uint32_t(DisplayWidth(d, screen)), h = uint32_t(DisplayHeight(d, screen));
-    auto picture = bench::screenshot(w, h);
-    std::vector<uint32_t> bgrx(size_t(w) * h);
-    for (size_t i = 0; i < bgrx.size(); ++i) {
-        const uint8_t* p = picture.pixels.data() + i * 4;
-        bgrx[i] = uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
-    }
-    XImage* img = XCreateImage(d, DefaultVisual(d, screen), unsigned(DefaultDepth(d, screen)), ZPixmap, 0,
-                               reinterpret_cast<char*>(bgrx.data()), w, h, 32, int(w * 4));
-    Pixmap pixmap = XCreatePixmap(d, RootWindow(d, screen), w, h, unsigned(DefaultDepth(d, screen)));
-    XPutImage(d, pixmap, DefaultGC(d, screen), img, 0, 0, 0, 0, w, h);
-    XSetWindowBackgroundPixmap(d, RootWindow(d, screen), pixmap);
-    XClearWindow(d, RootWindow(d, screen));
-    XSync(d, False);
-    img->data = nullptr;
-    XDestroyImage(img);
+    bench::paint_root_picture(d);
     // The connection stays open so the background stays.
 }
 

@@ -43,7 +43,7 @@
 #include <vector>
 
 #include "image/png.hpp"
-#include "synthetic_screen.hpp"
+#include "root_picture.hpp"
 
 namespace {
 
@@ -405,23 +405,7 @@ int run_drag(Display* d, const std::string& keys, double seconds) {
 // Paints the root window with a screenshot-like picture and keeps the
 // connection (and so the picture) until it is killed.
 int run_paint(Display* d) {
-    int screen = DefaultScreen(d);
-    uint32_t w = uint32_t(DisplayWidth(d, screen)), h = uint32_t(DisplayHeight(d, screen));
-    auto picture = orvanta::bench::screenshot(w, h);
-    std::vector<uint32_t> bgrx(size_t(w) * h);
-    for (size_t i = 0; i < bgrx.size(); ++i) {
-        const uint8_t* p = picture.pixels.data() + i * 4;
-        bgrx[i] = uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
-    }
-    XImage* img = XCreateImage(d, DefaultVisual(d, screen), unsigned(DefaultDepth(d, screen)), ZPixmap, 0,
-                               reinterpret_cast<char*>(bgrx.data()), w, h, 32, int(w * 4));
-    Pixmap pixmap = XCreatePixmap(d, RootWindow(d, screen), w, h, unsigned(DefaultDepth(d, screen)));
-    XPutImage(d, pixmap, DefaultGC(d, screen), img, 0, 0, 0, 0, w, h);
-    XSetWindowBackgroundPixmap(d, RootWindow(d, screen), pixmap);
-    XClearWindow(d, RootWindow(d, screen));
-    XSync(d, False);
-    img->data = nullptr;
-    XDestroyImage(img);
+    orvanta::bench::paint_root_picture(d);
     std::printf("ready\n");
     std::fflush(stdout);
     for (;;) pause();

@@ -14,27 +14,11 @@
 #include <cstring>
 #include <vector>
 
+#include "known_page.hpp"
+
 namespace {
 
 int rows_per_click = 50;
-
-uint32_t mix(uint32_t x) {
-    x ^= x >> 16;
-    x *= 0x7feb352dU;
-    x ^= x >> 15;
-    x *= 0x846ca68bU;
-    x ^= x >> 16;
-    return x;
-}
-
-// Blocks of 3 x 3 pixels in colours that never repeat down the page, with a
-// darker band every 40 rows so the page also has large-scale structure.
-uint32_t page_rgb(int x, int y) {
-    uint32_t h = mix(uint32_t(x / 3) * 2654435761u ^ uint32_t(y / 3) * 40503u);
-    uint32_t r = h & 0xff, g = (h >> 8) & 0xff, b = (h >> 16) & 0xff;
-    if (y % 40 < 4) r /= 3, g /= 3, b /= 3;
-    return r << 16 | g << 8 | b;
-}
 
 }  // namespace
 
@@ -47,17 +31,7 @@ int main(int argc, char** argv) {
     int page_h = std::atoi(argv[5]);
     if (argc == 8 && std::strcmp(argv[6], "--click") == 0) rows_per_click = std::atoi(argv[7]);
     if (argc == 8 && std::strcmp(argv[6], "--dump") == 0) {
-        FILE* out = std::fopen(argv[7], "wb");
-        if (!out) return 1;
-        std::fprintf(out, "P6\n%d %d\n255\n", w, page_h);
-        for (int row = 0; row < page_h; ++row)
-            for (int col = 0; col < w; ++col) {
-                uint32_t c = page_rgb(col, row);
-                unsigned char px[3] = {uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c)};
-                std::fwrite(px, 1, 3, out);
-            }
-        std::fclose(out);
-        return 0;
+        return known_page::dump_ppm(argv[7], w, page_h) ? 0 : 1;
     }
 
     Display* d = XOpenDisplay(nullptr);
@@ -85,7 +59,7 @@ int main(int argc, char** argv) {
     bool announced = false;
     auto draw = [&] {
         for (int row = 0; row < h; ++row)
-            for (int col = 0; col < w; ++col) pixels[size_t(row) * w + col] = page_rgb(col, row + offset);
+            for (int col = 0; col < w; ++col) pixels[size_t(row) * w + col] = known_page::rgb(col, row + offset);
         XPutImage(d, win, gc, image, 0, 0, 0, 0, unsigned(w), unsigned(h));
         XSync(d, False);
     };
