@@ -23,6 +23,23 @@ export const SHOT_DIR = path.join(BUILD, 'e2e-shots');
 
 export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
+// The programs running now: a wait that times out shows the end of their
+// logs, which says what the program was doing meanwhile.
+const running = new Set();
+
+function logTails() {
+  let text = '';
+  for (const program of running) {
+    try {
+      const lines = program.log().trimEnd().split('\n').slice(-60);
+      text += `\n--- end of the program's log (${path.basename(program.logPath)}) ---\n${lines.join('\n')}`;
+    } catch {
+      // the log is gone with its folder
+    }
+  }
+  return text;
+}
+
 // Limits are generous: a loaded machine with two cores is slow, and a wait
 // ends as soon as its condition holds.
 export async function waitFor(check, { timeout = 30000, interval = 50, what = 'condition' } = {}) {
@@ -35,7 +52,7 @@ export async function waitFor(check, { timeout = 30000, interval = 50, what = 'c
     } catch (error) {
       last = error;
     }
-    if (Date.now() > end) throw new Error(`timed out waiting for ${what} (last: ${last})`);
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what} (last: ${last})${logTails()}`);
     await sleep(interval);
   }
 }
@@ -178,6 +195,7 @@ export class Program {
   async stop() {
     if (this.stopped) return;
     this.stopped = true;
+    running.delete(this);
     await this.session.close();
     await new Promise((resolve) => {
       if (this.driver.exitCode !== null || this.driver.signalCode !== null) return resolve();
@@ -235,6 +253,7 @@ export async function startProgram({ dataHome = makeTempDir(), home, env = {}, a
   fs.closeSync(log);
   const base = `http://127.0.0.1:${port}`;
   const program = new Program({ driver, session: null, logPath, dataHome, home, binary });
+  running.add(program);
   try {
     await waitFor(async () => (await fetch(`${base}/status`)).ok, { what: 'WebKitWebDriver' });
     program.session = await newSession(base, { 'webkitgtk:browserOptions': { binary, args } });
@@ -243,8 +262,9 @@ export async function startProgram({ dataHome = makeTempDir(), home, env = {}, a
   } catch (error) {
     // Nothing of a start that failed half-way stays behind.
     program.session ??= { close: async () => {} };
+    const tail = error.message.includes("--- end of the program's log") ? '' : logTails();
     await program.stop();
-    throw new Error(`${error.message}\n--- program log ---\n${program.log().slice(-4000)}`, { cause: error });
+    throw new Error(`${error.message}${tail}`, { cause: error });
   }
   return program;
 }

@@ -36,7 +36,11 @@ interface Hook {
   dispatch(event: string, payload: unknown): void;
 }
 
-const handlers = new Map<number, { event: string; handler: Handler }>();
+// Handlers by a page-side key. A handler is in place before its subscription
+// reaches the native side, so an event sent the moment the native side has it
+// (before the page has its answer) is not lost.
+const handlers = new Map<number, { event: string; id: number; handler: Handler }>();
+let nextKey = 1;
 
 declare global {
   interface Window {
@@ -49,8 +53,8 @@ declare global {
 if (typeof window !== 'undefined') {
   window.__ORVANTA__ = {
     dispatch(event, payload) {
-      for (const [id, entry] of handlers) {
-        if (entry.event === event) entry.handler({ event, id, payload });
+      for (const entry of handlers.values()) {
+        if (entry.event === event) entry.handler({ event, id: entry.id, payload });
       }
     },
   };
@@ -65,10 +69,17 @@ export async function listen<T>(
   handler: (event: NativeEvent<T>) => void,
   target: 'any' | 'window' = 'any',
 ): Promise<UnlistenFn> {
-  const id = await invoke<number>('plugin:event|listen', { event, target });
-  handlers.set(id, { event, handler: handler as Handler });
+  const key = nextKey++;
+  const entry = { event, id: 0, handler: handler as Handler };
+  handlers.set(key, entry);
+  try {
+    entry.id = await invoke<number>('plugin:event|listen', { event, target });
+  } catch (error) {
+    handlers.delete(key);
+    throw error;
+  }
   return () => {
-    handlers.delete(id);
-    invoke('plugin:event|unlisten', { event, id }).catch(() => {});
+    if (!handlers.delete(key)) return;
+    invoke('plugin:event|unlisten', { event, id: entry.id }).catch(() => {});
   };
 }
