@@ -23,10 +23,21 @@ export function makeCertificate(dir) {
 
 const b64 = (bytes) => Buffer.from(bytes).toString('base64');
 
+// The DER of an Ed25519 private key in PKCS #8 up to its 32-byte seed.
+const ED25519_PKCS8_PREFIX = Buffer.from('302e020100300506032b657004220420', 'hex');
+
 /** A fresh minisign key pair; the secret half lives only in this process. */
 export function makeSigningKey() {
-  const { publicKey, privateKey } = crypto.generateKeyPairSync('ed25519');
-  const pk = Buffer.from(publicKey.export({ format: 'jwk' }).x, 'base64url');
+  // Made from a random seed rather than with generateKeyPairSync: Node 20
+  // can deadlock when a collection during the export of a generated key
+  // ends the generation job, which waits for the lock the export holds.
+  const seed = crypto.randomBytes(32);
+  const privateKey = crypto.createPrivateKey({
+    key: Buffer.concat([ED25519_PKCS8_PREFIX, seed]),
+    format: 'der',
+    type: 'pkcs8',
+  });
+  const pk = crypto.createPublicKey(privateKey).export({ format: 'der', type: 'spki' }).subarray(-32);
   const id = crypto.randomBytes(8);
   const idText = Buffer.from(id).reverse().toString('hex').toUpperCase();
   const keyLine = b64(Buffer.concat([Buffer.from('Ed'), id, pk]));
