@@ -29,11 +29,18 @@ step "front end: type check and unit tests"
 if [ "${ORVANTA_E2E:-1}" != 0 ]; then
   step "end-to-end tests"
   failed=0
+  # A file that hangs (a test waiting on something that never comes, or a
+  # deadlocked process) fails after this instead of holding the run.
+  file_limit=${ORVANTA_E2E_FILE_MINUTES:-20}
   for file in tests/e2e/*.test.mjs; do
     echo "--- $file"
-    if ! ORVANTA_BIN="$build/src/orvanta" scripts/xsession.sh -- node --test --test-reporter=spec "$file"; then
-      failed=1
+    ORVANTA_BIN="$build/src/orvanta" scripts/xsession.sh -- \
+      timeout --kill-after=30s "${file_limit}m" node --test --test-reporter=spec "$file"
+    status=$?
+    if [ "$status" = 124 ] || [ "$status" = 137 ]; then
+      echo "$file did not finish within $file_limit minutes; stopped" >&2
     fi
+    [ "$status" = 0 ] || failed=1
   done
   [ "$failed" = 0 ] || { echo "end-to-end tests failed" >&2; exit 1; }
 fi
