@@ -84,6 +84,8 @@ struct WindowState {
     std::shared_ptr<LayerImage> layer_image;
     bool layer_image_set = false;
     std::vector<PaintOp> layer_ops;
+    // Painted beneath the page, which shows them where it is transparent.
+    std::vector<PaintOp> layer_ops_beneath;
     std::map<std::string, std::vector<LayerOp>, std::less<>> kept_layers;
     // Shown by the page's next painting of the layer (or after a time limit).
     bool show_on_layer_paint = false;

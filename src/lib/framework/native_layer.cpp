@@ -1,7 +1,8 @@
 // A native layer over a window's page. The page describes a few operations
 // (its image stretched over a rectangle, filled and stroked rectangles, lines
 // of text) and the native side paints them over the web view's own drawing,
-// in the same pass. What the layer shows costs the page no fetch, no decoding
+// in the same pass, or beneath it where the page is transparent (the page
+// then draws its own marks over the layer's image). What the layer shows costs the page no fetch, no decoding
 // and no frame of its own, and a change repaints only the damaged rectangle:
 // pixels of the image are copied straight from memory to the window.
 #include <algorithm>
@@ -114,11 +115,10 @@ void paint_text(cairo_t* cr, const PaintOp& op) {
     g_object_unref(layout);
 }
 
-gboolean paint_layer_over_page(GtkWidget*, cairo_t* cr, gpointer data) {
-    auto* s = static_cast<WindowState*>(data);
-    if (s->layer_ops.empty()) return FALSE;
+void paint_ops(cairo_t* cr, WindowState* s, const std::vector<PaintOp>& ops) {
+    if (ops.empty()) return;
     cairo_save(cr);
-    for (auto& op : s->layer_ops) {
+    for (auto& op : ops) {
         switch (op.kind) {
             case LayerOp::Kind::Image:
                 if (s->layer_image_set && s->layer_image) paint_image(cr, *s->layer_image, op.rect);
@@ -140,6 +140,17 @@ gboolean paint_layer_over_page(GtkWidget*, cairo_t* cr, gpointer data) {
         }
     }
     cairo_restore(cr);
+}
+
+gboolean paint_layer_beneath_page(GtkWidget*, cairo_t* cr, gpointer data) {
+    auto* s = static_cast<WindowState*>(data);
+    paint_ops(cr, s, s->layer_ops_beneath);
+    return FALSE;
+}
+
+gboolean paint_layer_over_page(GtkWidget*, cairo_t* cr, gpointer data) {
+    auto* s = static_cast<WindowState*>(data);
+    paint_ops(cr, s, s->layer_ops);
     return FALSE;
 }
 
@@ -248,6 +259,8 @@ void prepare_native_layer(WindowState& s) {
     // always draws first: its frames are done only once they are on screen,
     // and the page would wait for them.
     g_signal_connect_after(s.view, "draw", G_CALLBACK(paint_layer_over_page), &s);
+    // Beneath the page: before the web view draws its (transparent) page.
+    g_signal_connect(s.view, "draw", G_CALLBACK(paint_layer_beneath_page), &s);
 }
 
 // The buffers of a layer no longer shown stay this long for the next use,
@@ -255,8 +268,9 @@ void prepare_native_layer(WindowState& s) {
 constexpr std::chrono::seconds kKeepUnusedLayer{20};
 
 void drop_native_layer(WindowState& s) {
-    if (!s.layer_ops.empty()) queue_draw(s, std::nullopt);
+    if (!s.layer_ops.empty() || !s.layer_ops_beneath.empty()) queue_draw(s, std::nullopt);
     s.layer_ops.clear();
+    s.layer_ops_beneath.clear();
     if (!std::exchange(s.layer_image_set, false) || !s.layer_image) return;
     unsigned end = ++s.layer_ends;
     run_on_main_after(kKeepUnusedLayer, [label = s.label, end] {
@@ -322,12 +336,12 @@ Result<std::vector<PaintOp>> parsed(const std::vector<LayerOp>& ops) {
 constexpr size_t kMaxKeptLayers = 8;
 
 // On the main thread: shows the operations, and the window when it waits for them.
-Status show_ops(WindowState& s, std::vector<PaintOp> paint, const std::optional<LogicalRect>& damage) {
+Status show_ops(WindowState& s, std::vector<PaintOp> paint, std::optional<LogicalRect> damage, bool beneath) {
     // Operations that show the image before it exists are an error of the caller.
     bool uses_image = false;
     for (auto& p : paint) uses_image |= p.kind == LayerOp::Kind::Image;
     if (uses_image && !s.layer_image_set) return error("the native layer has no image");
-    s.layer_ops = std::move(paint);
+    (beneath ? s.layer_ops_beneath : s.layer_ops) = std::move(paint);
     queue_draw(s, damage);
     if (s.show_on_layer_paint) show_window_now(s);
     return {};
@@ -335,11 +349,13 @@ Status show_ops(WindowState& s, std::vector<PaintOp> paint, const std::optional<
 
 }  // namespace
 
-Status Window::paint_layer(std::vector<LayerOp> ops, std::optional<LogicalRect> damage, const std::string& keep) const {
+Status Window::paint_layer(std::vector<LayerOp> ops, std::optional<LogicalRect> damage, const std::string& keep,
+                           bool beneath) const {
+    if (beneath && !keep.empty()) return error("kept layer operations are painted over the page");
     auto paint = parsed(ops);
     if (!paint) return Error{paint.error()};
     return on_layer_window(label_, [&](WindowState& s) -> Status {
-        if (auto shown = show_ops(s, std::move(*paint), damage); !shown) return shown;
+        if (auto shown = show_ops(s, std::move(*paint), damage, beneath); !shown) return shown;
         if (!keep.empty() && (s.kept_layers.size() < kMaxKeptLayers || s.kept_layers.contains(keep)))
             s.kept_layers[keep] = std::move(ops);
         return {};
@@ -356,7 +372,7 @@ Result<bool> Window::paint_kept_layer(const std::string& name) const {
     if (!*kept) return false;
     auto paint = parsed(**kept);
     if (!paint) return Error{paint.error()};
-    auto shown = on_layer_window(label_, [&](WindowState& s) -> Status { return show_ops(s, std::move(*paint), std::nullopt); });
+    auto shown = on_layer_window(label_, [&](WindowState& s) -> Status { return show_ops(s, std::move(*paint), std::nullopt, false); });
     if (!shown) return Error{shown.error()};
     return true;
 }

@@ -68,6 +68,7 @@ export function releaseImage(image: CaptureImage): void {
 }
 
 let paints = 0;
+let beneathShown = false;
 
 /**
  * Has the native layer paint `ops`, redrawing `damage` (the whole window when
@@ -77,6 +78,16 @@ let paints = 0;
 export function paintFrozen(ops: LayerOp[], damage: LayerRect | null = null, keep?: string): Promise<void> {
   paints += 1;
   return currentWindow.paintLayer(ops, damage, keep).catch(() => {});
+}
+
+/**
+ * Has the native layer paint `ops` beneath the page, which shows them where
+ * it is transparent (what paintFrozen paints stays over it).
+ */
+export function paintFrozenBeneath(ops: LayerOp[]): Promise<void> {
+  paints += 1;
+  beneathShown = ops.length > 0;
+  return currentWindow.paintLayer(ops, null, undefined, true).catch(() => {});
 }
 
 /** The name of a view's resting look over a frozen screen: "region", "scroll" or "editor", and the size. */
@@ -90,7 +101,9 @@ export const frozenLook = (view: 'region' | 'scroll' | 'editor', image: ImageSiz
 export function endFrozenLater(): void {
   const painted = paints;
   afterNextFrame(() => {
-    if (paints === painted) void paintFrozen([]);
+    if (paints !== painted) return;
+    void paintFrozen([]);
+    if (beneathShown) void paintFrozenBeneath([]);
   });
 }
 
