@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 #include <typeindex>
+#include <utility>
 #include <vector>
 
 #include <gtk/gtk.h>
@@ -20,19 +21,28 @@
 namespace orvanta::framework {
 
 // The image of a window's native layer: its pixels in cairo's xRGB layout,
-// and a copy held by the display server, painted from without sending the
-// pixels again at every redraw.
+// and copies held by the display server, painted from without sending the
+// pixels again at every redraw: the image itself and the image scaled to the
+// size it was last shown at.
 struct LayerImage {
     std::vector<uint32_t> pixels;
     int width = 0;
     int height = 0;
     cairo_surface_t* on_server = nullptr;
     int server_scale = 1;
+    cairo_surface_t* scaled = nullptr;
+    int scaled_width = 0, scaled_height = 0;  // device pixels
+    std::vector<uint32_t> pixels_scaled;  // kept for the next scaling: fresh memory is slow to touch
+    // Lets go of the scaled copy of older pixels (on the main thread).
+    void pixels_changed() {
+        if (scaled) cairo_surface_destroy(std::exchange(scaled, nullptr));
+    }
     LayerImage() = default;
     LayerImage(const LayerImage&) = delete;
     LayerImage& operator=(const LayerImage&) = delete;
     ~LayerImage() {
         if (on_server) cairo_surface_destroy(on_server);
+        if (scaled) cairo_surface_destroy(scaled);
     }
 };
 

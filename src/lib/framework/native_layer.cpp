@@ -9,10 +9,15 @@
 #include <cmath>
 #include <cstdlib>
 
+#include <sched.h>
+
+#include <thread>
+
 #include <fmt/format.h>
 
 #include "framework/core.hpp"
 #include "framework/main_thread.hpp"
+#include "image/scale.hpp"
 
 namespace orvanta::framework {
 
@@ -43,35 +48,28 @@ void queue_draw(WindowState& s, const std::optional<LogicalRect>& damage) {
     gtk_widget_queue_draw_area(GTK_WIDGET(s.view), area.x, area.y, area.width, area.height);
 }
 
-void paint_image(cairo_t* cr, const LayerImage& image, const LogicalRect& place) {
-    if (place.empty()) return;
-    cairo_surface_t* local = nullptr;
-    cairo_surface_t* source = image.on_server;
-    // One unit of the source is this many image pixels.
-    double unit = image.server_scale;
-    if (!source) {
-        local = cairo_image_surface_create_for_data(
-            reinterpret_cast<unsigned char*>(const_cast<uint32_t*>(image.pixels.data())), CAIRO_FORMAT_RGB24,
-            image.width, image.height, image.width * 4);
-        source = local;
-        unit = 1;
-    }
-    cairo_save(cr);
-    cairo_rectangle(cr, place.x, place.y, place.width, place.height);
-    cairo_clip(cr);
-    cairo_translate(cr, place.x, place.y);
-    double sx = place.width / image.width, sy = place.height / image.height;
-    cairo_scale(cr, sx * unit, sy * unit);
-    cairo_set_source_surface(cr, source, 0, 0);
-    // One image pixel per device pixel is a plain copy; a scaled image is
-    // filtered bilinearly, as the page scales its images.
-    double dx = 1, dy = 1;
-    cairo_surface_get_device_scale(cairo_get_target(cr), &dx, &dy);
-    bool exact = std::abs(sx * dx - 1) < 1e-9 && std::abs(sy * dy - 1) < 1e-9;
-    cairo_pattern_set_filter(cairo_get_source(cr), exact ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_BILINEAR);
+// A surface like the window's, of `w` x `h` device pixels (at least), that
+// knows its size.
+cairo_surface_t* server_surface(GdkWindow* gdk, int scale, int w, int h) {
+    w = (w + scale - 1) / scale, h = (h + scale - 1) / scale;
+    auto* surface = gdk_window_create_similar_surface(gdk, CAIRO_CONTENT_COLOR, w, h);
+    cairo_surface_set_user_data(surface, &kSizeKey, new std::pair<int, int>(w, h),
+                                [](void* p) { delete static_cast<std::pair<int, int>*>(p); });
+    return surface;
+}
+
+// Copies xRGB pixels into a server surface made by server_surface.
+void send_pixels(cairo_surface_t* to, int scale, uint32_t* pixels, int w, int h) {
+    auto* from = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(pixels), CAIRO_FORMAT_RGB24, w,
+                                                     h, w * 4);
+    auto* cr = cairo_create(to);
+    cairo_scale(cr, 1.0 / scale, 1.0 / scale);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_surface(cr, from, 0, 0);
     cairo_paint(cr);
-    cairo_restore(cr);
-    if (local) cairo_surface_destroy(local);
+    cairo_destroy(cr);
+    cairo_surface_destroy(from);
+    cairo_surface_flush(to);
 }
 
 // Sends the pixels to the display server once, into a surface like the
@@ -87,21 +85,83 @@ void upload(WindowState& s, LayerImage& image) {
         image.on_server = nullptr;
     }
     if (!image.on_server) {
-        image.on_server = gdk_window_create_similar_surface(gdk, CAIRO_CONTENT_COLOR, w, h);
+        image.on_server = server_surface(gdk, scale, image.width, image.height);
         image.server_scale = scale;
-        cairo_surface_set_user_data(image.on_server, &kSizeKey, new std::pair<int, int>(w, h),
-                                    [](void* p) { delete static_cast<std::pair<int, int>*>(p); });
     }
-    auto* pixels = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(image.pixels.data()),
-                                                       CAIRO_FORMAT_RGB24, image.width, image.height, image.width * 4);
-    auto* cr = cairo_create(image.on_server);
-    cairo_scale(cr, 1.0 / scale, 1.0 / scale);
-    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    cairo_set_source_surface(cr, pixels, 0, 0);
+    send_pixels(image.on_server, scale, image.pixels.data(), image.width, image.height);
+}
+
+// Threads this process may run on.
+unsigned usable_cores() {
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
+    return unsigned(std::max(1, CPU_COUNT(&set)));
+}
+
+// The image scaled to `w` x `h` device pixels on the server, made once per
+// size: the display server filters a stretched full screen slowly (tens of
+// milliseconds a frame, on its one thread), a copy of the scaled pixels is
+// quick to paint. The pixels are scaled here, in bands on several threads.
+cairo_surface_t* scaled_on_server(WindowState& s, LayerImage& image, int w, int h) {
+    if (image.scaled && image.scaled_width == w && image.scaled_height == h) return image.scaled;
+    auto* gdk = s.window ? gtk_widget_get_window(s.window) : nullptr;
+    if (!gdk || w <= 0 || h <= 0) return nullptr;
+    int scale = std::max(1, gdk_window_get_scale_factor(gdk));
+    image.pixels_scaled.resize(size_t(w) * size_t(h));
+    image::PixelRows source{image.pixels.data(), uint32_t(image.width), uint32_t(image.height)};
+    unsigned bands = std::clamp(usable_cores(), 1u, 8u);
+    uint32_t per_band = (uint32_t(h) + bands - 1) / bands;
+    std::vector<std::thread> workers;
+    for (unsigned i = 1; i < bands; ++i)
+        workers.emplace_back(image::scale_bilinear, source, image.pixels_scaled.data(), uint32_t(w), uint32_t(h),
+                             i * per_band, (i + 1) * per_band);
+    image::scale_bilinear(source, image.pixels_scaled.data(), uint32_t(w), uint32_t(h), 0, per_band);
+    for (auto& worker : workers) worker.join();
+    if (image.scaled) cairo_surface_destroy(image.scaled);
+    image.scaled = server_surface(gdk, scale, w, h);
+    image.scaled_width = w;
+    image.scaled_height = h;
+    send_pixels(image.scaled, scale, image.pixels_scaled.data(), w, h);
+    return image.scaled;
+}
+
+void paint_image(cairo_t* cr, WindowState& s, LayerImage& image, const LogicalRect& place) {
+    if (place.empty()) return;
+    double dx = 1, dy = 1;
+    cairo_surface_get_device_scale(cairo_get_target(cr), &dx, &dy);
+    double sx = place.width / image.width, sy = place.height / image.height;
+    bool exact = std::abs(sx * dx - 1) < 1e-9 && std::abs(sy * dy - 1) < 1e-9;
+    cairo_surface_t* local = nullptr;
+    cairo_surface_t* source = image.on_server;
+    // One unit of the source is this many image pixels.
+    double unit = image.server_scale;
+    if (!exact) {
+        // Scaled to the device pixels the place covers, then copied.
+        if (auto* scaled = scaled_on_server(s, image, int(std::lround(place.width * dx)), int(std::lround(place.height * dy)))) {
+            source = scaled;
+            unit = 1;
+            sx = sy = 1;
+            exact = true;
+        }
+    }
+    if (!source) {
+        local = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(image.pixels.data()),
+                                                    CAIRO_FORMAT_RGB24, image.width, image.height, image.width * 4);
+        source = local;
+        unit = 1;
+    }
+    cairo_save(cr);
+    cairo_rectangle(cr, place.x, place.y, place.width, place.height);
+    cairo_clip(cr);
+    cairo_translate(cr, place.x, place.y);
+    cairo_scale(cr, sx * unit, sy * unit);
+    cairo_set_source_surface(cr, source, 0, 0);
+    // One image pixel per device pixel is a plain copy; a scaled image is
+    // filtered bilinearly, as the page scales its images.
+    cairo_pattern_set_filter(cairo_get_source(cr), exact ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_BILINEAR);
     cairo_paint(cr);
-    cairo_destroy(cr);
-    cairo_surface_destroy(pixels);
-    cairo_surface_flush(image.on_server);
+    cairo_restore(cr);
+    if (local) cairo_surface_destroy(local);
 }
 
 void paint_text(cairo_t* cr, const PaintOp& op) {
@@ -121,7 +181,7 @@ void paint_ops(cairo_t* cr, WindowState* s, const std::vector<PaintOp>& ops) {
     for (auto& op : ops) {
         switch (op.kind) {
             case LayerOp::Kind::Image:
-                if (s->layer_image_set && s->layer_image) paint_image(cr, *s->layer_image, op.rect);
+                if (s->layer_image_set && s->layer_image) paint_image(cr, *s, *s->layer_image, op.rect);
                 break;
             case LayerOp::Kind::Fill:
                 cairo_set_source_rgba(cr, op.rgba[0], op.rgba[1], op.rgba[2], op.rgba[3]);
@@ -297,6 +357,7 @@ Status Window::set_layer_image(const image::RgbaImage& image) const {
     for (size_t i = 0, n = layer->pixels.size(); i < n; ++i, p += 4)
         out[i] = uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
     return on_layer_window(label_, [&](WindowState& s) -> Status {
+        layer->pixels_changed();
         upload(s, *layer);
         s.layer_image = std::move(layer);
         s.layer_image_set = true;
