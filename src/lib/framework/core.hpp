@@ -8,6 +8,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <typeindex>
 #include <utility>
 #include <vector>
@@ -22,25 +23,36 @@ namespace orvanta::framework {
 
 // The image of a window's native layer: its pixels in cairo's xRGB layout,
 // and copies held by the display server, painted from without sending the
-// pixels again at every redraw: the image itself and the image scaled to the
-// size it was last shown at.
+// pixels again at every redraw: the image itself (sent when it is first
+// painted unscaled) and the image scaled to the size it was last shown at.
 struct LayerImage {
     std::vector<uint32_t> pixels;
     int width = 0;
     int height = 0;
     cairo_surface_t* on_server = nullptr;
     int server_scale = 1;
+    bool on_server_current = false;  // holds the current pixels
     cairo_surface_t* scaled = nullptr;
     int scaled_width = 0, scaled_height = 0;  // device pixels
     std::vector<uint32_t> pixels_scaled;  // kept for the next scaling: fresh memory is slow to touch
-    // Lets go of the scaled copy of older pixels (on the main thread).
+    // Threads scaling the pixels into pixels_scaled, to this size.
+    std::vector<std::thread> scaling;
+    int scaling_width = 0, scaling_height = 0;
+    void finish_scaling() {
+        for (auto& band : scaling) band.join();
+        scaling.clear();
+    }
+    // The server's copies are of older pixels now (on the main thread).
     void pixels_changed() {
+        finish_scaling();
+        on_server_current = false;
         if (scaled) cairo_surface_destroy(std::exchange(scaled, nullptr));
     }
     LayerImage() = default;
     LayerImage(const LayerImage&) = delete;
     LayerImage& operator=(const LayerImage&) = delete;
     ~LayerImage() {
+        finish_scaling();
         if (on_server) cairo_surface_destroy(on_server);
         if (scaled) cairo_surface_destroy(scaled);
     }

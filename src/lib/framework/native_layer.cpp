@@ -77,7 +77,7 @@ void send_pixels(cairo_surface_t* to, int scale, uint32_t* pixels, int w, int h)
 // from memory.
 void upload(WindowState& s, LayerImage& image) {
     auto* gdk = s.window ? gtk_widget_get_window(s.window) : nullptr;
-    if (!gdk) return;
+    if (!gdk || image.on_server_current) return;
     int scale = std::max(1, gdk_window_get_scale_factor(gdk));
     int w = (image.width + scale - 1) / scale, h = (image.height + scale - 1) / scale;
     if (image.on_server && (image.server_scale != scale || cairo_xlib_like_size(image.on_server) != std::pair{w, h})) {
@@ -89,6 +89,7 @@ void upload(WindowState& s, LayerImage& image) {
         image.server_scale = scale;
     }
     send_pixels(image.on_server, scale, image.pixels.data(), image.width, image.height);
+    image.on_server_current = true;
 }
 
 // Threads this process may run on.
@@ -98,25 +99,36 @@ unsigned usable_cores() {
     return unsigned(std::max(1, CPU_COUNT(&set)));
 }
 
+// Starts scaling the image to `w` x `h` device pixels, in bands on threads
+// of their own: begun as soon as the place is known, the pixels are ready by
+// the time the window is drawn.
+void start_scaling(LayerImage& image, int w, int h) {
+    if (w <= 0 || h <= 0) return;
+    if (image.scaled && image.scaled_width == w && image.scaled_height == h) return;
+    if (!image.scaling.empty() && image.scaling_width == w && image.scaling_height == h) return;
+    image.finish_scaling();
+    image.pixels_scaled.resize(size_t(w) * size_t(h));
+    image::PixelRows source{image.pixels.data(), uint32_t(image.width), uint32_t(image.height)};
+    unsigned bands = std::clamp(usable_cores(), 1u, 8u);
+    uint32_t per_band = (uint32_t(h) + bands - 1) / bands;
+    for (unsigned i = 0; i < bands; ++i)
+        image.scaling.emplace_back(image::scale_bilinear, source, image.pixels_scaled.data(), uint32_t(w), uint32_t(h),
+                                   i * per_band, (i + 1) * per_band);
+    image.scaling_width = w;
+    image.scaling_height = h;
+}
+
 // The image scaled to `w` x `h` device pixels on the server, made once per
 // size: the display server filters a stretched full screen slowly (tens of
 // milliseconds a frame, on its one thread), a copy of the scaled pixels is
-// quick to paint. The pixels are scaled here, in bands on several threads.
+// quick to paint.
 cairo_surface_t* scaled_on_server(WindowState& s, LayerImage& image, int w, int h) {
     if (image.scaled && image.scaled_width == w && image.scaled_height == h) return image.scaled;
     auto* gdk = s.window ? gtk_widget_get_window(s.window) : nullptr;
     if (!gdk || w <= 0 || h <= 0) return nullptr;
     int scale = std::max(1, gdk_window_get_scale_factor(gdk));
-    image.pixels_scaled.resize(size_t(w) * size_t(h));
-    image::PixelRows source{image.pixels.data(), uint32_t(image.width), uint32_t(image.height)};
-    unsigned bands = std::clamp(usable_cores(), 1u, 8u);
-    uint32_t per_band = (uint32_t(h) + bands - 1) / bands;
-    std::vector<std::thread> workers;
-    for (unsigned i = 1; i < bands; ++i)
-        workers.emplace_back(image::scale_bilinear, source, image.pixels_scaled.data(), uint32_t(w), uint32_t(h),
-                             i * per_band, (i + 1) * per_band);
-    image::scale_bilinear(source, image.pixels_scaled.data(), uint32_t(w), uint32_t(h), 0, per_band);
-    for (auto& worker : workers) worker.join();
+    start_scaling(image, w, h);
+    image.finish_scaling();
     if (image.scaled) cairo_surface_destroy(image.scaled);
     image.scaled = server_surface(gdk, scale, w, h);
     image.scaled_width = w;
@@ -125,19 +137,30 @@ cairo_surface_t* scaled_on_server(WindowState& s, LayerImage& image, int w, int 
     return image.scaled;
 }
 
+// The device pixels an image shown over `place` covers, when it is scaled
+// there (nothing for one image pixel per device pixel).
+std::optional<std::pair<int, int>> scaled_size(const LayerImage& image, const LogicalRect& place, double dx, double dy) {
+    double sx = place.width / image.width, sy = place.height / image.height;
+    if (std::abs(sx * dx - 1) < 1e-9 && std::abs(sy * dy - 1) < 1e-9) return std::nullopt;
+    return std::pair{int(std::lround(place.width * dx)), int(std::lround(place.height * dy))};
+}
+
 void paint_image(cairo_t* cr, WindowState& s, LayerImage& image, const LogicalRect& place) {
     if (place.empty()) return;
     double dx = 1, dy = 1;
     cairo_surface_get_device_scale(cairo_get_target(cr), &dx, &dy);
     double sx = place.width / image.width, sy = place.height / image.height;
-    bool exact = std::abs(sx * dx - 1) < 1e-9 && std::abs(sy * dy - 1) < 1e-9;
+    auto stretched = scaled_size(image, place, dx, dy);
+    bool exact = !stretched;
+    if (exact) upload(s, image);
     cairo_surface_t* local = nullptr;
-    cairo_surface_t* source = image.on_server;
+    cairo_surface_t* source = image.on_server_current ? image.on_server : nullptr;
     // One unit of the source is this many image pixels.
     double unit = image.server_scale;
     if (!exact) {
-        // Scaled to the device pixels the place covers, then copied.
-        if (auto* scaled = scaled_on_server(s, image, int(std::lround(place.width * dx)), int(std::lround(place.height * dy)))) {
+        // Scaled to the device pixels the place covers, then copied. The
+        // image itself is not sent: a full screen is slow to send.
+        if (auto* scaled = scaled_on_server(s, image, stretched->first, stretched->second)) {
             source = scaled;
             unit = 1;
             sx = sy = 1;
@@ -345,6 +368,7 @@ Status Window::set_layer_image(const image::RgbaImage& image) const {
     // The buffer leaves the window while it is filled here, off the main thread.
     auto buffer = on_layer_window(label_, [](WindowState& s) -> Result<std::shared_ptr<LayerImage>> {
         drop_native_layer(s);
+        if (s.layer_image) s.layer_image->finish_scaling();
         return std::exchange(s.layer_image, nullptr);
     });
     if (!buffer) return Error{buffer.error()};
@@ -358,7 +382,6 @@ Status Window::set_layer_image(const image::RgbaImage& image) const {
         out[i] = uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
     return on_layer_window(label_, [&](WindowState& s) -> Status {
         layer->pixels_changed();
-        upload(s, *layer);
         s.layer_image = std::move(layer);
         s.layer_image_set = true;
         return {};
@@ -403,6 +426,19 @@ Status show_ops(WindowState& s, std::vector<PaintOp> paint, std::optional<Logica
     for (auto& p : paint) uses_image |= p.kind == LayerOp::Kind::Image;
     if (uses_image && !s.layer_image_set) return error("the native layer has no image");
     (beneath ? s.layer_ops_beneath : s.layer_ops) = std::move(paint);
+    // The image goes to the display server (or is scaled) now, while the
+    // window is being mapped, rather than when it is drawn.
+    if (uses_image && s.layer_image) {
+        auto* gdk = gtk_widget_get_window(s.window);
+        double scale = gdk ? std::max(1, gdk_window_get_scale_factor(gdk)) : 1;
+        for (auto& op : beneath ? s.layer_ops_beneath : s.layer_ops) {
+            if (op.kind != LayerOp::Kind::Image) continue;
+            if (auto size = scaled_size(*s.layer_image, op.rect, scale, scale))
+                start_scaling(*s.layer_image, size->first, size->second);
+            else
+                upload(s, *s.layer_image);
+        }
+    }
     queue_draw(s, damage);
     if (s.show_on_layer_paint) show_window_now(s);
     return {};

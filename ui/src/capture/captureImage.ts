@@ -95,6 +95,14 @@ export const frozenLook = (view: 'region' | 'scroll' | 'editor', image: ImageSiz
   `${view} ${image.naturalWidth}x${image.naturalHeight}`;
 
 /**
+ * A new frozen screen is in the native layer: an end asked for by the view
+ * of the last one, still waiting for a frame of the hidden page, is void.
+ */
+export function frozenScreenReplaced(): void {
+  paints += 1;
+}
+
+/**
  * Ends the native layer once the page has drawn its next frame (whatever
  * replaces the layer draws first), unless it was painted again meanwhile.
  */
