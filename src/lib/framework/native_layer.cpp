@@ -2,9 +2,10 @@
 // (its image stretched over a rectangle, filled and stroked rectangles, lines
 // of text) and the native side paints them over the web view's own drawing,
 // in the same pass, or beneath it where the page is transparent (the page
-// then draws its own marks over the layer's image). What the layer shows costs the page no fetch, no decoding
-// and no frame of its own, and a change repaints only the damaged rectangle:
-// pixels of the image are copied straight from memory to the window.
+// then draws its own marks over the layer's image). What the layer shows
+// costs the page no fetch, no decoding and no frame of its own, and a change
+// repaints only the damaged rectangle: the image is sent to the display
+// server once, and scaled once for the size it is shown at.
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>

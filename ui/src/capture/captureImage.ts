@@ -123,18 +123,6 @@ export function elementRect(el: Element): LayerRect {
   return [x, y, Math.round(r.right) - x, Math.round(r.bottom) - y];
 }
 
-/**
- * The colour the page shows behind an element: its own background or that
- * of the nearest ancestor with one (black when none has).
- */
-export function backgroundBehind(el: Element): string {
-  for (let at: Element | null = el; at; at = at.parentElement) {
-    const colour = getComputedStyle(at).backgroundColor;
-    if (colour && colour !== 'transparent' && !/^rgba\(.*,\s*0\)$/.test(colour)) return colour;
-  }
-  return '#000';
-}
-
 /** Runs `job` once the page has drawn its next frame. */
 export function afterNextFrame(job: () => void): void {
   requestAnimationFrame(() => requestAnimationFrame(job));
