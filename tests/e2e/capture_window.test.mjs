@@ -12,6 +12,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { SHOT_DIR, makeTempDir, programFor, waitFor, tool } from './lib/program.mjs';
 import { decodePng } from './lib/images.mjs';
+import { grabScreen } from './lib/screen.mjs';
 import { findWindow, focusedWindow, pressKeys, windowsOf } from './lib/x11.mjs';
 import { waitForBindings } from './lib/bindings.mjs';
 
@@ -539,7 +540,6 @@ test('the editor draws every kind of mark on a fullscreen capture', async (t) =>
   for (const x of [720, 800, 880]) await clickScreen(...image.at(x, 660));
   await clickElement({ button: 'Select / move / delete (V)' });
   await clickScreen(...image.at(360, 300));
-  await screenshot('editor-every-mark');
 
   await clickElement({ button: 'Copy to clipboard (Ctrl+C)' });
   await waitFor(async () => (await find({ css: '[role="status"]' }))?.text === 'Copied to clipboard!', {
@@ -549,6 +549,23 @@ test('the editor draws every kind of mark on a fullscreen capture', async (t) =>
   assert.deepEqual([copied.width, copied.height], [1920, 1080]);
   assert.deepEqual(px(copied, 360, 300), RED, 'the rectangle, without the selection frame');
   assert.ok(countColour(copied, { x: 700, y: 640, w: 40, h: 40 }, [0x3b, 0x82, 0xf6], 10) > 600, 'a blue step disc');
+
+  // The X screen (the image is painted natively beneath the page): the
+  // capture scaled to fit, its pattern cells' colours where no mark is, and
+  // the marks over it. Grabbed once the copy has its pixels: the grab
+  // replaces the stored capture.
+  const png = await grabScreen(program);
+  fs.mkdirSync(SHOT_DIR, { recursive: true });
+  fs.writeFileSync(path.join(SHOT_DIR, 'capture-editor-every-mark.png'), png);
+  const screen = decodePng(png);
+  const onScreen = (x, y) => image.at(x, y).map(Math.round);
+  // Cell centres of the pattern window, away from the marks.
+  for (const [x, y] of [[20, 20], [700, 20], [20, 460], [340, 500]]) {
+    assert.deepEqual(px(screen, ...onScreen(origin.x + x, origin.y + y)), patternAt(x, y), `the pattern at ${x},${y}`);
+  }
+  const [left, top] = onScreen(400, 220);
+  const [right] = onScreen(580, 220);
+  assert.ok(countColour(screen, { x: left, y: top - 4, w: right - left, h: 9 }, RED) > (right - left) * 2, 'the red rectangle over it');
   await pageKey('Escape'); // clears the selection
   await pageKey('Escape'); // closes the editor
   await waitFor(() => !captureShown() && panelShown(), { what: 'the editor to close' });

@@ -8,7 +8,9 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <typeindex>
+#include <utility>
 #include <vector>
 
 #include <gtk/gtk.h>
@@ -20,19 +22,39 @@
 namespace orvanta::framework {
 
 // The image of a window's native layer: its pixels in cairo's xRGB layout,
-// and a copy held by the display server, painted from without sending the
-// pixels again at every redraw.
+// and copies held by the display server, painted from without sending the
+// pixels again at every redraw: the image itself (sent when it is first
+// painted unscaled) and the image scaled to the size it was last shown at.
 struct LayerImage {
     std::vector<uint32_t> pixels;
     int width = 0;
     int height = 0;
     cairo_surface_t* on_server = nullptr;
     int server_scale = 1;
+    bool on_server_current = false;  // holds the current pixels
+    cairo_surface_t* scaled = nullptr;
+    int scaled_width = 0, scaled_height = 0;  // device pixels
+    std::vector<uint32_t> pixels_scaled;  // kept for the next scaling: fresh memory is slow to touch
+    // Threads scaling the pixels into pixels_scaled, to this size.
+    std::vector<std::thread> scaling;
+    int scaling_width = 0, scaling_height = 0;
+    void finish_scaling() {
+        for (auto& band : scaling) band.join();
+        scaling.clear();
+    }
+    // The server's copies are of older pixels now (on the main thread).
+    void pixels_changed() {
+        finish_scaling();
+        on_server_current = false;
+        if (scaled) cairo_surface_destroy(std::exchange(scaled, nullptr));
+    }
     LayerImage() = default;
     LayerImage(const LayerImage&) = delete;
     LayerImage& operator=(const LayerImage&) = delete;
     ~LayerImage() {
+        finish_scaling();
         if (on_server) cairo_surface_destroy(on_server);
+        if (scaled) cairo_surface_destroy(scaled);
     }
 };
 
@@ -84,6 +106,8 @@ struct WindowState {
     std::shared_ptr<LayerImage> layer_image;
     bool layer_image_set = false;
     std::vector<PaintOp> layer_ops;
+    // Painted beneath the page, which shows them where it is transparent.
+    std::vector<PaintOp> layer_ops_beneath;
     std::map<std::string, std::vector<LayerOp>, std::less<>> kept_layers;
     // Shown by the page's next painting of the layer (or after a time limit).
     bool show_on_layer_paint = false;

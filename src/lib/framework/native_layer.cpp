@@ -1,17 +1,24 @@
 // A native layer over a window's page. The page describes a few operations
 // (its image stretched over a rectangle, filled and stroked rectangles, lines
 // of text) and the native side paints them over the web view's own drawing,
-// in the same pass. What the layer shows costs the page no fetch, no decoding
-// and no frame of its own, and a change repaints only the damaged rectangle:
-// pixels of the image are copied straight from memory to the window.
+// in the same pass, or beneath it where the page is transparent (the page
+// then draws its own marks over the layer's image). What the layer shows
+// costs the page no fetch, no decoding and no frame of its own, and a change
+// repaints only the damaged rectangle: the image is sent to the display
+// server once, and scaled once for the size it is shown at.
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+
+#include <sched.h>
+
+#include <thread>
 
 #include <fmt/format.h>
 
 #include "framework/core.hpp"
 #include "framework/main_thread.hpp"
+#include "image/scale.hpp"
 
 namespace orvanta::framework {
 
@@ -42,35 +49,28 @@ void queue_draw(WindowState& s, const std::optional<LogicalRect>& damage) {
     gtk_widget_queue_draw_area(GTK_WIDGET(s.view), area.x, area.y, area.width, area.height);
 }
 
-void paint_image(cairo_t* cr, const LayerImage& image, const LogicalRect& place) {
-    if (place.empty()) return;
-    cairo_surface_t* local = nullptr;
-    cairo_surface_t* source = image.on_server;
-    // One unit of the source is this many image pixels.
-    double unit = image.server_scale;
-    if (!source) {
-        local = cairo_image_surface_create_for_data(
-            reinterpret_cast<unsigned char*>(const_cast<uint32_t*>(image.pixels.data())), CAIRO_FORMAT_RGB24,
-            image.width, image.height, image.width * 4);
-        source = local;
-        unit = 1;
-    }
-    cairo_save(cr);
-    cairo_rectangle(cr, place.x, place.y, place.width, place.height);
-    cairo_clip(cr);
-    cairo_translate(cr, place.x, place.y);
-    double sx = place.width / image.width, sy = place.height / image.height;
-    cairo_scale(cr, sx * unit, sy * unit);
-    cairo_set_source_surface(cr, source, 0, 0);
-    // One image pixel per device pixel is a plain copy; a scaled image is
-    // filtered bilinearly, as the page scales its images.
-    double dx = 1, dy = 1;
-    cairo_surface_get_device_scale(cairo_get_target(cr), &dx, &dy);
-    bool exact = std::abs(sx * dx - 1) < 1e-9 && std::abs(sy * dy - 1) < 1e-9;
-    cairo_pattern_set_filter(cairo_get_source(cr), exact ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_BILINEAR);
+// A surface like the window's, of `w` x `h` device pixels (at least), that
+// knows its size.
+cairo_surface_t* server_surface(GdkWindow* gdk, int scale, int w, int h) {
+    w = (w + scale - 1) / scale, h = (h + scale - 1) / scale;
+    auto* surface = gdk_window_create_similar_surface(gdk, CAIRO_CONTENT_COLOR, w, h);
+    cairo_surface_set_user_data(surface, &kSizeKey, new std::pair<int, int>(w, h),
+                                [](void* p) { delete static_cast<std::pair<int, int>*>(p); });
+    return surface;
+}
+
+// Copies xRGB pixels into a server surface made by server_surface.
+void send_pixels(cairo_surface_t* to, int scale, uint32_t* pixels, int w, int h) {
+    auto* from = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(pixels), CAIRO_FORMAT_RGB24, w,
+                                                     h, w * 4);
+    auto* cr = cairo_create(to);
+    cairo_scale(cr, 1.0 / scale, 1.0 / scale);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_surface(cr, from, 0, 0);
     cairo_paint(cr);
-    cairo_restore(cr);
-    if (local) cairo_surface_destroy(local);
+    cairo_destroy(cr);
+    cairo_surface_destroy(from);
+    cairo_surface_flush(to);
 }
 
 // Sends the pixels to the display server once, into a surface like the
@@ -78,7 +78,7 @@ void paint_image(cairo_t* cr, const LayerImage& image, const LogicalRect& place)
 // from memory.
 void upload(WindowState& s, LayerImage& image) {
     auto* gdk = s.window ? gtk_widget_get_window(s.window) : nullptr;
-    if (!gdk) return;
+    if (!gdk || image.on_server_current) return;
     int scale = std::max(1, gdk_window_get_scale_factor(gdk));
     int w = (image.width + scale - 1) / scale, h = (image.height + scale - 1) / scale;
     if (image.on_server && (image.server_scale != scale || cairo_xlib_like_size(image.on_server) != std::pair{w, h})) {
@@ -86,21 +86,106 @@ void upload(WindowState& s, LayerImage& image) {
         image.on_server = nullptr;
     }
     if (!image.on_server) {
-        image.on_server = gdk_window_create_similar_surface(gdk, CAIRO_CONTENT_COLOR, w, h);
+        image.on_server = server_surface(gdk, scale, image.width, image.height);
         image.server_scale = scale;
-        cairo_surface_set_user_data(image.on_server, &kSizeKey, new std::pair<int, int>(w, h),
-                                    [](void* p) { delete static_cast<std::pair<int, int>*>(p); });
     }
-    auto* pixels = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(image.pixels.data()),
-                                                       CAIRO_FORMAT_RGB24, image.width, image.height, image.width * 4);
-    auto* cr = cairo_create(image.on_server);
-    cairo_scale(cr, 1.0 / scale, 1.0 / scale);
-    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    cairo_set_source_surface(cr, pixels, 0, 0);
+    send_pixels(image.on_server, scale, image.pixels.data(), image.width, image.height);
+    image.on_server_current = true;
+}
+
+// Threads this process may run on.
+unsigned usable_cores() {
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
+    return unsigned(std::max(1, CPU_COUNT(&set)));
+}
+
+// Starts scaling the image to `w` x `h` device pixels, in bands on threads
+// of their own: begun as soon as the place is known, the pixels are ready by
+// the time the window is drawn.
+void start_scaling(LayerImage& image, int w, int h) {
+    if (w <= 0 || h <= 0) return;
+    if (image.scaled && image.scaled_width == w && image.scaled_height == h) return;
+    if (!image.scaling.empty() && image.scaling_width == w && image.scaling_height == h) return;
+    image.finish_scaling();
+    image.pixels_scaled.resize(size_t(w) * size_t(h));
+    image::PixelRows source{image.pixels.data(), uint32_t(image.width), uint32_t(image.height)};
+    unsigned bands = std::clamp(usable_cores(), 1u, 8u);
+    uint32_t per_band = (uint32_t(h) + bands - 1) / bands;
+    for (unsigned i = 0; i < bands; ++i)
+        image.scaling.emplace_back(image::scale_bilinear, source, image.pixels_scaled.data(), uint32_t(w), uint32_t(h),
+                                   i * per_band, (i + 1) * per_band);
+    image.scaling_width = w;
+    image.scaling_height = h;
+}
+
+// The image scaled to `w` x `h` device pixels on the server, made once per
+// size: the display server filters a stretched full screen slowly (tens of
+// milliseconds a frame, on its one thread), a copy of the scaled pixels is
+// quick to paint.
+cairo_surface_t* scaled_on_server(WindowState& s, LayerImage& image, int w, int h) {
+    if (image.scaled && image.scaled_width == w && image.scaled_height == h) return image.scaled;
+    auto* gdk = s.window ? gtk_widget_get_window(s.window) : nullptr;
+    if (!gdk || w <= 0 || h <= 0) return nullptr;
+    int scale = std::max(1, gdk_window_get_scale_factor(gdk));
+    start_scaling(image, w, h);
+    image.finish_scaling();
+    if (image.scaled) cairo_surface_destroy(image.scaled);
+    image.scaled = server_surface(gdk, scale, w, h);
+    image.scaled_width = w;
+    image.scaled_height = h;
+    send_pixels(image.scaled, scale, image.pixels_scaled.data(), w, h);
+    return image.scaled;
+}
+
+// The device pixels an image shown over `place` covers, when it is scaled
+// there (nothing for one image pixel per device pixel).
+std::optional<std::pair<int, int>> scaled_size(const LayerImage& image, const LogicalRect& place, double dx, double dy) {
+    double sx = place.width / image.width, sy = place.height / image.height;
+    if (std::abs(sx * dx - 1) < 1e-9 && std::abs(sy * dy - 1) < 1e-9) return std::nullopt;
+    return std::pair{int(std::lround(place.width * dx)), int(std::lround(place.height * dy))};
+}
+
+void paint_image(cairo_t* cr, WindowState& s, LayerImage& image, const LogicalRect& place) {
+    if (place.empty()) return;
+    double dx = 1, dy = 1;
+    cairo_surface_get_device_scale(cairo_get_target(cr), &dx, &dy);
+    double sx = place.width / image.width, sy = place.height / image.height;
+    auto stretched = scaled_size(image, place, dx, dy);
+    bool exact = !stretched;
+    if (exact) upload(s, image);
+    cairo_surface_t* local = nullptr;
+    cairo_surface_t* source = image.on_server_current ? image.on_server : nullptr;
+    // One unit of the source is this many image pixels.
+    double unit = image.server_scale;
+    if (!exact) {
+        // Scaled to the device pixels the place covers, then copied. The
+        // image itself is not sent: a full screen is slow to send.
+        if (auto* scaled = scaled_on_server(s, image, stretched->first, stretched->second)) {
+            source = scaled;
+            unit = 1;
+            sx = sy = 1;
+            exact = true;
+        }
+    }
+    if (!source) {
+        local = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(image.pixels.data()),
+                                                    CAIRO_FORMAT_RGB24, image.width, image.height, image.width * 4);
+        source = local;
+        unit = 1;
+    }
+    cairo_save(cr);
+    cairo_rectangle(cr, place.x, place.y, place.width, place.height);
+    cairo_clip(cr);
+    cairo_translate(cr, place.x, place.y);
+    cairo_scale(cr, sx * unit, sy * unit);
+    cairo_set_source_surface(cr, source, 0, 0);
+    // One image pixel per device pixel is a plain copy; a scaled image is
+    // filtered bilinearly, as the page scales its images.
+    cairo_pattern_set_filter(cairo_get_source(cr), exact ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_BILINEAR);
     cairo_paint(cr);
-    cairo_destroy(cr);
-    cairo_surface_destroy(pixels);
-    cairo_surface_flush(image.on_server);
+    cairo_restore(cr);
+    if (local) cairo_surface_destroy(local);
 }
 
 void paint_text(cairo_t* cr, const PaintOp& op) {
@@ -114,14 +199,13 @@ void paint_text(cairo_t* cr, const PaintOp& op) {
     g_object_unref(layout);
 }
 
-gboolean paint_layer_over_page(GtkWidget*, cairo_t* cr, gpointer data) {
-    auto* s = static_cast<WindowState*>(data);
-    if (s->layer_ops.empty()) return FALSE;
+void paint_ops(cairo_t* cr, WindowState* s, const std::vector<PaintOp>& ops) {
+    if (ops.empty()) return;
     cairo_save(cr);
-    for (auto& op : s->layer_ops) {
+    for (auto& op : ops) {
         switch (op.kind) {
             case LayerOp::Kind::Image:
-                if (s->layer_image_set && s->layer_image) paint_image(cr, *s->layer_image, op.rect);
+                if (s->layer_image_set && s->layer_image) paint_image(cr, *s, *s->layer_image, op.rect);
                 break;
             case LayerOp::Kind::Fill:
                 cairo_set_source_rgba(cr, op.rgba[0], op.rgba[1], op.rgba[2], op.rgba[3]);
@@ -140,6 +224,17 @@ gboolean paint_layer_over_page(GtkWidget*, cairo_t* cr, gpointer data) {
         }
     }
     cairo_restore(cr);
+}
+
+gboolean paint_layer_beneath_page(GtkWidget*, cairo_t* cr, gpointer data) {
+    auto* s = static_cast<WindowState*>(data);
+    paint_ops(cr, s, s->layer_ops_beneath);
+    return FALSE;
+}
+
+gboolean paint_layer_over_page(GtkWidget*, cairo_t* cr, gpointer data) {
+    auto* s = static_cast<WindowState*>(data);
+    paint_ops(cr, s, s->layer_ops);
     return FALSE;
 }
 
@@ -248,6 +343,8 @@ void prepare_native_layer(WindowState& s) {
     // always draws first: its frames are done only once they are on screen,
     // and the page would wait for them.
     g_signal_connect_after(s.view, "draw", G_CALLBACK(paint_layer_over_page), &s);
+    // Beneath the page: before the web view draws its (transparent) page.
+    g_signal_connect(s.view, "draw", G_CALLBACK(paint_layer_beneath_page), &s);
 }
 
 // The buffers of a layer no longer shown stay this long for the next use,
@@ -255,8 +352,9 @@ void prepare_native_layer(WindowState& s) {
 constexpr std::chrono::seconds kKeepUnusedLayer{20};
 
 void drop_native_layer(WindowState& s) {
-    if (!s.layer_ops.empty()) queue_draw(s, std::nullopt);
+    if (!s.layer_ops.empty() || !s.layer_ops_beneath.empty()) queue_draw(s, std::nullopt);
     s.layer_ops.clear();
+    s.layer_ops_beneath.clear();
     if (!std::exchange(s.layer_image_set, false) || !s.layer_image) return;
     unsigned end = ++s.layer_ends;
     run_on_main_after(kKeepUnusedLayer, [label = s.label, end] {
@@ -271,6 +369,7 @@ Status Window::set_layer_image(const image::RgbaImage& image) const {
     // The buffer leaves the window while it is filled here, off the main thread.
     auto buffer = on_layer_window(label_, [](WindowState& s) -> Result<std::shared_ptr<LayerImage>> {
         drop_native_layer(s);
+        if (s.layer_image) s.layer_image->finish_scaling();
         return std::exchange(s.layer_image, nullptr);
     });
     if (!buffer) return Error{buffer.error()};
@@ -283,7 +382,7 @@ Status Window::set_layer_image(const image::RgbaImage& image) const {
     for (size_t i = 0, n = layer->pixels.size(); i < n; ++i, p += 4)
         out[i] = uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
     return on_layer_window(label_, [&](WindowState& s) -> Status {
-        upload(s, *layer);
+        layer->pixels_changed();
         s.layer_image = std::move(layer);
         s.layer_image_set = true;
         return {};
@@ -322,12 +421,25 @@ Result<std::vector<PaintOp>> parsed(const std::vector<LayerOp>& ops) {
 constexpr size_t kMaxKeptLayers = 8;
 
 // On the main thread: shows the operations, and the window when it waits for them.
-Status show_ops(WindowState& s, std::vector<PaintOp> paint, const std::optional<LogicalRect>& damage) {
+Status show_ops(WindowState& s, std::vector<PaintOp> paint, std::optional<LogicalRect> damage, bool beneath) {
     // Operations that show the image before it exists are an error of the caller.
     bool uses_image = false;
     for (auto& p : paint) uses_image |= p.kind == LayerOp::Kind::Image;
     if (uses_image && !s.layer_image_set) return error("the native layer has no image");
-    s.layer_ops = std::move(paint);
+    (beneath ? s.layer_ops_beneath : s.layer_ops) = std::move(paint);
+    // The image goes to the display server (or is scaled) now, while the
+    // window is being mapped, rather than when it is drawn.
+    if (uses_image && s.layer_image) {
+        auto* gdk = gtk_widget_get_window(s.window);
+        double scale = gdk ? std::max(1, gdk_window_get_scale_factor(gdk)) : 1;
+        for (auto& op : beneath ? s.layer_ops_beneath : s.layer_ops) {
+            if (op.kind != LayerOp::Kind::Image) continue;
+            if (auto size = scaled_size(*s.layer_image, op.rect, scale, scale))
+                start_scaling(*s.layer_image, size->first, size->second);
+            else
+                upload(s, *s.layer_image);
+        }
+    }
     queue_draw(s, damage);
     if (s.show_on_layer_paint) show_window_now(s);
     return {};
@@ -335,11 +447,13 @@ Status show_ops(WindowState& s, std::vector<PaintOp> paint, const std::optional<
 
 }  // namespace
 
-Status Window::paint_layer(std::vector<LayerOp> ops, std::optional<LogicalRect> damage, const std::string& keep) const {
+Status Window::paint_layer(std::vector<LayerOp> ops, std::optional<LogicalRect> damage, const std::string& keep,
+                           bool beneath) const {
+    if (beneath && !keep.empty()) return error("kept layer operations are painted over the page");
     auto paint = parsed(ops);
     if (!paint) return Error{paint.error()};
     return on_layer_window(label_, [&](WindowState& s) -> Status {
-        if (auto shown = show_ops(s, std::move(*paint), damage); !shown) return shown;
+        if (auto shown = show_ops(s, std::move(*paint), damage, beneath); !shown) return shown;
         if (!keep.empty() && (s.kept_layers.size() < kMaxKeptLayers || s.kept_layers.contains(keep)))
             s.kept_layers[keep] = std::move(ops);
         return {};
@@ -356,7 +470,7 @@ Result<bool> Window::paint_kept_layer(const std::string& name) const {
     if (!*kept) return false;
     auto paint = parsed(**kept);
     if (!paint) return Error{paint.error()};
-    auto shown = on_layer_window(label_, [&](WindowState& s) -> Status { return show_ops(s, std::move(*paint), std::nullopt); });
+    auto shown = on_layer_window(label_, [&](WindowState& s) -> Status { return show_ops(s, std::move(*paint), std::nullopt, false); });
     if (!shown) return Error{shown.error()};
     return true;
 }

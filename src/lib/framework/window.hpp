@@ -127,8 +127,12 @@ public:
     // With `keep`, the operations are also kept under that name, for
     // paint_kept_layer to show them again later (say, the resting look of a
     // view, before its page has drawn it anew).
+    // With `beneath`, they replace the operations painted before the page
+    // rather than over it: the page shows those where it is transparent and
+    // draws its own marks on top (the window needs a transparent background).
+    // The two sets are independent; kept operations are painted over.
     Status paint_layer(std::vector<LayerOp> ops, std::optional<LogicalRect> damage = std::nullopt,
-                       const std::string& keep = {}) const;
+                       const std::string& keep = {}, bool beneath = false) const;
     // Paints the operations kept under `name`; false when there are none.
     Result<bool> paint_kept_layer(const std::string& name) const;
     Status clear_layer() const;

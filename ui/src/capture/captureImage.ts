@@ -68,6 +68,7 @@ export function releaseImage(image: CaptureImage): void {
 }
 
 let paints = 0;
+let beneathShown = false;
 
 /**
  * Has the native layer paint `ops`, redrawing `damage` (the whole window when
@@ -79,9 +80,27 @@ export function paintFrozen(ops: LayerOp[], damage: LayerRect | null = null, kee
   return currentWindow.paintLayer(ops, damage, keep).catch(() => {});
 }
 
+/**
+ * Has the native layer paint `ops` beneath the page, which shows them where
+ * it is transparent (what paintFrozen paints stays over it).
+ */
+export function paintFrozenBeneath(ops: LayerOp[]): Promise<void> {
+  paints += 1;
+  beneathShown = ops.length > 0;
+  return currentWindow.paintLayer(ops, null, undefined, true).catch(() => {});
+}
+
 /** The name of a view's resting look over a frozen screen: "region", "scroll" or "editor", and the size. */
 export const frozenLook = (view: 'region' | 'scroll' | 'editor', image: ImageSize) =>
   `${view} ${image.naturalWidth}x${image.naturalHeight}`;
+
+/**
+ * A new frozen screen is in the native layer: an end asked for by the view
+ * of the last one, still waiting for a frame of the hidden page, is void.
+ */
+export function frozenScreenReplaced(): void {
+  paints += 1;
+}
 
 /**
  * Ends the native layer once the page has drawn its next frame (whatever
@@ -90,7 +109,9 @@ export const frozenLook = (view: 'region' | 'scroll' | 'editor', image: ImageSiz
 export function endFrozenLater(): void {
   const painted = paints;
   afterNextFrame(() => {
-    if (paints === painted) void paintFrozen([]);
+    if (paints !== painted) return;
+    void paintFrozen([]);
+    if (beneathShown) void paintFrozenBeneath([]);
   });
 }
 
@@ -100,18 +121,6 @@ export function elementRect(el: Element): LayerRect {
   const x = Math.round(r.left);
   const y = Math.round(r.top);
   return [x, y, Math.round(r.right) - x, Math.round(r.bottom) - y];
-}
-
-/**
- * The colour the page shows behind an element: its own background or that
- * of the nearest ancestor with one (black when none has).
- */
-export function backgroundBehind(el: Element): string {
-  for (let at: Element | null = el; at; at = at.parentElement) {
-    const colour = getComputedStyle(at).backgroundColor;
-    if (colour && colour !== 'transparent' && !/^rgba\(.*,\s*0\)$/.test(colour)) return colour;
-  }
-  return '#000';
 }
 
 /** Runs `job` once the page has drawn its next frame. */

@@ -26,7 +26,7 @@ import {
   type CaptureModel,
   type CaptureReadyPayload,
 } from './captureMachine';
-import { afterNextFrame, frozenImage, frozenImageSize, isFrozen, releaseImage, type CaptureImage } from './captureImage';
+import { afterNextFrame, frozenImage, frozenImageSize, frozenScreenReplaced, isFrozen, releaseImage, type CaptureImage } from './captureImage';
 import { decodeCaptureImage } from './decodeCaptureImage';
 
 export const captureBuildTag = 'ov-capture v11 (pre-decode + DWM + stitch-full-range)';
@@ -114,6 +114,7 @@ export function useCaptureView(): CaptureView {
     (kind: string) => {
       t0.current = performance.now();
       console.log(`[capture] ▶ capture-show mode=${kind} | ${captureBuildTag}`);
+      frozenScreenReplaced();
       frozenSize.current = frozenImageSize();
       apply({ type: 'show', kind });
     },

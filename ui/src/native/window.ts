@@ -57,9 +57,11 @@ export const currentWindow = {
    * Replaces what the native layer paints and redraws `damage` (the whole
    * window when null). With `keep`, the native side keeps the operations
    * under that name and may show them again before this page draws anew.
+   * With `beneath`, it paints them beneath the page, which shows them where
+   * it is transparent.
    */
-  paintLayer: (ops: LayerOp[], damage: LayerRect | null = null, keep?: string) =>
-    call('paint_layer', keep ? { ops, damage, keep } : { ops, damage }),
+  paintLayer: (ops: LayerOp[], damage: LayerRect | null = null, keep?: string, beneath = false) =>
+    call('paint_layer', { ops, damage, ...(keep ? { keep } : {}), ...(beneath ? { beneath } : {}) }),
   /** Told `true` when the window becomes entirely covered by other windows, `false` when it shows again. */
   onCovered: (handler: (covered: boolean) => void): Promise<UnlistenFn> =>
     listen<boolean>('orvanta://window-covered', (e) => handler(e.payload === true), 'window'),

@@ -188,7 +188,13 @@ bool handle_window_plugin(App&, const std::string& command, Invoke& call) {
                 return call.reply.reject("invalid args `keep` for command `plugin:window|paint_layer`"), true;
             keep = (*value)->get<std::string>();
         }
-        answer(call, window.paint_layer(std::move(*ops), *damage, keep));
+        bool beneath = false;
+        if (auto value = arg_value(call, "beneath", false); value && *value) {
+            if (!(*value)->is_boolean())
+                return call.reply.reject("invalid args `beneath` for command `plugin:window|paint_layer`"), true;
+            beneath = (*value)->get<bool>();
+        }
+        answer(call, window.paint_layer(std::move(*ops), *damage, keep, beneath));
     } else if (command == "inner_size" || command == "outer_size") {
         auto size = command == "inner_size" ? window.inner_size() : window.outer_size();
         answer_value(call, size, [](PhysicalSize s) { return Json{{"width", s.width}, {"height", s.height}}; });

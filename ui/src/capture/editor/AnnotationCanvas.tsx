@@ -1,10 +1,12 @@
 // The image and the transparent drawing canvas exactly over it, both at the
-// image's natural size and shown scaled down to fit the window. The image is
-// drawn into the base canvas once. A frozen screen shows at once: the native
-// layer paints it over the base canvas's place until its pixels, fetched and
-// decoded meanwhile, are drawn into the base canvas and on screen.
+// image's natural size and shown scaled down to fit the window. A decoded
+// image is drawn into the base canvas once. A frozen screen is painted by the
+// native layer beneath the page, which is transparent there, so its first
+// look is its last: the base canvas stays hidden and gets the pixels (fetched
+// and decoded after the first frame) only for copying and saving.
 import { useEffect, useLayoutEffect, useRef, useState, type MouseEventHandler, type RefObject } from 'react';
-import { afterNextFrame, backgroundBehind, elementRect, endFrozenLater, frozenLook, isFrozen, paintFrozen, type CaptureImage } from '../captureImage';
+import { afterNextFrame, elementRect, endFrozenLater, frozenLook, isFrozen, paintFrozen, paintFrozenBeneath, type CaptureImage } from '../captureImage';
+import type { LayerOp } from '../../native/window';
 import type { EditorState } from './editorState';
 import { drawEditorOverlay, handleDrawSize } from './overlay';
 
@@ -43,12 +45,18 @@ export function overlayScale(overlay: HTMLCanvasElement): number {
   return shown > 0 ? overlay.width / shown : 1;
 }
 
+/** The editor's background around the image. */
+export const editorBackground = '#0d0d0d';
+
 export function AnnotationCanvas({ image, state, cursor, baseRef, overlayRef, handlers, layoutTick }: AnnotationCanvasProps) {
   const width = imageWidth(image);
   const height = imageHeight(image);
+  const frozen = isFrozen(image);
   const areaRef = useRef<HTMLDivElement | null>(null);
-  // The native layer shows a frozen screen until the base canvas does.
-  const [covered, setCovered] = useState(() => isFrozen(image));
+  // A frozen screen is painted over the page too until the page's own
+  // transparent frames are surely on screen (the window may show an older
+  // one first); from then on only beneath it, under the marks.
+  const [overPage, setOverPage] = useState(frozen);
 
   useEffect(() => {
     const ctx = baseRef.current?.getContext('2d');
@@ -59,39 +67,47 @@ export function AnnotationCanvas({ image, state, cursor, baseRef, overlayRef, ha
         if (!live) return;
         ctx.clearRect(0, 0, width, height);
         ctx.drawImage(pixels, 0, 0, width, height);
-        if (isFrozen(image)) afterNextFrame(() => live && setCovered(false));
       });
     // A frozen screen's pixels are fetched once the editor's first frame is up.
-    if (isFrozen(image)) afterNextFrame(draw);
+    if (frozen) afterNextFrame(draw);
     else draw();
     return () => {
       live = false;
     };
-  }, [image, width, height, baseRef]);
+  }, [image, frozen, width, height, baseRef]);
 
-  // The frozen screen follows the base canvas on the page while it covers
-  // it, on the editor's background: shown again before the page has drawn
-  // anything, the image area already looks as it will.
+  useEffect(() => {
+    if (!frozen) return;
+    let live = true;
+    afterNextFrame(() => afterNextFrame(() => live && setOverPage(false)));
+    return () => {
+      live = false;
+    };
+  }, [frozen]);
+
+  // The frozen screen follows the base canvas's place on the page, on the
+  // editor's background; the page is transparent meanwhile.
   useLayoutEffect(() => {
     const base = baseRef.current;
     const area = areaRef.current;
-    if (!covered || !base || !area) return;
-    const place = () =>
-      paintFrozen(
-        [
-          ['fill', ...elementRect(area), backgroundBehind(area)],
-          ['image', ...elementRect(base)],
-        ],
-        null,
-        frozenLook('editor', image),
-      );
+    if (!frozen || !base || !area) return;
+    const root = document.documentElement;
+    root.setAttribute('data-native-image', '');
+    const place = () => {
+      const shown: LayerOp = ['image', ...elementRect(base)];
+      void paintFrozenBeneath([['fill', 0, 0, window.innerWidth, window.innerHeight, editorBackground], shown]);
+      // Shown again at once the next time, before the page has drawn anything.
+      if (overPage) void paintFrozen([['fill', ...elementRect(area), editorBackground], shown], null, frozenLook('editor', image));
+      else void paintFrozen([]);
+    };
     place();
     area.addEventListener('scroll', place);
     return () => {
       area.removeEventListener('scroll', place);
+      root.removeAttribute('data-native-image');
       endFrozenLater();
     };
-  }, [covered, baseRef, layoutTick, image]);
+  }, [frozen, overPage, baseRef, layoutTick, image]);
 
   // Canvases of a full screen are large: their memory goes with the editor.
   useEffect(() => {
@@ -127,7 +143,7 @@ export function AnnotationCanvas({ image, state, cursor, baseRef, overlayRef, ha
           width={width}
           height={height}
           data-part="base-canvas"
-          style={{ display: 'block', maxWidth: '100vw', maxHeight: 'calc(100vh - 96px)' }}
+          style={{ display: 'block', maxWidth: '100vw', maxHeight: 'calc(100vh - 96px)', visibility: frozen ? 'hidden' : undefined }}
         />
         <canvas
           ref={overlayRef}

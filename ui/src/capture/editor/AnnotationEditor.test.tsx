@@ -264,4 +264,68 @@ describe('AnnotationEditor', () => {
     expect((button('Undo (Ctrl+Z)') as HTMLButtonElement).disabled).toBe(true);
     expect([overlay().width, overlay().height]).toEqual([800, 600]);
   });
+
+  describe('on a frozen screen', () => {
+    let frames: FrameRequestCallback[];
+    const runFrames = async (rounds: number) => {
+      for (let i = 0; i < rounds; i++) {
+        const pending = frames;
+        frames = [];
+        await act(async () => pending.forEach((f) => f(0)));
+      }
+    };
+
+    function frozenSetup() {
+      frames = [];
+      vi.stubGlobal('requestAnimationFrame', (cb: FrameRequestCallback) => frames.push(cb));
+      const native = fakeNative({ 'plugin:window|paint_layer': () => null });
+      const pixels = image(1920, 1080);
+      const frozen = { frozen: true as const, naturalWidth: 1920, naturalHeight: 1080, pixels: () => Promise.resolve(pixels), release() {} };
+      const view = render(<AnnotationEditor image={frozen} onClose={() => {}} />);
+      const part = (name: string) => view.container.querySelector<HTMLElement>(`[data-part="${name}"]`)!;
+      const paints = () => native.named('plugin:window|paint_layer').map((c) => c.args);
+      return { view, part, paints, pixels };
+    }
+
+    it('is painted natively beneath the transparent editor, which never draws it on screen', async () => {
+      const { part, paints, pixels } = frozenSetup();
+      await act(async () => {});
+      expect(document.documentElement.hasAttribute('data-native-image')).toBe(true);
+      expect(part('annotation-editor').style.background).toBe('transparent');
+      expect(part('base-canvas').style.visibility).toBe('hidden');
+      const first = paints();
+      const beneath = first.filter((a) => a.beneath === true);
+      expect(beneath).toHaveLength(1);
+      expect(beneath[0].ops).toEqual([
+        ['fill', 0, 0, window.innerWidth, window.innerHeight, '#0d0d0d'],
+        ['image', 0, 0, 0, 0],
+      ]);
+      // Over the page too, as the look kept for the next frozen screen of this size.
+      const over = first.filter((a) => a.beneath === undefined);
+      expect(over.at(-1)).toMatchObject({ keep: 'editor 1920x1080' });
+
+      // Once the page's own frames are up, only beneath it (under the marks).
+      await runFrames(4);
+      const later = paints().slice(first.length);
+      expect(later.filter((a) => a.beneath === undefined).at(-1)?.ops).toEqual([]);
+      expect(later.filter((a) => a.beneath === true).at(-1)?.ops).toHaveLength(2);
+      // The full-resolution pixels go into the hidden base canvas, for copying and saving.
+      const drawn = canvas.contextOf(part('base-canvas') as HTMLCanvasElement)!.ops.filter((op) => op[0] === 'drawImage');
+      expect(drawn.at(-1)?.[1]).toBe(pixels);
+    });
+
+    it('closed, it ends both layers and gives the page its own background back', async () => {
+      const { view, paints } = frozenSetup();
+      await runFrames(4);
+      const before = paints().length;
+      view.unmount();
+      await runFrames(2);
+      const ends = paints().slice(before);
+      expect(ends).toEqual([
+        { ops: [], damage: null },
+        { ops: [], damage: null, beneath: true },
+      ]);
+      expect(document.documentElement.hasAttribute('data-native-image')).toBe(false);
+    });
+  });
 });

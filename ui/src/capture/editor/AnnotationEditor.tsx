@@ -4,8 +4,8 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { SaveScreenshotDialog } from '../save/SaveScreenshotDialog';
 import { useSaveFlow } from '../save/useSaveFlow';
-import type { CaptureImage } from '../captureImage';
-import { AnnotationCanvas, whenImageDrawable } from './AnnotationCanvas';
+import { isFrozen, type CaptureImage } from '../captureImage';
+import { AnnotationCanvas, editorBackground, whenImageDrawable } from './AnnotationCanvas';
 import { AnnotationToolbar } from './AnnotationToolbar';
 import type { KeyActions } from './keyboard';
 import {
@@ -155,7 +155,8 @@ function EditorSession({ image, onClose, menuBarHeight = 0, onStatusChange }: An
         inset: 0,
         display: 'flex',
         flexDirection: 'column',
-        background: '#0d0d0d',
+        // A frozen screen's background is painted natively beneath the page.
+        background: isFrozen(image) ? 'transparent' : editorBackground,
         paddingTop: menuBarHeight,
         boxSizing: 'border-box',
         outline: 'none',
