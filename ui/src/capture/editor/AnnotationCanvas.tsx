@@ -39,6 +39,14 @@ export function whenImageDrawable(image: CaptureImage, job: (pixels: CanvasImage
 }
 
 
+/** Draws the image's pixels into the base canvas, over all of it. */
+export function paintBase(base: HTMLCanvasElement | null, pixels: CanvasImageSource): void {
+  const ctx = base?.getContext('2d');
+  if (!base || !ctx) return;
+  ctx.clearRect(0, 0, base.width, base.height);
+  ctx.drawImage(pixels, 0, 0, base.width, base.height);
+}
+
 /** Image pixels per CSS pixel of the overlay as displayed (1 when it is not laid out). */
 export function overlayScale(overlay: HTMLCanvasElement): number {
   const shown = overlay.getBoundingClientRect().width;
@@ -59,15 +67,10 @@ export function AnnotationCanvas({ image, state, cursor, baseRef, overlayRef, ha
   const [overPage, setOverPage] = useState(frozen);
 
   useEffect(() => {
-    const ctx = baseRef.current?.getContext('2d');
-    if (!ctx) return;
+    const base = baseRef.current;
+    if (!base) return;
     let live = true;
-    const draw = () =>
-      whenImageDrawable(image, (pixels) => {
-        if (!live) return;
-        ctx.clearRect(0, 0, width, height);
-        ctx.drawImage(pixels, 0, 0, width, height);
-      });
+    const draw = () => whenImageDrawable(image, (pixels) => live && paintBase(base, pixels));
     // A frozen screen's pixels are fetched once the editor's first frame is up.
     if (frozen) afterNextFrame(draw);
     else draw();

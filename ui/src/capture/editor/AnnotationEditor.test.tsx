@@ -314,6 +314,23 @@ describe('AnnotationEditor', () => {
       expect(drawn.at(-1)?.[1]).toBe(pixels);
     });
 
+    it('a copy at once, before the editor has drawn the pixels into its base canvas, still copies them', async () => {
+      const { part, pixels } = frozenSetup();
+      const base = part('base-canvas') as HTMLCanvasElement;
+      const drawnInBase = () => canvas.contextOf(base)?.ops.filter((op) => op[0] === 'drawImage' && op[1] === pixels).length ?? 0;
+      let drawnWhenCopied = -1;
+      fakeNative({
+        'plugin:window|paint_layer': () => null,
+        copy_image_to_clipboard_b64: () => {
+          drawnWhenCopied = drawnInBase();
+          return null;
+        },
+      });
+      keyDown('c', { ctrlKey: true });
+      expect(await screen.findByText('Copied to clipboard!')).toBeTruthy();
+      expect(drawnWhenCopied).toBeGreaterThan(0);
+    });
+
     it('closed, it ends both layers and gives the page its own background back', async () => {
       const { view, paints } = frozenSetup();
       await runFrames(4);

@@ -5,7 +5,7 @@ import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { SaveScreenshotDialog } from '../save/SaveScreenshotDialog';
 import { useSaveFlow } from '../save/useSaveFlow';
 import { isFrozen, type CaptureImage } from '../captureImage';
-import { AnnotationCanvas, editorBackground, whenImageDrawable } from './AnnotationCanvas';
+import { AnnotationCanvas, editorBackground, paintBase, whenImageDrawable } from './AnnotationCanvas';
 import { AnnotationToolbar } from './AnnotationToolbar';
 import type { KeyActions } from './keyboard';
 import {
@@ -117,9 +117,18 @@ function EditorSession({ image, onClose, menuBarHeight = 0, onStatusChange }: An
   }, [textEditOpen]);
 
   const update = useCallback((step: (s: EditorState) => EditorState) => setState(step), []);
-  // Copying and saving flatten the base canvas: a frozen screen's pixels are drawn into it first.
-  const copy = useCallback(() => whenImageDrawable(image, () => save.copy()), [image, save.copy]);
-  const openSave = useCallback(() => whenImageDrawable(image, () => save.open()), [image, save.open]);
+  // Copying and saving flatten the base canvas: a frozen screen's pixels are
+  // drawn into it first (a copy can come before the canvas has drawn them).
+  const withBase = useCallback(
+    (job: () => void) =>
+      whenImageDrawable(image, (pixels) => {
+        paintBase(baseRef.current, pixels);
+        job();
+      }),
+    [image],
+  );
+  const copy = useCallback(() => withBase(save.copy), [withBase, save.copy]);
+  const openSave = useCallback(() => withBase(save.open), [withBase, save.open]);
 
   const actions: KeyActions = useMemo(
     () => ({
