@@ -57,6 +57,8 @@ void release_capture_buffers_later() {
     });
 }
 
+void release_free_memory() { malloc_trim(0); }
+
 void store_raw_image(CaptureState& state, image::RgbaImage&& image) {
     if (state.raw_image) return_capture_buffer(std::move(*state.raw_image));
     state.raw_image = std::move(image);

@@ -17,6 +17,10 @@ void return_capture_buffer(image::RgbaImage&& image);
 // allocator's free memory go back to the system.
 void release_capture_buffers_later();
 
+// The allocator's free memory (the grab's and the encoders' scratch) goes back
+// to the system now; the pool keeps its buffers.
+void release_free_memory();
+
 // Stores a new raw image (the lock held), handing the buffer of the one it
 // replaces back for reuse.
 void store_raw_image(CaptureState& state, image::RgbaImage&& image);

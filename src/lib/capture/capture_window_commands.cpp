@@ -74,6 +74,7 @@ CommandReply cmd_close_capture_window(CommandContext& c, const Args&) {
     }
     if (flag(SCROLL_ACTIVE)) set_flag(SCROLL_CANCEL_REQUESTED, true);
     set_flag(CAPTURE_ACTIVE, false);
+    release_free_memory();
     release_capture_buffers_later();
     return framework::null_reply();
 }
