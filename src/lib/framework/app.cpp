@@ -196,11 +196,7 @@ Result<App> AppBuilder::build(AppContext context) {
     install_core(std::move(c));
     data = app.data_dir();
 
-    // Under automation WebDriver's screenshots of the full-screen capture
-    // page never complete with the shared-memory renderer: automated
-    // sessions keep WebKit's own choice.
-    if (!the_core->automation && choose_web_renderer())
-        log_line("web pages drawn in shared memory: no GPU render node");
+    if (choose_web_renderer()) log_line("web pages drawn in shared memory: no GPU render node");
     // One web context for every window; pages keep their local storage in
     // the data folder.
     auto* manager = webkit_website_data_manager_new(
