@@ -206,11 +206,14 @@ async function clickElement(query) {
   await clickScreen(win.x + rect.left + rect.width / 2, win.y + rect.top + rect.height / 2);
 }
 
+/** Saves what the X screen shows of the capture window (its page and the
+ *  native layer), for looking at by eye. */
 async function screenshot(name) {
   await framesDrawn();
   fs.mkdirSync(SHOT_DIR, { recursive: true });
-  const file = path.join(SHOT_DIR, `capture-${name}.png`);
-  fs.writeFileSync(file, Buffer.from(await program.session.screenshot(), 'base64'));
+  const file = path.join(SHOT_DIR, `capture-${name}.ppm`);
+  const win = findWindow('Orvanta Capture');
+  execFileSync(tool('grab_area'), [win.x, win.y, win.width, win.height, file].map(String));
   return file;
 }
 
