@@ -1,6 +1,6 @@
 // The panel's collapsed state and its one toggle operation, with the side
 // and the other values read when a toggle runs.
-import { useCallback, useRef, useState, type RefObject } from 'react';
+import { useCallback, useEffect, useRef, useState, type RefObject } from 'react';
 import type { AppData } from '../data/appData';
 import { invoke } from '../native/core';
 import { currentWindow } from '../native/window';
@@ -15,6 +15,23 @@ export function usePanelToggle(record: RefObject<AppData>) {
   const [guarding, setGuarding] = useState(false);
   const collapsedRef = useRef(false);
   const toggler = useRef<PanelToggle | null>(null);
+  // The toggle's timers (its pauses, the guard's release): none outlives the panel.
+  const timers = useRef(new Set<ReturnType<typeof setTimeout>>());
+  useEffect(() => {
+    const pending = timers.current;
+    return () => {
+      for (const timer of pending) clearTimeout(timer);
+      pending.clear();
+    };
+  }, []);
+
+  const later = (callback: () => void, ms: number) => {
+    const timer = setTimeout(() => {
+      timers.current.delete(timer);
+      callback();
+    }, ms);
+    timers.current.add(timer);
+  };
 
   if (toggler.current === null) {
     toggler.current = createPanelToggle({
@@ -30,6 +47,8 @@ export function usePanelToggle(record: RefObject<AppData>) {
       },
       setFading,
       onGuardChange: setGuarding,
+      later,
+      sleep: (ms) => new Promise<void>((resolve) => later(resolve, ms)),
     });
   }
 
