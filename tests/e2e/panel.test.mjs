@@ -393,6 +393,8 @@ test('a recorded binding is stored, pushed with the other eight, and replaces th
   await focusPanel(program);
   press('ctrl+shift+y');
   await waitForElements(program, '[data-binding=toggle_panel].is-recording', 0);
+  // Shown once the native side has accepted it (the old one meanwhile).
+  await waitForText(program, '[data-binding=toggle_panel]', 'Ctrl+Shift+Y');
   assert.deepEqual(await texts(program, '[data-binding=toggle_panel]'), ['Ctrl+Shift+Y']);
   await waitForRecord(program, (r) => r.togglePanelShortcut === 'Ctrl+Shift+Y', 'the new toggle binding');
   await program.waitForLog('[capture] shortcut updated: Ctrl+Shift+Y (key=control+shift+y)');
