@@ -34,9 +34,9 @@ if [ "${ORVANTA_E2E:-1}" != 0 ]; then
   file_limit=${ORVANTA_E2E_FILE_MINUTES:-20}
   for file in tests/e2e/*.test.mjs; do
     echo "--- $file"
+    status=0
     ORVANTA_BIN="$build/src/orvanta" scripts/xsession.sh -- \
-      timeout --kill-after=30s "${file_limit}m" node --test --test-reporter=spec "$file"
-    status=$?
+      timeout --kill-after=30s "${file_limit}m" node --test --test-reporter=spec "$file" || status=$?
     if [ "$status" = 124 ] || [ "$status" = 137 ]; then
       echo "$file did not finish within $file_limit minutes; stopped" >&2
     fi
