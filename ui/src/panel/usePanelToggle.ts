@@ -25,15 +25,14 @@ export function usePanelToggle(record: RefObject<AppData>) {
     };
   }, []);
 
-  const later = (callback: () => void, ms: number) => {
-    const timer = setTimeout(() => {
-      timers.current.delete(timer);
-      callback();
-    }, ms);
-    timers.current.add(timer);
-  };
-
   if (toggler.current === null) {
+    const later = (callback: () => void, ms: number) => {
+      const timer = setTimeout(() => {
+        timers.current.delete(timer);
+        callback();
+      }, ms);
+      timers.current.add(timer);
+    };
     toggler.current = createPanelToggle({
       mac: isMacUserAgent(),
       window: currentWindow,

@@ -77,7 +77,7 @@ export function AnnotationCanvas({ image, state, cursor, baseRef, overlayRef, ha
     return () => {
       live = false;
     };
-  }, [image, frozen, width, height, baseRef]);
+  }, [image, frozen, baseRef]);
 
   useEffect(() => {
     if (!frozen) return;
