@@ -101,6 +101,36 @@ inline int run_test_app(std::function<void(framework::App&)> body,
 // Subscribes the page of the window `label` to `events`, as its script does
 // once it has loaded (a capture waits for the capture page's subscriptions).
 // On the main thread.
+// Watches a window's page load from now on: the flag turns true once a
+// document has committed and finished loading (a failed load commits none;
+// WebKit's error page after it does). Called right after the window is built,
+// before the loop runs again, it sees the whole load.
+inline std::shared_ptr<bool> watch_page_load(const std::string& label) {
+    struct Load {
+        bool committed = false;
+        std::shared_ptr<bool> done = std::make_shared<bool>(false);
+    };
+    auto* load = new Load;
+    auto done = load->done;
+    auto* c = framework::core();
+    auto state = c ? c->find(label) : nullptr;
+    if (!state || !state->view) {
+        delete load;
+        return done;
+    }
+    g_signal_connect_data(
+        state->view, "load-changed",
+        G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+            auto* l = static_cast<Load*>(data);
+            if (event == WEBKIT_LOAD_COMMITTED) l->committed = true;
+            if (event == WEBKIT_LOAD_FINISHED && l->committed) *l->done = true;
+        }),
+        load, [](gpointer data, GClosure*) { delete static_cast<Load*>(data); }, GConnectFlags(0));
+    return done;
+}
+
+// Subscribes the window to `events` as its page would. A new document starts
+// with none, so this is done once the page has loaded (watch_page_load).
 inline void listen_as_page(const std::string& label, std::initializer_list<const char*> events) {
     auto* c = framework::core();
     auto state = c ? c->find(label) : nullptr;

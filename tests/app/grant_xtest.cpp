@@ -12,6 +12,7 @@
 #include "framework/main_thread.hpp"
 #include "framework/plugins/store_plugin.hpp"
 #include "manifest/app_manifest.hpp"
+#include "support_app.hpp"
 #include "temp_folder.hpp"
 
 using namespace orvanta;
@@ -58,13 +59,21 @@ TEST(Grant, RegionBorderPagesGetNoPluginCommand) {
     builder.setup([](framework::App& app) -> Status {
         auto border = framework::WindowBuilder("rb-top", "index.html?regionBorder=1").inner_size(40, 3).build();
         if (!border) return Error{border.error()};
-        // Run the probe once each page has loaded.
-        g_timeout_add(1500, [](gpointer) -> gboolean {
-            for (auto* label : {"rb-top", "main"}) {
-                auto script = std::string("const LABEL = '") + label + "';" + kProbe;
-                (void)framework::Window(label).eval(script);
+        // Run the probe in each page once it has loaded (a script run before
+        // would go to the blank document before it).
+        static std::map<std::string, std::shared_ptr<bool>> loads;
+        for (auto* label : {"rb-top", "main"}) loads[label] = test_support::watch_page_load(label);
+        g_timeout_add(20, [](gpointer) -> gboolean {
+            for (auto it = loads.begin(); it != loads.end();) {
+                if (!*it->second) {
+                    ++it;
+                    continue;
+                }
+                auto script = "const LABEL = '" + it->first + "';" + kProbe;
+                (void)framework::Window(it->first).eval(script);
+                it = loads.erase(it);
             }
-            return G_SOURCE_REMOVE;
+            return loads.empty() ? G_SOURCE_REMOVE : G_SOURCE_CONTINUE;
         }, nullptr);
         g_timeout_add_seconds(30, [](gpointer) -> gboolean {
             framework::App().exit(1);

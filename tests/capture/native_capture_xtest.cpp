@@ -140,6 +140,7 @@ TEST(NativeCapture, KindsStylesAndDataCommands) {
         });
         auto capture = framework::WindowBuilder("capture", "index.html?capture=1").visible(false).build();
         ASSERT_TRUE(capture);
+        auto page_loaded = test_support::watch_page_load("capture");
 
         PatternWindow pattern(200, 150, 400, 300, "PatternApp");
         test_support::spin_until([] { return false; }, 500);
@@ -159,6 +160,9 @@ TEST(NativeCapture, KindsStylesAndDataCommands) {
         test_support::spin_until([] { return false; }, 300);
         EXPECT_FALSE(waited.load());
         EXPECT_TRUE(names().empty());
+        // (Its document first: a document that commits later starts with no
+        // subscriptions, and every later capture would wait for the page.)
+        ASSERT_TRUE(test_support::spin_until([&] { return *page_loaded; }));
         test_support::listen_as_page("capture", {"capture-show", "capture-ready", "capture-error"});
         ASSERT_TRUE(test_support::spin_until([&] { return waited.load(); }, 20000));
         test_support::spin_until([] { return false; }, 200);

@@ -46,7 +46,9 @@ void listen_in(const std::string& label) {
                 "  }"
                 "  for (const type of ['dragenter', 'dragover', 'drop']) document.addEventListener(type, (e) => {"
                 "    e.preventDefault();"
-                "    if (type !== 'dragover') T.report({dom: type, files: e.dataTransfer ? e.dataTransfer.files.length : -1});"
+                "    if (type === 'dragover' && window.__over) return;"
+                "    if (type === 'dragover') window.__over = true;"
+                "    T.report({dom: type, files: e.dataTransfer ? e.dataTransfer.files.length : -1});"
                 "  });"
                 "  return true; })");
     auto r = take_result(label, "listen");
@@ -259,7 +261,19 @@ TEST_F(DragDropTest, WindowWithDragDropOffLeavesTheDragToThePage) {
     Point target{origin.x + 150, origin.y + 80};
 
     glide(press_on_source(), target);
-    glide(target, {target.x + 20, target.y + 10}, 2);
+    // Let go once the page has taken the drag (it accepts it in its first
+    // dragover) and the source has heard so, with one more motion: a drop
+    // before that is not the page's.
+    Point end{target.x + 20, target.y + 10};
+    bool over = false;
+    for (int i = 0; i < 60 && !over; ++i) {
+        over = !take_report("two", [](const Json& v) { return v.is_object() && v.value("dom", "") == "dragover"; }, 0.5)
+                    .is_null();
+        move(i % 2 ? target : end);
+    }
+    ASSERT_TRUE(over) << "the page never had the drag";
+    move({end.x + 1, end.y});
+    move(end);
     xdotool({"mouseup", "1"});
 
     auto dom_drop = take_report("two", [](const Json& v) { return v.is_object() && v.value("dom", "") == "drop"; });
