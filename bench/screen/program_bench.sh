@@ -122,17 +122,21 @@ for part in "${parts[@]}"; do
       stop_program
       ;;
     themes)
+      # The web process and the program itself (which draws the pages' frames
+      # on the screen), over 10 s once start-up is over.
       hz=$(getconf CLK_TCK)
       for theme in default matrix vaporwave dungeon spacehud vhs dadmode; do
         start_program "$theme"
+        sleep 5
         web=$(web_process "$program")
         a=$(cpu_ticks "$web")
         ua=$(cpu_ticks "$program")
         sleep 10
         b=$(cpu_ticks "$web")
         ub=$(cpu_ticks "$program")
-        awk -v a="$a" -v b="$b" -v ua="$ua" -v ub="$ub" -v hz="$hz" -v t="$theme" \
-          'BEGIN { printf "theme_cpu_%s web %.1f ui %.1f %%_of_one_core\n", t, (b - a) * 100 / hz / 10, (ub - ua) * 100 / hz / 10 }'
+        awk -v a="$a" -v b="$b" -v ua="$ua" -v ub="$ub" -v hz="$hz" -v t="$theme" 'BEGIN {
+          w = (b - a) * 100 / hz / 10; u = (ub - ua) * 100 / hz / 10
+          printf "theme_cpu_%s web %.1f ui %.1f together %.1f %%_of_one_core\n", t, w, u, w + u }'
         stop_program
       done
       ;;
@@ -147,8 +151,9 @@ for part in "${parts[@]}"; do
       echo "program_pss_after_capture $(pss_kib "$program") KiB ($(pss_each "$program"))"
       sleep 22
       echo "program_pss_settled $(pss_kib "$program") KiB ($(pss_each "$program"))"
-      # Beside the reference, both running (they share WebKit's pages).
-      "$build/bench/screen/bare_webview" &
+      # Beside the reference, both running (they share WebKit's pages). The
+      # reference draws as WebKit chooses by itself.
+      env -u WEBKIT_DISABLE_DMABUF_RENDERER "$build/bench/screen/bare_webview" &
       bare=$!
       pids+=("$bare")
       sleep 6
