@@ -574,6 +574,39 @@ test('the editor draws every kind of mark on a fullscreen capture', async (t) =>
   await waitFor(() => !captureShown() && panelShown(), { what: 'the editor to close' });
 });
 
+test("the editor's own copy of the frozen screen is, pixel for pixel, what the native layer showed", async (t) => {
+  await start(t);
+  pressKeys('shift+F3');
+  await waitFor(captureShown, { what: 'the capture window' });
+  await program.use('capture');
+  // Once the page shows its copy, the native layer has ended.
+  const copy = await waitForElement({ css: '[data-part="frozen-copy"][data-stage="copy"]' }, "the page's copy");
+  const win = findWindow('Orvanta Capture');
+  const place = { x: win.x + copy.left, y: win.y + copy.top, w: copy.width, h: copy.height };
+  assert.ok(place.w > 1000 && place.h > 500, JSON.stringify(place));
+  // What the layer paints over that place, asked for as the page asks.
+  const layer = await program.session.executeAsync(
+    `const [w, h, done] = arguments;
+     fetch('orvanta://ipc/' + encodeURIComponent('plugin:window|layer_image_png'), {
+       method: 'POST', body: JSON.stringify({ width: w, height: h }), headers: { 'Content-Type': 'application/json' },
+     }).then((r) => r.arrayBuffer()).then((b) => {
+       let s = ''; const bytes = new Uint8Array(b);
+       for (let i = 0; i < bytes.length; i += 0x8000) s += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
+       done(btoa(s));
+     }, (e) => done(String(e)));`,
+    [place.w, place.h],
+  );
+  const painted = decodePng(Buffer.from(layer, 'base64'));
+  const shown = decodePng(await grabScreen(program, place));
+  assert.deepEqual([shown.width, shown.height], [painted.width, painted.height]);
+  let differ = 0;
+  for (let i = 0; i < shown.pixels.length; i += 4)
+    for (let c = 0; c < 3; c++) if (shown.pixels[i + c] !== painted.pixels[i + c]) differ++;
+  assert.equal(differ, 0, 'channels that differ between the screen and the layer');
+  await pageKey('Escape');
+  await waitFor(() => !captureShown(), { what: 'the editor to close' });
+});
+
 test('scroll capture: the selector and the banner say it scrolls by itself; Escape cancels it', async (t) => {
   await start(t);
   // Over the pattern window, until the test ends.

@@ -1,9 +1,10 @@
-// The native layer of a window with a transparent page, read back from the X
-// server: operations painted beneath the page show where the page is
-// transparent and stay hidden where it is opaque, those painted over it
-// cover it, and the two sets change independently. A stretched image shows
+// The native layer of a window, read back from the X server: operations
+// painted over the page cover it and end with it; those painted under it
+// show exactly where the page shows the key colour, as the page changes; a
+// stretched image shows
 // exactly the bilinearly scaled pixels, scaled anew for a new size and for
-// new pixels of the same size.
+// new pixels of the same size; and the pixels a page takes of the image are
+// the very ones the layer paints.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -22,9 +23,10 @@ namespace fw = orvanta::framework;
 namespace {
 
 constexpr int kWidth = 320, kHeight = 200;
-// The page's opaque part: a green band over its left quarter.
+// The page: a green band over its left quarter, white elsewhere.
 constexpr int kBand = kWidth / 4;
 constexpr uint32_t kGreen = 0x00ff00;
+constexpr uint32_t kWhite = 0xffffff;
 const char* kLabel = "one";
 
 void start() {
@@ -42,7 +44,6 @@ void start() {
     config.decorations = false;
     config.resizable = false;
     config.native_layer = true;
-    config.background = fw::Rgba{0, 0, 0, 0};
     open_window(config);
     eval(kLabel, "const band = document.createElement('div');"
                  "band.style.cssText = 'position:fixed;left:0;top:0;width:" + std::to_string(kBand) +
@@ -134,49 +135,78 @@ protected:
     void TearDown() override { (void)fw::Window(kLabel).clear_layer(); }
 };
 
-TEST_F(NativeLayer, BeneathShowsWhereThePageIsTransparentAndOverCoversIt) {
+TEST_F(NativeLayer, OverThePageItCoversThePageAndEndsWithIt) {
     fw::Window window(kLabel);
     auto image = picture(kWidth * 3 / 2, kHeight * 3 / 2, 1);
     ASSERT_TRUE(window.set_layer_image(image));
     auto scaled = expected_scaled(image, kWidth, kHeight);
-    auto image_or_band = [&](int x, int y) -> std::optional<uint32_t> {
-        return x < kBand ? kGreen : scaled[size_t(y) * kWidth + x];
-    };
-    ASSERT_TRUE(window.paint_layer({image_op(0, 0, kWidth, kHeight)}, std::nullopt, {}, true));
-    expect_shown(image_or_band, "the stretched image beneath the page");
+    auto page = [](int x, int) -> std::optional<uint32_t> { return x < kBand ? kGreen : kWhite; };
+    expect_shown(page, "the page alone");
 
-    // Over the page: covers the band too; beneath stays as it was.
-    ASSERT_TRUE(window.paint_layer({fill_op(0, 0, kWidth / 2, kHeight, "#0000ff")}));
-    expect_shown([&](int x, int y) -> std::optional<uint32_t> { return x < kWidth / 2 ? 0x0000ff : image_or_band(x, y); },
-                 "a fill over the page and the image beneath it");
+    ASSERT_TRUE(window.paint_layer({image_op(0, 0, kWidth, kHeight)}));
+    expect_shown([&](int x, int y) -> std::optional<uint32_t> { return scaled[size_t(y) * kWidth + x]; },
+                 "the stretched image over the whole page");
+
+    // A fill over the left half, the image as before on the right.
+    ASSERT_TRUE(window.paint_layer({image_op(0, 0, kWidth, kHeight), fill_op(0, 0, kWidth / 2, kHeight, "#0000ff")}));
+    expect_shown([&](int x, int y) -> std::optional<uint32_t> {
+        return x < kWidth / 2 ? 0x0000ff : scaled[size_t(y) * kWidth + x];
+    }, "a fill over the image");
 
     ASSERT_TRUE(window.paint_layer({}));
-    expect_shown(image_or_band, "the over set emptied, the image beneath unchanged");
+    expect_shown(page, "the layer ended: the page again");
+}
 
-    // Kept operations are shown over the page, never beneath it.
-    EXPECT_FALSE(window.paint_layer({image_op(0, 0, kWidth, kHeight)}, std::nullopt, "look", true));
+TEST_F(NativeLayer, UnderThePageItShowsWhereThePageShowsTheKeyColour) {
+    fw::Window window(kLabel);
+    auto image = picture(kWidth, kHeight, 7);
+    ASSERT_TRUE(window.set_layer_image(image));
+    auto scaled = expected_scaled(image, kWidth, kHeight);
+    EXPECT_FALSE(window.paint_layer({image_op(0, 0, kWidth, kHeight)}, std::nullopt, {}, "rgba(255, 255, 255, 0.5)"))
+        << "a key colour must be opaque";
+    // White is the key: the image shows there, the green band over it.
+    ASSERT_TRUE(window.paint_layer({image_op(0, 0, kWidth, kHeight)}, std::nullopt, {}, "#ffffff"));
+    auto band_at = [&](int left) {
+        return [&, left](int x, int y) -> std::optional<uint32_t> {
+            return x >= left && x < left + kBand ? kGreen : scaled[size_t(y) * kWidth + x];
+        };
+    };
+    expect_shown(band_at(0), "the image where the page is white");
+    // The band moves, as a mark dragged across the image: where it was, the
+    // image again.
+    for (int left : {kBand, 2 * kBand}) {
+        SCOPED_TRACE(left);
+        eval(kLabel, "document.querySelector('div').style.left = '" + std::to_string(left) + "px';");
+        expect_shown(band_at(left), "the band moved, the image where it was");
+    }
+    // Over operations cover both; then the layer under the page ends.
+    ASSERT_TRUE(window.paint_layer({fill_op(0, 0, kWidth / 2, kHeight, "#0000ff")}));
+    expect_shown([&](int x, int y) -> std::optional<uint32_t> { return x < kWidth / 2 ? 0x0000ff : band_at(2 * kBand)(x, y); },
+                 "a fill over the page");
+    ASSERT_TRUE(window.paint_layer({}));
+    ASSERT_TRUE(window.paint_layer({}, std::nullopt, {}, "#ffffff"));
+    eval(kLabel, "document.querySelector('div').style.left = '0px';");
+    expect_shown([](int x, int) -> std::optional<uint32_t> { return x < kBand ? kGreen : kWhite; }, "the page alone");
 }
 
 TEST_F(NativeLayer, AStretchedImageIsScaledAnewForANewSizeAndNewPixels) {
     fw::Window window(kLabel);
     auto first = picture(kWidth * 2, kHeight * 2, 3);
     ASSERT_TRUE(window.set_layer_image(first));
-    // Right of the band, at two sizes in turn; elsewhere the band or what the
-    // window shows behind a transparent page (not checked).
+    // Right of the band, at two sizes in turn; the page around it.
     struct Place {
         int x, y, w, h;
     };
     auto inside = [](const Place& p, const std::vector<uint32_t>& scaled) {
         return [p, &scaled](int x, int y) -> std::optional<uint32_t> {
-            if (x < kBand) return kGreen;
-            if (x < p.x || y < p.y || x >= p.x + p.w || y >= p.y + p.h) return std::nullopt;
+            if (x < p.x || y < p.y || x >= p.x + p.w || y >= p.y + p.h) return x < kBand ? kGreen : kWhite;
             return scaled[size_t(y - p.y) * p.w + (x - p.x)];
         };
     };
     for (Place place : {Place{kBand, 10, 150, 120}, Place{kBand + 20, 30, 101, 67}}) {
         SCOPED_TRACE(place.w);
         auto scaled = expected_scaled(first, place.w, place.h);
-        ASSERT_TRUE(window.paint_layer({image_op(place.x, place.y, place.w, place.h)}, std::nullopt, {}, true));
+        ASSERT_TRUE(window.paint_layer({image_op(place.x, place.y, place.w, place.h)}));
         expect_shown(inside(place, scaled), "the image at its place's size");
     }
     // New pixels of the same size at the same place: not the old scaled copy.
@@ -184,8 +214,61 @@ TEST_F(NativeLayer, AStretchedImageIsScaledAnewForANewSizeAndNewPixels) {
     auto second = picture(kWidth * 2, kHeight * 2, 90);
     ASSERT_TRUE(window.set_layer_image(second));
     auto scaled = expected_scaled(second, place.w, place.h);
-    ASSERT_TRUE(window.paint_layer({image_op(place.x, place.y, place.w, place.h)}, std::nullopt, {}, true));
+    ASSERT_TRUE(window.paint_layer({image_op(place.x, place.y, place.w, place.h)}));
     expect_shown(inside(place, scaled), "the new image");
+}
+
+// RGBA bytes as the layer's xRGB words.
+std::vector<uint32_t> as_xrgb(const std::vector<uint8_t>& rgba) {
+    std::vector<uint32_t> out(rgba.size() / 4);
+    for (size_t i = 0; i < out.size(); ++i) {
+        const uint8_t* p = rgba.data() + i * 4;
+        EXPECT_EQ(p[3], 255) << "pixel " << i;
+        out[i] = uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+    }
+    return out;
+}
+
+TEST_F(NativeLayer, ThePixelsAPageTakesAreTheOnesTheLayerPaints) {
+    fw::Window window(kLabel);
+    EXPECT_FALSE(window.layer_image_pixels({10, 10})) << "no image yet";
+    auto image = picture(kWidth * 2, kHeight * 2, 5);
+    ASSERT_TRUE(window.set_layer_image(image));
+
+    // Asked for before and after the image was painted at that size, and
+    // after another size was asked for in between: always the painted pixels.
+    constexpr int kX = 30, kY = 20, kW = 203, kH = 151;
+    auto before = window.layer_image_pixels({kW, kH});
+    ASSERT_TRUE(before) << before.error();
+    ASSERT_TRUE(window.paint_layer({image_op(kX, kY, kW, kH)}));
+    std::vector<uint32_t> shown;
+    auto scaled = expected_scaled(image, kW, kH);
+    expect_shown([&](int x, int y) -> std::optional<uint32_t> {
+        if (x < kX || y < kY || x >= kX + kW || y >= kY + kH) return std::nullopt;
+        return scaled[size_t(y - kY) * kW + (x - kX)];
+    }, "the image at its place");
+    auto all = window_pixels();
+    for (int y = kY; y < kY + kH; ++y) {
+        auto row = all.begin() + y * kWidth + kX;
+        shown.insert(shown.end(), row, row + kW);
+    }
+    EXPECT_EQ(as_xrgb(*before), shown);
+    ASSERT_TRUE(window.layer_image_pixels({kW + 1, kH - 1}));
+    auto after = window.layer_image_pixels({kW, kH});
+    ASSERT_TRUE(after) << after.error();
+    EXPECT_EQ(as_xrgb(*after), shown);
+
+    // At the image's own size: the image itself.
+    auto whole = window.layer_image_pixels({image.width, image.height});
+    ASSERT_TRUE(whole) << whole.error();
+    EXPECT_EQ(*whole, image.pixels);
+
+    // New pixels of the same size: scaled anew, not the old copy.
+    auto second = picture(kWidth * 2, kHeight * 2, 77);
+    ASSERT_TRUE(window.set_layer_image(second));
+    auto fresh = window.layer_image_pixels({kW, kH});
+    ASSERT_TRUE(fresh) << fresh.error();
+    EXPECT_EQ(as_xrgb(*fresh), expected_scaled(second, kW, kH));
 }
 
 }  // namespace

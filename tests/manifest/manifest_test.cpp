@@ -36,7 +36,7 @@ TEST(Manifest, MainWindow) {
 
 TEST(Manifest, GrantAllowsTheThreeWindowsAndNothingElse) {
     auto grant = manifest::capability_grant();
-    EXPECT_EQ(grant.size(), 124u);
+    EXPECT_EQ(grant.size(), 125u);
     for (auto* label : {"main", "capture", "scroll-banner"}) {
         EXPECT_TRUE(framework::grant_allows(grant, "plugin:store|get", label, true)) << label;
         EXPECT_TRUE(framework::grant_allows(grant, "plugin:event|listen", label, true)) << label;
@@ -55,7 +55,8 @@ TEST(Manifest, GrantAllowsTheThreeWindowsAndNothingElse) {
                         "plugin:window|is_always_on_top", "plugin:window|outer_size"})
         EXPECT_EQ(grant.at(twice).size(), 2u) << twice;
     // The native frozen screen belongs to the capture window alone.
-    for (auto* command : {"plugin:window|layer_image_size", "plugin:window|paint_layer"}) {
+    for (auto* command :
+         {"plugin:window|layer_image_size", "plugin:window|paint_layer", "plugin:window|layer_image_png"}) {
         EXPECT_TRUE(framework::grant_allows(grant, command, "capture", true)) << command;
         EXPECT_FALSE(framework::grant_allows(grant, command, "main", true)) << command;
         EXPECT_FALSE(framework::grant_allows(grant, command, "scroll-banner", true)) << command;

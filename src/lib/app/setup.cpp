@@ -53,9 +53,9 @@ void precreate_capture_window([[maybe_unused]] framework::App app) {
 
     framework::WindowBuilder builder("capture", "index.html?capture=1");
     builder.title("Orvanta Capture").visible(false).decorations(false).always_on_top(true).native_layer(true);
-    // Transparent where the page is: the editor shows the frozen screen
-    // painted natively beneath its page.
-    builder.background(framework::Rgba{0, 0, 0, 0});
+    // Opaque, the editor's dark, until the page has drawn: the native layer
+    // paints the frozen screen over the page, never through it.
+    builder.background(framework::Rgba{0x0d, 0x0d, 0x0d, 0xff});
     builder.escape_closes_when_page_hangs(true);
     if (auto screen = platform::main_screen()) {
         double k = screen->scale > 0 ? screen->scale : 1.0;

@@ -8,6 +8,7 @@
 #include "base/log.hpp"
 #include "framework/core.hpp"
 #include "framework/main_thread.hpp"
+#include "framework/web_renderer.hpp"
 
 namespace orvanta::framework {
 
@@ -195,6 +196,7 @@ Result<App> AppBuilder::build(AppContext context) {
     install_core(std::move(c));
     data = app.data_dir();
 
+    if (choose_web_renderer()) log_line("web pages drawn in shared memory: no GPU render node");
     // One web context for every window; pages keep their local storage in
     // the data folder.
     auto* manager = webkit_website_data_manager_new(

@@ -35,7 +35,8 @@ struct LayerImage {
     cairo_surface_t* scaled = nullptr;
     int scaled_width = 0, scaled_height = 0;  // device pixels
     std::vector<uint32_t> pixels_scaled;  // kept for the next scaling: fresh memory is slow to touch
-    // Threads scaling the pixels into pixels_scaled, to this size.
+    // Threads scaling the pixels into pixels_scaled, to this size (what
+    // pixels_scaled holds once they are done; 0 for nothing).
     std::vector<std::thread> scaling;
     int scaling_width = 0, scaling_height = 0;
     void finish_scaling() {
@@ -45,6 +46,7 @@ struct LayerImage {
     // The server's copies are of older pixels now (on the main thread).
     void pixels_changed() {
         finish_scaling();
+        scaling_width = scaling_height = 0;
         on_server_current = false;
         if (scaled) cairo_surface_destroy(std::exchange(scaled, nullptr));
     }
@@ -106,8 +108,10 @@ struct WindowState {
     std::shared_ptr<LayerImage> layer_image;
     bool layer_image_set = false;
     std::vector<PaintOp> layer_ops;
-    // Painted beneath the page, which shows them where it is transparent.
-    std::vector<PaintOp> layer_ops_beneath;
+    // Painted under the page, where the page's own pixel is this key colour
+    // (opaque, in cairo's ARGB).
+    std::vector<PaintOp> layer_ops_under;
+    uint32_t layer_under_key = 0;
     std::map<std::string, std::vector<LayerOp>, std::less<>> kept_layers;
     // Shown by the page's next painting of the layer (or after a time limit).
     bool show_on_layer_paint = false;

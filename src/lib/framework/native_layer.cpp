@@ -1,11 +1,12 @@
 // A native layer over a window's page. The page describes a few operations
 // (its image stretched over a rectangle, filled and stroked rectangles, lines
 // of text) and the native side paints them over the web view's own drawing,
-// in the same pass, or beneath it where the page is transparent (the page
-// then draws its own marks over the layer's image). What the layer shows
+// in the same pass, or under the page where the page shows a key colour (the
+// page then draws its own marks over the layer's image). What the layer shows
 // costs the page no fetch, no decoding and no frame of its own, and a change
 // repaints only the damaged rectangle: the image is sent to the display
-// server once, and scaled once for the size it is shown at.
+// server once, and scaled once for the size it is shown at. The page can
+// take the scaled pixels too, to show the same picture itself.
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -105,8 +106,8 @@ unsigned usable_cores() {
 // the time the window is drawn.
 void start_scaling(LayerImage& image, int w, int h) {
     if (w <= 0 || h <= 0) return;
-    if (image.scaled && image.scaled_width == w && image.scaled_height == h) return;
-    if (!image.scaling.empty() && image.scaling_width == w && image.scaling_height == h) return;
+    // Scaled to this size already, or on the way.
+    if (image.scaling_width == w && image.scaling_height == h) return;
     image.finish_scaling();
     image.pixels_scaled.resize(size_t(w) * size_t(h));
     image::PixelRows source{image.pixels.data(), uint32_t(image.width), uint32_t(image.height)};
@@ -188,6 +189,35 @@ void paint_image(cairo_t* cr, WindowState& s, LayerImage& image, const LogicalRe
     if (local) cairo_surface_destroy(local);
 }
 
+// The same from the pixels in memory, for a surface in memory: reading the
+// display server's copies back would be slow.
+void paint_image_from_memory(cairo_t* cr, LayerImage& image, const LogicalRect& place) {
+    if (place.empty()) return;
+    double dx = 1, dy = 1;
+    cairo_surface_get_device_scale(cairo_get_target(cr), &dx, &dy);
+    uint32_t* pixels = image.pixels.data();
+    int w = image.width, h = image.height;
+    if (auto stretched = scaled_size(image, place, dx, dy)) {
+        start_scaling(image, stretched->first, stretched->second);
+        image.finish_scaling();
+        pixels = image.pixels_scaled.data();
+        w = stretched->first;
+        h = stretched->second;
+    }
+    auto* local =
+        cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(pixels), CAIRO_FORMAT_RGB24, w, h, w * 4);
+    // One pixel per device pixel over the place.
+    cairo_surface_set_device_scale(local, w / place.width, h / place.height);
+    cairo_save(cr);
+    cairo_rectangle(cr, place.x, place.y, place.width, place.height);
+    cairo_clip(cr);
+    cairo_set_source_surface(cr, local, place.x, place.y);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+    cairo_paint(cr);
+    cairo_restore(cr);
+    cairo_surface_destroy(local);
+}
+
 void paint_text(cairo_t* cr, const PaintOp& op) {
     auto* layout = pango_cairo_create_layout(cr);
     pango_layout_set_text(layout, op.text.c_str(), int(op.text.size()));
@@ -199,13 +229,15 @@ void paint_text(cairo_t* cr, const PaintOp& op) {
     g_object_unref(layout);
 }
 
-void paint_ops(cairo_t* cr, WindowState* s, const std::vector<PaintOp>& ops) {
+void paint_ops(cairo_t* cr, WindowState* s, const std::vector<PaintOp>& ops, bool from_memory = false) {
     if (ops.empty()) return;
     cairo_save(cr);
     for (auto& op : ops) {
         switch (op.kind) {
             case LayerOp::Kind::Image:
-                if (s->layer_image_set && s->layer_image) paint_image(cr, *s, *s->layer_image, op.rect);
+                if (!s->layer_image_set || !s->layer_image) break;
+                if (from_memory) paint_image_from_memory(cr, *s->layer_image, op.rect);
+                else paint_image(cr, *s, *s->layer_image, op.rect);
                 break;
             case LayerOp::Kind::Fill:
                 cairo_set_source_rgba(cr, op.rgba[0], op.rgba[1], op.rgba[2], op.rgba[3]);
@@ -226,10 +258,59 @@ void paint_ops(cairo_t* cr, WindowState* s, const std::vector<PaintOp>& ops) {
     cairo_restore(cr);
 }
 
-gboolean paint_layer_beneath_page(GtkWidget*, cairo_t* cr, gpointer data) {
+// An image surface in memory for `clip` (logical pixels) of a target with
+// that device scale, whose user space is the target's.
+cairo_surface_t* memory_surface(const GdkRectangle& clip, double dx, double dy) {
+    int w = int(std::ceil(clip.width * dx)), h = int(std::ceil(clip.height * dy));
+    auto* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::max(w, 1), std::max(h, 1));
+    cairo_surface_set_device_scale(surface, dx, dy);
+    cairo_surface_set_device_offset(surface, -clip.x * dx, -clip.y * dy);
+    return surface;
+}
+
+// Under the page: the web view draws into memory, and where its pixel is the
+// key colour the layer's pixel takes its place. The page is opaque
+// throughout, so nothing depends on how WebKit treats transparent pixels
+// (drawing on the CPU, it keeps what it once drew where a page turns
+// transparent). The drawing ends here, over operations included: GTK
+// restores the context after each handler.
+gboolean paint_layer_under_page(GtkWidget* view, cairo_t* cr, gpointer data) {
     auto* s = static_cast<WindowState*>(data);
-    paint_ops(cr, s, s->layer_ops_beneath);
-    return FALSE;
+    GdkRectangle clip;
+    if (s->layer_ops_under.empty() || !gdk_cairo_get_clip_rectangle(cr, &clip)) return FALSE;
+    double dx = 1, dy = 1;
+    cairo_surface_get_device_scale(cairo_get_target(cr), &dx, &dy);
+    auto* page = memory_surface(clip, dx, dy);
+    auto* under = memory_surface(clip, dx, dy);
+    auto* page_cr = cairo_create(page);
+    GTK_WIDGET_GET_CLASS(view)->draw(view, page_cr);
+    cairo_destroy(page_cr);
+    auto* under_cr = cairo_create(under);
+    paint_ops(under_cr, s, s->layer_ops_under, true);
+    cairo_destroy(under_cr);
+    cairo_surface_flush(page);
+    cairo_surface_flush(under);
+    int w = cairo_image_surface_get_width(page), h = cairo_image_surface_get_height(page);
+    int stride = cairo_image_surface_get_stride(page);
+    auto* page_rows = cairo_image_surface_get_data(page);
+    auto* under_rows = cairo_image_surface_get_data(under);
+    uint32_t key = s->layer_under_key;
+    for (int y = 0; y < h; ++y) {
+        auto* to = reinterpret_cast<uint32_t*>(page_rows + size_t(y) * stride);
+        auto* from = reinterpret_cast<const uint32_t*>(under_rows + size_t(y) * stride);
+        for (int x = 0; x < w; ++x)
+            if (to[x] == key) to[x] = from[x];
+    }
+    cairo_surface_mark_dirty(page);
+    cairo_save(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_surface(cr, page, 0, 0);
+    cairo_paint(cr);
+    cairo_restore(cr);
+    cairo_surface_destroy(under);
+    cairo_surface_destroy(page);
+    paint_ops(cr, s, s->layer_ops);
+    return TRUE;
 }
 
 gboolean paint_layer_over_page(GtkWidget*, cairo_t* cr, gpointer data) {
@@ -343,8 +424,8 @@ void prepare_native_layer(WindowState& s) {
     // always draws first: its frames are done only once they are on screen,
     // and the page would wait for them.
     g_signal_connect_after(s.view, "draw", G_CALLBACK(paint_layer_over_page), &s);
-    // Beneath the page: before the web view draws its (transparent) page.
-    g_signal_connect(s.view, "draw", G_CALLBACK(paint_layer_beneath_page), &s);
+    // Under the page: the whole drawing, when there are such operations.
+    g_signal_connect(s.view, "draw", G_CALLBACK(paint_layer_under_page), &s);
 }
 
 // The buffers of a layer no longer shown stay this long for the next use,
@@ -352,9 +433,9 @@ void prepare_native_layer(WindowState& s) {
 constexpr std::chrono::seconds kKeepUnusedLayer{20};
 
 void drop_native_layer(WindowState& s) {
-    if (!s.layer_ops.empty() || !s.layer_ops_beneath.empty()) queue_draw(s, std::nullopt);
+    if (!s.layer_ops.empty() || !s.layer_ops_under.empty()) queue_draw(s, std::nullopt);
     s.layer_ops.clear();
-    s.layer_ops_beneath.clear();
+    s.layer_ops_under.clear();
     if (!std::exchange(s.layer_image_set, false) || !s.layer_image) return;
     unsigned end = ++s.layer_ends;
     run_on_main_after(kKeepUnusedLayer, [label = s.label, end] {
@@ -386,6 +467,27 @@ Status Window::set_layer_image(const image::RgbaImage& image) const {
         s.layer_image = std::move(layer);
         s.layer_image_set = true;
         return {};
+    });
+}
+
+Result<std::vector<uint8_t>> Window::layer_image_pixels(PhysicalSize size) const {
+    int w = int(size.width), h = int(size.height);
+    if (w <= 0 || h <= 0) return error("invalid layer image size");
+    return on_layer_window(label_, [&](WindowState& s) -> Result<std::vector<uint8_t>> {
+        if (!s.layer_image_set || !s.layer_image) return error("the native layer has no image");
+        auto& image = *s.layer_image;
+        const uint32_t* from = image.pixels.data();
+        if (w != image.width || h != image.height) {
+            start_scaling(image, w, h);
+            image.finish_scaling();
+            from = image.pixels_scaled.data();
+        }
+        std::vector<uint8_t> rgba(size_t(w) * size_t(h) * 4);
+        auto* out = reinterpret_cast<uint32_t*>(rgba.data());
+        // xRGB words to red, green, blue, alpha bytes.
+        for (size_t i = 0, n = size_t(w) * size_t(h); i < n; ++i)
+            out[i] = __builtin_bswap32(from[i] << 8) | 0xff000000u;
+        return rgba;
     });
 }
 
@@ -421,18 +523,20 @@ Result<std::vector<PaintOp>> parsed(const std::vector<LayerOp>& ops) {
 constexpr size_t kMaxKeptLayers = 8;
 
 // On the main thread: shows the operations, and the window when it waits for them.
-Status show_ops(WindowState& s, std::vector<PaintOp> paint, std::optional<LogicalRect> damage, bool beneath) {
+Status show_ops(WindowState& s, std::vector<PaintOp> paint, std::optional<LogicalRect> damage,
+                std::optional<uint32_t> under_key = std::nullopt) {
     // Operations that show the image before it exists are an error of the caller.
     bool uses_image = false;
     for (auto& p : paint) uses_image |= p.kind == LayerOp::Kind::Image;
     if (uses_image && !s.layer_image_set) return error("the native layer has no image");
-    (beneath ? s.layer_ops_beneath : s.layer_ops) = std::move(paint);
+    if (under_key) s.layer_under_key = *under_key;
+    (under_key ? s.layer_ops_under : s.layer_ops) = std::move(paint);
     // The image goes to the display server (or is scaled) now, while the
     // window is being mapped, rather than when it is drawn.
     if (uses_image && s.layer_image) {
         auto* gdk = gtk_widget_get_window(s.window);
         double scale = gdk ? std::max(1, gdk_window_get_scale_factor(gdk)) : 1;
-        for (auto& op : beneath ? s.layer_ops_beneath : s.layer_ops) {
+        for (auto& op : under_key ? s.layer_ops_under : s.layer_ops) {
             if (op.kind != LayerOp::Kind::Image) continue;
             if (auto size = scaled_size(*s.layer_image, op.rect, scale, scale))
                 start_scaling(*s.layer_image, size->first, size->second);
@@ -448,12 +552,20 @@ Status show_ops(WindowState& s, std::vector<PaintOp> paint, std::optional<Logica
 }  // namespace
 
 Status Window::paint_layer(std::vector<LayerOp> ops, std::optional<LogicalRect> damage, const std::string& keep,
-                           bool beneath) const {
-    if (beneath && !keep.empty()) return error("kept layer operations are painted over the page");
+                           const std::string& under) const {
+    std::optional<uint32_t> key;
+    if (!under.empty()) {
+        double rgba[4];
+        if (!parse_css_colour(under, rgba) || rgba[3] != 1) return error(fmt::format("invalid key colour `{}`", under));
+        if (!keep.empty()) return error("kept layer operations are painted over the page");
+        // As an opaque pixel of cairo's: alpha, red, green, blue.
+        key = 0xff000000u | uint32_t(std::lround(rgba[0] * 255)) << 16 | uint32_t(std::lround(rgba[1] * 255)) << 8 |
+              uint32_t(std::lround(rgba[2] * 255));
+    }
     auto paint = parsed(ops);
     if (!paint) return Error{paint.error()};
     return on_layer_window(label_, [&](WindowState& s) -> Status {
-        if (auto shown = show_ops(s, std::move(*paint), damage, beneath); !shown) return shown;
+        if (auto shown = show_ops(s, std::move(*paint), damage, key); !shown) return shown;
         if (!keep.empty() && (s.kept_layers.size() < kMaxKeptLayers || s.kept_layers.contains(keep)))
             s.kept_layers[keep] = std::move(ops);
         return {};
@@ -470,7 +582,8 @@ Result<bool> Window::paint_kept_layer(const std::string& name) const {
     if (!*kept) return false;
     auto paint = parsed(**kept);
     if (!paint) return Error{paint.error()};
-    auto shown = on_layer_window(label_, [&](WindowState& s) -> Status { return show_ops(s, std::move(*paint), std::nullopt, false); });
+    auto shown =
+        on_layer_window(label_, [&](WindowState& s) -> Status { return show_ops(s, std::move(*paint), std::nullopt); });
     if (!shown) return Error{shown.error()};
     return true;
 }

@@ -14,13 +14,16 @@ bool lacks_render_node(const std::filesystem::path& dri) {
     return true;
 }
 
+namespace {
+constexpr const char* kVariable = "WEBKIT_DISABLE_DMABUF_RENDERER";
+}
+
 bool choose_web_renderer(const std::filesystem::path& dri) {
-    constexpr const char* variable = "WEBKIT_DISABLE_DMABUF_RENDERER";
-    if (g_getenv(variable)) return false;
+    if (g_getenv(kVariable)) return false;
     if (!lacks_render_node(dri)) return false;
     // Read by WebKit when it first makes a web view; the web processes
     // inherit it.
-    g_setenv(variable, "1", FALSE);
+    g_setenv(kVariable, "1", FALSE);
     return true;
 }
 

@@ -127,12 +127,16 @@ public:
     // With `keep`, the operations are also kept under that name, for
     // paint_kept_layer to show them again later (say, the resting look of a
     // view, before its page has drawn it anew).
-    // With `beneath`, they replace the operations painted before the page
-    // rather than over it: the page shows those where it is transparent and
-    // draws its own marks on top (the window needs a transparent background).
+    // With `under` (an opaque CSS colour), they replace the operations
+    // painted under the page instead: they show where the page's own pixel
+    // is exactly that colour, which the page paints there, beneath its marks.
     // The two sets are independent; kept operations are painted over.
     Status paint_layer(std::vector<LayerOp> ops, std::optional<LogicalRect> damage = std::nullopt,
-                       const std::string& keep = {}, bool beneath = false) const;
+                       const std::string& keep = {}, const std::string& under = {}) const;
+    // The layer's image as `size` device pixels, four bytes per pixel (red,
+    // green, blue, opaque alpha): exactly what an Image operation of that
+    // many device pixels paints, so a page can show the same picture itself.
+    Result<std::vector<uint8_t>> layer_image_pixels(PhysicalSize size) const;
     // Paints the operations kept under `name`; false when there are none.
     Result<bool> paint_kept_layer(const std::string& name) const;
     Status clear_layer() const;

@@ -73,7 +73,8 @@ framework::CapabilityGrant capability_grant() {
         for (auto* command : plugin.commands)
             grant[std::string("plugin:") + plugin.name + "|" + command].push_back(local);
     // The capture window's frozen screen, painted natively over its page.
-    for (auto* command : {"plugin:window|layer_image_size", "plugin:window|paint_layer"})
+    for (auto* command :
+         {"plugin:window|layer_image_size", "plugin:window|paint_layer", "plugin:window|layer_image_png"})
         grant[command].push_back({{"capture"}, true});
     // Granted twice by two permission sets; the second grant changes nothing.
     for (auto* twice : {"plugin:app|version", "plugin:window|current_monitor", "plugin:window|inner_size",

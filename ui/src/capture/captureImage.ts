@@ -1,7 +1,8 @@
 // The images the capture window shows. Either a decoded image that the page
 // draws itself, or the frozen screen, which the native side paints in a
-// layer over the page: nothing to fetch or decode before it shows. The page
-// fetches its pixels only when the editor needs them for copying and saving.
+// layer over (or under) the page: nothing to fetch or decode before it
+// shows. The editor then takes the layer's own scaled pixels to show them
+// itself, and fetches the full-resolution ones for copying and saving.
 import { currentWindow, type LayerOp, type LayerRect } from '../native/window';
 import { decodeCaptureImage } from './decodeCaptureImage';
 
@@ -68,7 +69,8 @@ export function releaseImage(image: CaptureImage): void {
 }
 
 let paints = 0;
-let beneathShown = false;
+// The key colour of the operations under the page, while there are any.
+let underKey: string | null = null;
 
 /**
  * Has the native layer paint `ops`, redrawing `damage` (the whole window when
@@ -81,13 +83,14 @@ export function paintFrozen(ops: LayerOp[], damage: LayerRect | null = null, kee
 }
 
 /**
- * Has the native layer paint `ops` beneath the page, which shows them where
- * it is transparent (what paintFrozen paints stays over it).
+ * Has the native layer paint `ops` under the page, where the page shows the
+ * colour `key` (what paintFrozen paints stays over it).
  */
-export function paintFrozenBeneath(ops: LayerOp[]): Promise<void> {
+export function paintFrozenUnder(ops: LayerOp[], key: string): Promise<void> {
   paints += 1;
-  beneathShown = ops.length > 0;
-  return currentWindow.paintLayer(ops, null, undefined, true).catch(() => {});
+  if (ops.length === 0 && underKey === null) return Promise.resolve();
+  underKey = ops.length > 0 ? key : null;
+  return currentWindow.paintLayer(ops, null, undefined, key).catch(() => {});
 }
 
 /** The name of a view's resting look over a frozen screen: "region", "scroll" or "editor", and the size. */
@@ -111,7 +114,7 @@ export function endFrozenLater(): void {
   afterNextFrame(() => {
     if (paints !== painted) return;
     void paintFrozen([]);
-    if (beneathShown) void paintFrozenBeneath([]);
+    if (underKey) void paintFrozenUnder([], underKey);
   });
 }
 

@@ -57,11 +57,16 @@ export const currentWindow = {
    * Replaces what the native layer paints and redraws `damage` (the whole
    * window when null). With `keep`, the native side keeps the operations
    * under that name and may show them again before this page draws anew.
-   * With `beneath`, it paints them beneath the page, which shows them where
-   * it is transparent.
+   * With `under` (an opaque colour), it paints them under the page instead,
+   * where the page's own pixel is exactly that colour.
    */
-  paintLayer: (ops: LayerOp[], damage: LayerRect | null = null, keep?: string, beneath = false) =>
-    call('paint_layer', { ops, damage, ...(keep ? { keep } : {}), ...(beneath ? { beneath } : {}) }),
+  paintLayer: (ops: LayerOp[], damage: LayerRect | null = null, keep?: string, under?: string) =>
+    call('paint_layer', { ops, damage, ...(keep ? { keep } : {}), ...(under ? { under } : {}) }),
+  /**
+   * The layer's image as `width` x `height` device pixels, as PNG bytes: the
+   * very pixels an image operation covering that many device pixels paints.
+   */
+  layerImagePng: (width: number, height: number) => call<ArrayBuffer>('layer_image_png', { width, height }),
   /** Told `true` when the window becomes entirely covered by other windows, `false` when it shows again. */
   onCovered: (handler: (covered: boolean) => void): Promise<UnlistenFn> =>
     listen<boolean>('orvanta://window-covered', (e) => handler(e.payload === true), 'window'),

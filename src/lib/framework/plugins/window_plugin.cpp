@@ -7,6 +7,7 @@
 #include "framework/args.hpp"
 #include "framework/core.hpp"
 #include "framework/main_thread.hpp"
+#include "image/png.hpp"
 #include "platform/displays.hpp"
 
 namespace orvanta::framework {
@@ -51,6 +52,10 @@ void answer_monitor(Invoke& call, const Window& window, bool primary) {
 
 constexpr size_t kMaxLayerOps = 256;
 constexpr size_t kMaxLayerText = 256;
+// The largest picture of the layer's image a page may ask for: a side of a
+// very large screen, and 256 MiB of pixels.
+constexpr double kMaxLayerSide = 16384;
+constexpr double kMaxLayerPixels = 64.0 * 1024 * 1024;
 
 Result<double> coordinate(const Json& value) {
     if (!value.is_number()) return error("a layer coordinate is not a number");
@@ -188,13 +193,35 @@ bool handle_window_plugin(App&, const std::string& command, Invoke& call) {
                 return call.reply.reject("invalid args `keep` for command `plugin:window|paint_layer`"), true;
             keep = (*value)->get<std::string>();
         }
-        bool beneath = false;
-        if (auto value = arg_value(call, "beneath", false); value && *value) {
-            if (!(*value)->is_boolean())
-                return call.reply.reject("invalid args `beneath` for command `plugin:window|paint_layer`"), true;
-            beneath = (*value)->get<bool>();
+        std::string under;
+        if (auto value = arg_value(call, "under", false); value && *value) {
+            if (!(*value)->is_string() || (*value)->get<std::string>().size() > 64)
+                return call.reply.reject("invalid args `under` for command `plugin:window|paint_layer`"), true;
+            under = (*value)->get<std::string>();
         }
-        answer(call, window.paint_layer(std::move(*ops), *damage, keep, beneath));
+        answer(call, window.paint_layer(std::move(*ops), *damage, keep, under));
+    } else if (command == "layer_image_png") {
+        auto w = arg_number(call, "width"), h = arg_number(call, "height");
+        if (!w) return call.reply.reject(w.error()), true;
+        if (!h) return call.reply.reject(h.error()), true;
+        if (!(*w >= 1 && *w <= kMaxLayerSide && *h >= 1 && *h <= kMaxLayerSide) || *w != std::floor(*w) ||
+            *h != std::floor(*h) || *w * *h > kMaxLayerPixels)
+            return call.reply.reject("invalid layer image size"), true;
+        image::RgbaImage picture;
+        picture.width = uint32_t(*w);
+        picture.height = uint32_t(*h);
+        auto pixels = window.layer_image_pixels({picture.width, picture.height});
+        if (!pixels) return call.reply.reject(pixels.error()), true;
+        picture.pixels = std::move(*pixels);
+        // Encoded off the main thread: a page asks for a screen's worth. PNG
+        // rather than the pixels themselves: the app scheme carries a reply
+        // in small pieces, one per turn of the main loop.
+        auto* tasks = core()->tasks.get();
+        tasks->post([reply = call.reply, picture = std::move(picture), tasks]() mutable {
+            auto png = image::encode_png(picture, tasks);
+            if (png) reply.resolve_bytes(std::move(*png));
+            else reply.reject(fmt::format("PNG encode: {}", png.error()));
+        });
     } else if (command == "inner_size" || command == "outer_size") {
         auto size = command == "inner_size" ? window.inner_size() : window.outer_size();
         answer_value(call, size, [](PhysicalSize s) { return Json{{"width", s.width}, {"height", s.height}}; });

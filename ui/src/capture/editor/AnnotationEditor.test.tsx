@@ -3,7 +3,13 @@ import { readingTimeMs } from '../../flows/messageTiming';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installRecordingCanvas } from '../annotation/recordingContext';
 import { fakeNative, storeHandlers } from '../save/fakeNative';
+import { decodeCaptureImage } from '../decodeCaptureImage';
 import { AnnotationEditor } from './AnnotationEditor';
+
+// The test document decodes no images: a decoded copy is a stand-in element.
+vi.mock('../decodeCaptureImage', () => ({
+  decodeCaptureImage: vi.fn(async () => ({ img: document.createElement('img'), url: 'blob:copy' })),
+}));
 
 let canvas: ReturnType<typeof installRecordingCanvas>;
 
@@ -14,6 +20,7 @@ afterEach(() => {
   cleanup();
   canvas.restore();
   vi.unstubAllGlobals();
+  vi.restoreAllMocks();
   vi.useRealTimers();
 });
 
@@ -274,44 +281,106 @@ describe('AnnotationEditor', () => {
         await act(async () => pending.forEach((f) => f(0)));
       }
     };
+    const settle = () => act(async () => {});
+    const pngBytes = new Uint8Array([137, 80, 78, 71]).buffer;
 
-    function frozenSetup() {
+    /** The editor on a 1920x1080 frozen screen whose base canvas is laid out at `place.at`. */
+    function frozenSetup(place = { at: [0, 48, 960, 540] }, pngOf?: (args: Record<string, unknown>) => unknown) {
       frames = [];
       vi.stubGlobal('requestAnimationFrame', (cb: FrameRequestCallback) => frames.push(cb));
-      const native = fakeNative({ 'plugin:window|paint_layer': () => null });
+      Object.defineProperty(URL, 'revokeObjectURL', { value: vi.fn(), configurable: true, writable: true });
+      // The test document lays nothing out: the base canvas is put at the place.
+      vi.spyOn(HTMLElement.prototype, 'getBoundingClientRect').mockImplementation(function (this: HTMLElement) {
+        const [x, y, w, h] = this.dataset.part === 'base-canvas' ? place.at : [0, 0, 0, 0];
+        return new DOMRect(x, y, w, h);
+      });
+      const native = fakeNative({
+        'plugin:window|paint_layer': () => null,
+        'plugin:window|layer_image_png': pngOf ?? (() => pngBytes),
+      });
       const pixels = image(1920, 1080);
       const frozen = { frozen: true as const, naturalWidth: 1920, naturalHeight: 1080, pixels: () => Promise.resolve(pixels), release() {} };
       const view = render(<AnnotationEditor image={frozen} onClose={() => {}} />);
       const part = (name: string) => view.container.querySelector<HTMLElement>(`[data-part="${name}"]`)!;
       const paints = () => native.named('plugin:window|paint_layer').map((c) => c.args);
-      return { view, part, paints, pixels };
+      const fetched = () => native.named('plugin:window|layer_image_png').map((c) => c.args);
+      return { view, part, paints, fetched, pixels };
     }
 
-    it('is painted natively beneath the transparent editor, which never draws it on screen', async () => {
-      const { part, paints, pixels } = frozenSetup();
-      await act(async () => {});
-      expect(document.documentElement.hasAttribute('data-native-image')).toBe(true);
-      expect(part('annotation-editor').style.background).toBe('transparent');
-      expect(part('base-canvas').style.visibility).toBe('hidden');
-      const first = paints();
-      const beneath = first.filter((a) => a.beneath === true);
-      expect(beneath).toHaveLength(1);
-      expect(beneath[0].ops).toEqual([
-        ['fill', 0, 0, window.innerWidth, window.innerHeight, '#0d0d0d'],
-        ['image', 0, 0, 0, 0],
-      ]);
-      // Over the page too, as the look kept for the next frozen screen of this size.
-      const over = first.filter((a) => a.beneath === undefined);
-      expect(over.at(-1)).toMatchObject({ keep: 'editor 1920x1080' });
+    /** A PNG answer held back until `send()`. */
+    function heldPng() {
+      let send = () => {};
+      const answer = () => new Promise<ArrayBuffer>((resolve) => (send = () => resolve(pngBytes)));
+      return { answer, send: () => act(async () => send()) };
+    }
+    const over = (place: number[]) => ({
+      ops: [['fill', 0, 0, 0, 0, '#0d0d0d'], ['image', ...place]],
+      damage: null,
+      keep: 'editor 1920x1080',
+    });
+    const under = (place: number[]) => ({
+      ops: [['fill', 0, 0, window.innerWidth, window.innerHeight, '#0d0d0d'], ['image', ...place]],
+      damage: null,
+      under: '#0d0d0d',
+    });
 
-      // Once the page's own frames are up, only beneath it (under the marks).
-      await runFrames(4);
-      const later = paints().slice(first.length);
-      expect(later.filter((a) => a.beneath === undefined).at(-1)?.ops).toEqual([]);
-      expect(later.filter((a) => a.beneath === true).at(-1)?.ops).toHaveLength(2);
+    it('is shown natively over the opaque editor, then under its marks, until the page shows the same pixels', async () => {
+      const png = heldPng();
+      const { part, paints, fetched, pixels } = frozenSetup(undefined, png.answer);
+      await settle();
+      expect(part('annotation-editor').style.background).toBe('rgb(13, 13, 13)');
+      expect(part('base-canvas').style.visibility).toBe('hidden');
+      // Over the page first: the look kept for the next frozen screen of this size.
+      expect(paints()).toEqual([over([0, 48, 960, 540])]);
+      // Under it once the page's own frames are up, where it shows its background.
+      await runFrames(2);
+      expect(paints().slice(1)).toEqual([under([0, 48, 960, 540]), { ops: [], damage: null }]);
+
+      // The page's copy: the layer's own pixels for the device pixels of the
+      // place, drawn one to one; then the layer ends.
+      expect(fetched()).toEqual([{ width: 960, height: 540 }]);
+      await png.send();
+      const decode = vi.mocked(decodeCaptureImage).mock;
+      expect(decode.calls.at(-1)?.[1]).toBe('image/png');
+      expect(new Uint8Array(decode.calls.at(-1)![0])).toEqual(new Uint8Array(pngBytes));
+      const copy = part('frozen-copy') as HTMLCanvasElement;
+      expect([copy.width, copy.height]).toEqual([960, 540]);
+      expect([copy.style.left, copy.style.top, copy.style.width, copy.style.height]).toEqual(['0px', '48px', '960px', '540px']);
+      const copied = await decode.results.at(-1)!.value;
+      expect(canvas.contextOf(copy)!.ops.filter((op) => op[0] === 'drawImage')).toEqual([['drawImage', copied.img, 0, 0]]);
+      expect(paints()).toHaveLength(3);
+      await runFrames(2);
+      expect(paints().slice(3)).toEqual([{ ops: [], damage: null, under: '#0d0d0d' }, { ops: [], damage: null }]);
       // The full-resolution pixels go into the hidden base canvas, for copying and saving.
       const drawn = canvas.contextOf(part('base-canvas') as HTMLCanvasElement)!.ops.filter((op) => op[0] === 'drawImage');
       expect(drawn.at(-1)?.[1]).toBe(pixels);
+    });
+
+    it('moved to a new place, it is shown natively again until the copy for that place is up', async () => {
+      const place = { at: [0, 48, 960, 540] };
+      const { part, paints, fetched } = frozenSetup(place);
+      await settle();
+      await runFrames(4);
+      expect(paints().at(-1)?.ops).toEqual([]);
+      place.at = [10, 60, 901, 507];
+      const before = paints().length;
+      await act(async () => window.dispatchEvent(new Event('resize')));
+      expect(paints().slice(before, before + 1)).toEqual([over([10, 60, 901, 507])]);
+      expect(fetched().at(-1)).toEqual({ width: 901, height: 507 });
+      await runFrames(4);
+      expect(paints().filter((p) => p.under === undefined).at(-1)?.ops).toEqual([]);
+      expect(paints().filter((p) => p.under !== undefined).at(-1)?.ops ?? []).toEqual([]);
+      const copy = part('frozen-copy') as HTMLCanvasElement;
+      expect([copy.width, copy.height]).toEqual([901, 507]);
+    });
+
+    it("without the layer's pixels the frozen screen stays under the page", async () => {
+      const { paints } = frozenSetup(undefined, () => {
+        throw new Error('the native layer has no image');
+      });
+      await settle();
+      await runFrames(4);
+      expect(paints().filter((p) => p.under !== undefined).at(-1)).toEqual(under([0, 48, 960, 540]));
     });
 
     it('a copy at once, before the editor has drawn the pixels into its base canvas, still copies them', async () => {
@@ -321,6 +390,7 @@ describe('AnnotationEditor', () => {
       let drawnWhenCopied = -1;
       fakeNative({
         'plugin:window|paint_layer': () => null,
+        'plugin:window|layer_image_png': () => pngBytes,
         copy_image_to_clipboard_b64: () => {
           drawnWhenCopied = drawnInBase();
           return null;
@@ -331,18 +401,20 @@ describe('AnnotationEditor', () => {
       expect(drawnWhenCopied).toBeGreaterThan(0);
     });
 
-    it('closed, it ends both layers and gives the page its own background back', async () => {
-      const { view, paints } = frozenSetup();
-      await runFrames(4);
+    it('closed before its copy is up, it ends both layers and lets go of the copy', async () => {
+      const png = heldPng();
+      const { view, part, paints } = frozenSetup(undefined, png.answer);
+      await settle();
+      await runFrames(2);
+      const copy = part('frozen-copy') as HTMLCanvasElement;
       const before = paints().length;
       view.unmount();
       await runFrames(2);
-      const ends = paints().slice(before);
-      expect(ends).toEqual([
+      expect(paints().slice(before)).toEqual([
         { ops: [], damage: null },
-        { ops: [], damage: null, beneath: true },
+        { ops: [], damage: null, under: '#0d0d0d' },
       ]);
-      expect(document.documentElement.hasAttribute('data-native-image')).toBe(false);
+      expect([copy.width, copy.height]).toEqual([0, 0]);
     });
   });
 });

@@ -4,7 +4,7 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { SaveScreenshotDialog } from '../save/SaveScreenshotDialog';
 import { useSaveFlow } from '../save/useSaveFlow';
-import { isFrozen, type CaptureImage } from '../captureImage';
+import type { CaptureImage } from '../captureImage';
 import { AnnotationCanvas, editorBackground, paintBase, whenImageDrawable } from './AnnotationCanvas';
 import { AnnotationToolbar } from './AnnotationToolbar';
 import type { KeyActions } from './keyboard';
@@ -164,8 +164,7 @@ function EditorSession({ image, onClose, menuBarHeight = 0, onStatusChange }: An
         inset: 0,
         display: 'flex',
         flexDirection: 'column',
-        // A frozen screen's background is painted natively beneath the page.
-        background: isFrozen(image) ? 'transparent' : editorBackground,
+        background: editorBackground,
         paddingTop: menuBarHeight,
         boxSizing: 'border-box',
         outline: 'none',

@@ -22,6 +22,8 @@ export function fakeNative(handlers: Record<string, CommandHandler>) {
     if (!handler) return new Response(JSON.stringify(`Command ${command} not found`), { status: 400 });
     try {
       const value = await handler(args);
+      // Bytes answer as bytes, everything else as JSON.
+      if (value instanceof ArrayBuffer) return new Response(value, { status: 200, headers: { 'X-Orvanta-Kind': 'bytes' } });
       return new Response(JSON.stringify(value ?? null), { status: 200, headers: { 'X-Orvanta-Kind': 'json' } });
     } catch (error) {
       return new Response(JSON.stringify(error instanceof Error ? error.message : String(error)), { status: 500 });
