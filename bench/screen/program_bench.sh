@@ -141,26 +141,29 @@ for part in "${parts[@]}"; do
       done
       ;;
     memory)
-      # The program alone: idle, right after a capture in the editor closed,
-      # and once it has let go of the capture's buffers.
-      start_program
-      sleep 2
-      echo "program_pss_idle $(pss_kib "$program") KiB ($(pss_each "$program"))"
-      "$probe" latency shift+F3 1 >/dev/null 2>&1
-      sleep 3
-      echo "program_pss_after_capture $(pss_kib "$program") KiB ($(pss_each "$program"))"
-      sleep 22
-      echo "program_pss_settled $(pss_kib "$program") KiB ($(pss_each "$program"))"
-      # Beside the reference, both running (they share WebKit's pages). The
-      # reference draws as WebKit chooses by itself.
+      # The program beside the reference, both running (they share WebKit's
+      # pages), which draws as WebKit chooses by itself: the program idle,
+      # right after a capture in the editor closed, and once it has let go
+      # of the capture's buffers (20 s unused).
       env -u WEBKIT_DISABLE_DMABUF_RENDERER "$build/bench/screen/bare_webview" &
       bare=$!
       pids+=("$bare")
-      sleep 6
-      p=$(pss_kib "$program")
-      r=$(pss_kib "$bare")
-      echo "bare_webview_pss $r KiB ($(pss_each "$bare"))"
-      awk -v p="$p" -v r="$r" 'BEGIN { printf "program_pss_beside_bare %d KiB, ratio %.2f\n", p, p / r }'
+      sleep 4
+      start_program
+      sleep 2
+      beside() {
+        local p r
+        p=$(pss_kib "$program")
+        r=$(pss_kib "$bare")
+        echo "program_pss_$1 $p KiB ($(pss_each "$program")) bare_webview $r KiB ($(pss_each "$bare"))"
+        awk -v p="$p" -v r="$r" -v s="$1" 'BEGIN { printf "program_pss_%s_ratio %.2f of the bare WebKitGTK window\n", s, p / r }'
+      }
+      beside idle
+      "$probe" latency shift+F3 1 >/dev/null 2>&1
+      sleep 3
+      beside after_capture
+      sleep 22
+      beside settled
       kill "$bare"
       wait "$bare" 2>/dev/null
       stop_program
