@@ -215,7 +215,7 @@ bool handle_window_plugin(App&, const std::string& command, Invoke& call) {
         picture.pixels = std::move(*pixels);
         // Encoded off the main thread: a page asks for a screen's worth. PNG
         // rather than the pixels themselves: the app scheme carries a reply
-        // in small pieces, one per turn of the main loop.
+        // to the page in 8 KiB pieces, some 30 ms a megabyte.
         auto* tasks = core()->tasks.get();
         tasks->post([reply = call.reply, picture = std::move(picture), tasks]() mutable {
             auto png = image::encode_png(picture, tasks);
