@@ -12,7 +12,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { SHOT_DIR, makeTempDir, programFor, waitFor, tool } from './lib/program.mjs';
 import { decodePng } from './lib/images.mjs';
-import { grabScreen } from './lib/screen.mjs';
+import { grabScreen, saveWindowShot } from './lib/screen.mjs';
 import { findWindow, focusedWindow, pressKeys, windowsOf } from './lib/x11.mjs';
 import { waitForBindings } from './lib/bindings.mjs';
 
@@ -208,14 +208,7 @@ async function clickElement(query) {
 
 /** Saves what the X screen shows of the capture window (its page and the
  *  native layer), for looking at by eye. */
-async function screenshot(name) {
-  await framesDrawn();
-  fs.mkdirSync(SHOT_DIR, { recursive: true });
-  const file = path.join(SHOT_DIR, `capture-${name}.ppm`);
-  const win = findWindow('Orvanta Capture');
-  execFileSync(tool('grab_area'), [win.x, win.y, win.width, win.height, file].map(String));
-  return file;
-}
+const screenshot = (name) => saveWindowShot(program, 'Orvanta Capture', `capture-${name}`);
 
 /** Opens the selector with a hotkey and waits until it shows the frozen screen and has the focus. */
 async function openSelector(keys) {

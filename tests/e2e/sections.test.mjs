@@ -10,7 +10,6 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { makeTempDir, sleep, programFor, tool, waitFor } from './lib/program.mjs';
 import { findWindow, focusedWindow, run } from './lib/x11.mjs';
-import { decodePng } from './lib/images.mjs';
 import {
   click,
   focusPanel,
@@ -486,8 +485,7 @@ test('screenshots of the panel under the default, classic and matrix themes', as
     await click(program, '[data-testid=settings-button]');
     await waitForElements(program, '.settings-menu', 0);
     await transitionsSettled(program); // the 0.3 s colour transitions
-    const file = await screenshot(program, `panel-${id}`);
-    const image = decodePng(fs.readFileSync(file));
+    const { image } = await screenshot(program, `panel-${id}`);
     assert.equal(image.width, 210);
   }
 });

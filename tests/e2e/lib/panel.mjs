@@ -5,8 +5,9 @@ import { execFileSync, spawn } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import zlib from 'node:zlib';
-import { SHOT_DIR, sleep, waitFor } from './program.mjs';
+import { sleep, waitFor } from './program.mjs';
 import { findWindow, run, visibleWindow } from './x11.mjs';
+import { saveWindowShot } from './screen.mjs';
 
 export const STORE_DIR = 'io.orvanta.app';
 
@@ -214,13 +215,8 @@ export function transitionsSettled(program) {
   );
 }
 
-/** Saves a screenshot of the current page as {SHOT_DIR}/{name}.png. */
-export async function screenshot(program, name) {
-  fs.mkdirSync(SHOT_DIR, { recursive: true });
-  const file = path.join(SHOT_DIR, `${name}.png`);
-  fs.writeFileSync(file, Buffer.from(await program.session.screenshot(), 'base64'));
-  return file;
-}
+/** Saves what the X screen shows of the panel as {SHOT_DIR}/{name}.ppm; answers the file and the image. */
+export const screenshot = (program, name) => saveWindowShot(program, 'Orvanta', name);
 
 const PNG_SIGNATURE = Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]);
 

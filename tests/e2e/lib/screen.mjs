@@ -1,9 +1,12 @@
-// What the X screen really shows, grabbed by the program itself from the root
-// window (not the WebDriver's rendering of one page): a region as PNG bytes.
+// What the X screen really shows (not the WebDriver's rendering of one page):
+// a region grabbed by the program itself from the root window, as PNG bytes,
+// or a window of the program grabbed by the tests' own tool.
+import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
-import { decodePng } from './images.mjs';
-import { screenSize } from './x11.mjs';
+import { decodePng, readPpm } from './images.mjs';
+import { SHOT_DIR, tool } from './program.mjs';
+import { findWindow, screenSize } from './x11.mjs';
 
 /** PNG bytes of the screen region (whole screen by default), as X has it now. */
 export async function grabScreen(program, region = null) {
@@ -32,4 +35,22 @@ export async function saveScreen(program, dir, name, region = null) {
   const file = path.join(dir, `${name}.png`);
   fs.writeFileSync(file, await grabScreen(program, region));
   return file;
+}
+
+/**
+ * Saves what the X screen shows of the program's window titled `title` (its
+ * page and any native layer) as {SHOT_DIR}/{name}.ppm, once the session's
+ * current page has drawn two more frames; for looking at by eye. Answers the
+ * file and the decoded image.
+ */
+export async function saveWindowShot(program, title, name) {
+  await program.session.executeAsync(
+    'const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done(true)));',
+  );
+  const win = findWindow(title);
+  if (!win) throw new Error(`no window titled ${JSON.stringify(title)} to grab`);
+  fs.mkdirSync(SHOT_DIR, { recursive: true });
+  const file = path.join(SHOT_DIR, `${name}.ppm`);
+  execFileSync(tool('grab_area'), [win.x, win.y, win.width, win.height, file].map(String));
+  return { file, image: readPpm(file) };
 }
