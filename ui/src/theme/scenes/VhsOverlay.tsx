@@ -1,6 +1,6 @@
 // A warm tube TV: scan lines, phosphor dots, a rolling bar and rare glitches.
 import { SceneCanvas, type Scene, type SceneProps } from './SceneCanvas';
-import { createLayer, fillGlow, fillVignette, randomIn, randomInt } from './paint';
+import { createLayer, drawLayer, fillGlow, fillVignette, randomIn, randomInt, sceneLayer } from './paint';
 
 const FRAME_MS = 55;
 const PHOSPHOR_CELL = 6;
@@ -40,11 +40,15 @@ function drawTubeLayer(width: number, height: number): HTMLCanvasElement | null 
 export function createVhsOverlay(ctx: CanvasRenderingContext2D): Scene {
   let width = 0;
   let height = 0;
-  let tube: HTMLCanvasElement | null = null;
   let bands: Band[] = [];
   let nextGlitch = Number.NaN;
 
-  const drawBackdrop = () => {
+  // What does not move is drawn once per size into two layers, one under the
+  // bands and the roll bar and one over them.
+  let below: HTMLCanvasElement | null = null;
+  let above: HTMLCanvasElement | null = null;
+
+  const drawBackdrop = (ctx: CanvasRenderingContext2D) => {
     const cx = width / 2;
     const cy = height / 2;
     const g = ctx.createRadialGradient(cx, cy, 0, cx, cy, Math.hypot(cx, cy));
@@ -86,7 +90,7 @@ export function createVhsOverlay(ctx: CanvasRenderingContext2D): Scene {
     ctx.fillRect(0, y + bar, width, 3);
   };
 
-  const drawEdges = () => {
+  const drawEdges = (ctx: CanvasRenderingContext2D) => {
     const side = Math.max(24, width * 0.18);
     let g = ctx.createLinearGradient(0, 0, side, 0);
     g.addColorStop(0, 'rgba(255, 60, 80, 0.07)');
@@ -130,7 +134,13 @@ export function createVhsOverlay(ctx: CanvasRenderingContext2D): Scene {
     resize(w, h) {
       width = w;
       height = h;
-      tube = drawTubeLayer(w, h);
+      const tube = drawTubeLayer(w, h);
+      below = sceneLayer(ctx, w, h, drawBackdrop);
+      above = sceneLayer(ctx, w, h, (layer) => {
+        if (tube) layer.drawImage(tube, 0, 0, w, h);
+        drawEdges(layer);
+        fillVignette(layer, w, h, 0.6);
+      });
       bands = Array.from({ length: BAND_COUNT }, () => ({
         offset: randomIn(0, h),
         height: randomIn(18, 70),
@@ -140,12 +150,10 @@ export function createVhsOverlay(ctx: CanvasRenderingContext2D): Scene {
     },
     draw(now) {
       if (Number.isNaN(nextGlitch)) nextGlitch = now + randomIn(20_000, 45_000);
-      drawBackdrop();
+      drawLayer(ctx, below, width, height);
       drawBands(now);
       drawRollBar(now);
-      if (tube) ctx.drawImage(tube, 0, 0, width, height);
-      drawEdges();
-      fillVignette(ctx, width, height, 0.6);
+      drawLayer(ctx, above, width, height);
       if (now >= nextGlitch) {
         drawGlitch();
         nextGlitch = now + randomIn(18_000, 40_000);
