@@ -177,14 +177,18 @@ export class Program {
 
   /** Pids of this program's processes (found by their data folder). */
   pids() {
+    return this.processes().filter(({ exe }) => path.basename(exe) === path.basename(this.binary)).map(({ pid }) => pid);
+  }
+
+  /** Every process started for this program's data folder: the program, WebKit's own and what they ran. */
+  processes() {
     const out = [];
     for (const entry of fs.readdirSync('/proc')) {
       if (!/^\d+$/.test(entry)) continue;
       try {
         const exe = fs.readlinkSync(`/proc/${entry}/exe`);
-        if (path.basename(exe) !== path.basename(this.binary)) continue;
         const environ = fs.readFileSync(`/proc/${entry}/environ`, 'utf8').split('\0');
-        if (environ.includes(`XDG_DATA_HOME=${this.dataHome}`)) out.push(Number(entry));
+        if (environ.includes(`XDG_DATA_HOME=${this.dataHome}`)) out.push({ pid: Number(entry), exe });
       } catch {
         // gone, or not ours to read
       }
@@ -206,24 +210,32 @@ export class Program {
       });
       this.driver.kill('SIGTERM');
     });
-    // The program itself must be gone before the next one starts. (One that
-    // restarted itself is no longer the driver's to end.)
-    const signal = (name) => {
-      for (const pid of this.pids()) {
-        try {
-          process.kill(pid, name);
-        } catch {
-          // gone meanwhile
+    // The program itself must be gone before the next one starts (one that
+    // restarted itself is no longer the driver's to end), and WebKit's
+    // processes too: the network process writes the pages' storage into the
+    // data folder as it ends, after the program.
+    const gone = [
+      [() => this.pids(), 'the program to exit'],
+      [() => this.processes().map(({ pid }) => pid), "the program's web processes to exit"],
+    ];
+    for (const [pids, what] of gone) {
+      const signal = (name) => {
+        for (const pid of pids()) {
+          try {
+            process.kill(pid, name);
+          } catch {
+            // gone meanwhile
+          }
         }
-      }
-    };
-    for (const [name, timeout] of [[null, 2000], ['SIGTERM', 5000], ['SIGKILL', 10000]]) {
-      if (name) signal(name);
-      try {
-        await waitFor(() => this.pids().length === 0, { timeout, what: 'the program to exit' });
-        return;
-      } catch (error) {
-        if (name === 'SIGKILL') throw error;
+      };
+      for (const [name, timeout] of [[null, 2000], ['SIGTERM', 5000], ['SIGKILL', 10000]]) {
+        if (name) signal(name);
+        try {
+          await waitFor(() => pids().length === 0, { timeout, what });
+          break;
+        } catch (error) {
+          if (name === 'SIGKILL') throw error;
+        }
       }
     }
   }
