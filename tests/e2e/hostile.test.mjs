@@ -402,10 +402,15 @@ test('an update record nested 200,000 deep is refused before any signature is lo
     assert.deepEqual(updating.updateLog(), ['check: starting', 'error: invalid release record: nested deeper than 512 levels']);
     assert.equal((await updating.invoke('path_exists', { path: '/' })).value, true, 'the program lives on');
   } finally {
-    await updating.cleanUp();
-    server.closeAllConnections();
-    await new Promise((resolve) => server.close(resolve));
-    fs.rmSync(work, { recursive: true, force: true });
+    // The server goes whatever the clean-up meets: an open one keeps the
+    // test process alive.
+    try {
+      await updating.cleanUp();
+    } finally {
+      server.closeAllConnections();
+      await new Promise((resolve) => server.close(resolve));
+      fs.rmSync(work, { recursive: true, force: true });
+    }
   }
 });
 
@@ -433,8 +438,11 @@ test('a package whose signature names another version is refused', async () => {
     ]);
     assert.deepEqual(server.requests, ['/latest.json', '/orvanta.tar.gz']);
   } finally {
-    await updating.cleanUp();
-    await server.close();
-    fs.rmSync(work, { recursive: true, force: true });
+    try {
+      await updating.cleanUp();
+    } finally {
+      await server.close();
+      fs.rmSync(work, { recursive: true, force: true });
+    }
   }
 });
