@@ -7,6 +7,7 @@
 #include "capture/capture_commands.hpp"
 #include "image/base64.hpp"
 #include "image/decode.hpp"
+#include "image/jpeg.hpp"
 #include "image/png.hpp"
 #include "support_app.hpp"
 
@@ -42,6 +43,27 @@ TEST(ClipboardCommands, RoundTripAndTextOnly) {
         EXPECT_EQ(back->width, 5u);
         EXPECT_EQ(back->height, 3u);
         EXPECT_EQ(back->pixels, img.pixels);
+
+        // Another format is put there as a PNG of the pixels it decodes to.
+        image::RgbaImage photo(16, 8);
+        for (size_t i = 0; i < photo.pixels.size(); ++i) photo.pixels[i] = uint8_t(i % 4 == 3 ? 255 : i * 5);
+        auto jpeg = image::encode_jpeg(photo);
+        ASSERT_TRUE(jpeg);
+        ASSERT_TRUE(call(capture::cmd_copy_image_to_clipboard_b64, app, {image::base64_encode(*jpeg)}));
+        auto read_jpeg = call(app::cmd_get_clipboard_image, app);
+        ASSERT_TRUE(read_jpeg) << read_jpeg.error();
+        auto stored = image::base64_decode(std::get<framework::Json>(*read_jpeg).get<std::string>());
+        ASSERT_TRUE(stored);
+        auto expected = image::decode_image(*jpeg);
+        auto shown = image::decode_image(*stored);
+        ASSERT_TRUE(expected && shown);
+        EXPECT_EQ(shown->pixels, expected->pixels);
+
+        // Bytes that are no image leave the clipboard as it was.
+        EXPECT_FALSE(call(capture::cmd_copy_image_to_clipboard_b64, app, {image::base64_encode(std::vector<uint8_t>(40, 7))}));
+        auto kept = call(app::cmd_get_clipboard_image, app);
+        ASSERT_TRUE(kept);
+        EXPECT_EQ(std::get<framework::Json>(*kept), std::get<framework::Json>(*read_jpeg));
 
         // Another client takes the clipboard with text only.
         ASSERT_EQ(0, std::system("printf 'just text' | xclip -selection clipboard -i -loops 1 &"));

@@ -144,26 +144,37 @@ protected:
     fs::path dir_;
 };
 
-TEST_F(ClipboardTest, ImageWrittenHereIsReadByAnotherClient) {
-    const image::RgbaImage img = sample(7, 5);
-    ASSERT_TRUE(write_clipboard_image(img));
+std::vector<uint8_t> bytes_of(const std::string& s) { return {s.begin(), s.end()}; }
+
+TEST_F(ClipboardTest, PngWrittenHereIsReadByAnotherClientInEveryImageType) {
+    image::RgbaImage img = sample(7, 5);
+    for (size_t i = 3; i < img.pixels.size(); i += 4) img.pixels[i] = 255;  // BMP has no alpha
+    const std::string png = encode(img, "png");
+    ASSERT_TRUE(write_clipboard_png(bytes_of(png)));
 
     auto targets = run_child({"xclip", "-selection", "clipboard", "-t", "TARGETS", "-o"}, test::Stdin::null, pump_gtk);
     EXPECT_NE(targets.out.find("image/png"), std::string::npos) << targets.out;
+    EXPECT_NE(targets.out.find("image/bmp"), std::string::npos) << targets.out;
 
-    auto png = run_child({"xclip", "-selection", "clipboard", "-t", "image/png", "-o"}, test::Stdin::null, pump_gtk);
-    ASSERT_EQ(png.status, 0) << png.err;
-    ASSERT_EQ(png.out.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
-    auto back = decode(png.out);
+    // image/png is the very file; another type is written from its pixels.
+    auto as_png = run_child({"xclip", "-selection", "clipboard", "-t", "image/png", "-o"}, test::Stdin::null, pump_gtk);
+    ASSERT_EQ(as_png.status, 0) << as_png.err;
+    EXPECT_EQ(as_png.out, png);
+    auto as_bmp = run_child({"xclip", "-selection", "clipboard", "-t", "image/bmp", "-o"}, test::Stdin::null, pump_gtk);
+    ASSERT_EQ(as_bmp.status, 0) << as_bmp.err;
+    ASSERT_EQ(as_bmp.out.substr(0, 2), "BM");
+    auto back = decode(as_bmp.out);
     ASSERT_TRUE(back);
     EXPECT_EQ(back->width, 7u);
     EXPECT_EQ(back->height, 5u);
     EXPECT_EQ(back->pixels, img.pixels);
 
-    // This program reads its own clipboard too.
+    // This program reads its own clipboard too, translucent pixels included.
+    const image::RgbaImage translucent = sample(6, 2);
+    ASSERT_TRUE(write_clipboard_png(bytes_of(encode(translucent, "png"))));
     auto own = read_image();
     ASSERT_TRUE(own);
-    EXPECT_EQ(own->pixels, img.pixels);
+    EXPECT_EQ(own->pixels, translucent.pixels);
 }
 
 TEST_F(ClipboardTest, PngPutThereByAnotherClientIsRead) {
@@ -202,13 +213,10 @@ TEST_F(ClipboardTest, UndecodableImageDataIsNoImage) {
     EXPECT_FALSE(read_image());
 }
 
-TEST_F(ClipboardTest, EmptyImageIsNotWritten) {
-    auto st = write_clipboard_image(image::RgbaImage{});
+TEST_F(ClipboardTest, EmptyFileIsNotWritten) {
+    auto st = write_clipboard_png({});
     ASSERT_FALSE(st);
     EXPECT_EQ(st.error(), "Failed to construct image buffer");
-    image::RgbaImage short_buffer(4, 4);
-    short_buffer.pixels.resize(10);
-    EXPECT_FALSE(write_clipboard_image(short_buffer));
 }
 
 }  // namespace

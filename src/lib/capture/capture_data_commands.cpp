@@ -137,9 +137,17 @@ CommandReply cmd_crop_capture_to_png(CommandContext& c, const Args& a) {
 CommandReply cmd_copy_image_to_clipboard_b64(CommandContext&, const Args& a) {
     auto bytes = image::base64_decode(a.text(0));
     if (!bytes) return Error{bytes.error()};
+    // Decoded to know it is an image; the clipboard keeps the PNG file, a
+    // screen's pixels are many times its size.
     auto image = image::decode_image(*bytes);
     if (!image) return Error{image.error()};
-    if (auto written = platform::write_clipboard_image(*image); !written) return Error{written.error()};
+    if (!image::is_png(*bytes)) {
+        auto png = image::encode_png(*image);
+        if (!png) return Error{fmt::format("PNG encode: {}", png.error())};
+        *bytes = std::move(*png);
+    }
+    *image = {};
+    if (auto written = platform::write_clipboard_png(std::move(*bytes)); !written) return Error{written.error()};
     return framework::null_reply();
 }
 

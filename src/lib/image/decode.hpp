@@ -16,6 +16,9 @@ namespace orvanta::image {
 // The most memory one decoded image may take (its RGBA pixels): 512 MiB.
 inline constexpr size_t kDecodeLimitBytes = size_t(512) << 20;
 
+// Whether the bytes start as a PNG file does.
+bool is_png(std::span<const uint8_t> bytes);
+
 Result<RgbaImage> decode_image(std::span<const uint8_t> bytes, size_t limit_bytes = kDecodeLimitBytes);
 
 }  // namespace orvanta::image

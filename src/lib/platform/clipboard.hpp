@@ -2,7 +2,9 @@
 // thread.
 #pragma once
 
+#include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "base/result.hpp"
 #include "image/rgba_image.hpp"
@@ -18,9 +20,10 @@ inline constexpr const char* kClipboardNotSupported =
 // than 512 MiB; kClipboardNotSupported when there is no clipboard.
 Result<std::optional<image::RgbaImage>> read_clipboard_image();
 
-// Takes ownership of the clipboard with the image (served as image/png and
-// the other types GTK offers). The program keeps serving it until another
-// client takes the clipboard. The error texts are the commands' own.
-Status write_clipboard_image(const image::RgbaImage& img);
+// Takes ownership of the clipboard with a PNG file (served as image/png as
+// it is, and as the other image types GTK offers, decoded on request). Only
+// the file is kept, not its pixels. The program keeps serving it until
+// another client takes the clipboard. The error texts are the commands' own.
+Status write_clipboard_png(std::vector<uint8_t> png);
 
 }  // namespace orvanta::platform

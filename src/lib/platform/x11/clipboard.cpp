@@ -118,11 +118,28 @@ std::optional<image::RgbaImage> to_rgba(GdkPixbuf* pixbuf) {
     return out;
 }
 
-void serve_image(GtkClipboard*, GtkSelectionData* data, guint, gpointer pixbuf) {
-    gtk_selection_data_set_pixbuf(data, static_cast<GdkPixbuf*>(pixbuf));
+// The PNG file the clipboard holds while this program owns it.
+struct HeldPng {
+    std::vector<uint8_t> bytes;
+};
+
+GdkAtom png_atom() { return gdk_atom_intern_static_string("image/png"); }
+
+// image/png is served as it is; any other image type is written from the
+// pixels decoded for that one request.
+void serve_png(GtkClipboard*, GtkSelectionData* data, guint, gpointer held) {
+    const auto& png = static_cast<HeldPng*>(held)->bytes;
+    if (gtk_selection_data_get_target(data) == png_atom()) {
+        gtk_selection_data_set(data, png_atom(), 8, png.data(), gint(png.size()));
+        return;
+    }
+    GdkPixbuf* pixbuf = decode("image/png", png.data(), png.size());
+    if (!pixbuf) return;
+    gtk_selection_data_set_pixbuf(data, pixbuf);
+    g_object_unref(pixbuf);
 }
 
-void release_image(GtkClipboard*, gpointer pixbuf) { g_object_unref(pixbuf); }
+void release_png(GtkClipboard*, gpointer held) { delete static_cast<HeldPng*>(held); }
 
 }  // namespace
 
@@ -144,34 +161,29 @@ Result<std::optional<image::RgbaImage>> read_clipboard_image() {
     return out;
 }
 
-Status write_clipboard_image(const image::RgbaImage& img) {
-    if (img.empty() || img.pixels.size() < size_t(img.width) * img.height * 4 ||
-        img.width > uint32_t(G_MAXINT / 4) || img.height > uint32_t(G_MAXINT))
-        return error("Failed to construct image buffer");
+Status write_clipboard_png(std::vector<uint8_t> png) {
+    if (png.empty() || png.size() > size_t(G_MAXINT)) return error("Failed to construct image buffer");
     GtkClipboard* cb = clipboard();
     if (!cb) return error(kClipboardNotSupported);
-    GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, int(img.width), int(img.height));
-    if (!pixbuf) return error("Failed to construct image buffer");
-    const int stride = gdk_pixbuf_get_rowstride(pixbuf);
-    guchar* dst = gdk_pixbuf_get_pixels(pixbuf);
-    for (uint32_t y = 0; y < img.height; ++y)
-        std::memcpy(dst + size_t(y) * size_t(stride), img.row(y), img.stride());
-    // Served on request as image/png or any other image type GTK can write.
+    // Offered as image/png and every other image type GTK can write.
     GtkTargetList* list = gtk_target_list_new(nullptr, 0);
     gtk_target_list_add_image_targets(list, 0, TRUE);
     gint n_targets = 0;
     GtkTargetEntry* targets = gtk_target_table_new_from_list(list, &n_targets);
     gtk_target_list_unref(list);
-    const gboolean owned = gtk_clipboard_set_with_data(cb, targets, guint(n_targets), serve_image,
-                                                       release_image, pixbuf);
+    auto* held = new HeldPng{std::move(png)};
+    const gboolean owned =
+        gtk_clipboard_set_with_data(cb, targets, guint(n_targets), serve_png, release_png, held);
     gtk_target_table_free(targets, n_targets);
     if (!owned) {
-        g_object_unref(pixbuf);
+        delete held;
         return error("Unknown error while interacting with the clipboard: "
                      "the X server did not give this program the clipboard");
     }
-    // A clipboard manager may keep the image after the program exits.
-    gtk_clipboard_set_can_store(cb, nullptr, 0);
+    // A clipboard manager may keep the image after the program exits: the
+    // PNG, which it needs no conversion for.
+    GtkTargetEntry stored{const_cast<gchar*>("image/png"), 0, 0};
+    gtk_clipboard_set_can_store(cb, &stored, 1);
     return {};
 }
 
