@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <malloc.h>
 #include <memory>
 #include <pthread.h>
 
@@ -50,6 +51,11 @@ Result<framework::AppContext> build_context_on_large_stack() {
 }  // namespace
 
 void run() {
+    // Every thread allocates from one arena. Screen-sized buffers freed by
+    // the encoding and scaling threads otherwise stay resident at the top
+    // of those threads' arenas, which trimming never gives back (some
+    // 60 MB after a few captures of a 4K screen).
+    mallopt(M_ARENA_MAX, 1);
     framework::AppBuilder builder;
     app::register_plugins(builder);
     builder.manage(std::make_shared<capture::SharedCaptureState>());
