@@ -168,6 +168,9 @@ void show_window_now(WindowState& state);
 // what it shows.
 void prepare_native_layer(WindowState& state);
 void drop_native_layer(WindowState& state);
+// Whether the operations hide all of a page of that size (CSS pixels): an
+// opaque fill over it, or the image (when there is one) stretched over it.
+bool layer_hides_page(const std::vector<PaintOp>& ops, bool has_image, double width, double height);
 // A CSS colour ("#rgb", "#rrggbb", "rgb(…)", "rgba(…)") as red, green, blue and
 // alpha from 0 to 1; false for anything else.
 bool parse_css_colour(const std::string& text, double rgba[4]);

@@ -23,6 +23,15 @@
 
 namespace orvanta::framework {
 
+bool layer_hides_page(const std::vector<PaintOp>& ops, bool has_image, double width, double height) {
+    for (auto& op : ops) {
+        bool opaque = op.kind == LayerOp::Kind::Fill ? op.rgba[3] >= 1 : op.kind == LayerOp::Kind::Image && has_image;
+        auto& r = op.rect;
+        if (opaque && r.x <= 0 && r.y <= 0 && r.x + r.width >= width && r.y + r.height >= height) return true;
+    }
+    return false;
+}
+
 namespace {
 
 constexpr const char* kNotFound = "window not found";
@@ -276,8 +285,19 @@ cairo_surface_t* memory_surface(const GdkRectangle& clip, double dx, double dy) 
 // restores the context after each handler.
 gboolean paint_layer_under_page(GtkWidget* view, cairo_t* cr, gpointer data) {
     auto* s = static_cast<WindowState*>(data);
+    if (s->layer_ops_under.empty()) {
+        // Over operations that hide the whole page: the page is not drawn.
+        // Nothing of it would show, and WebKit may make the drawing wait for
+        // a new page picture (up to half a second, once it has let go of the
+        // last one while the window was hidden).
+        if (!layer_hides_page(s->layer_ops, s->layer_image_set && s->layer_image, gtk_widget_get_allocated_width(view),
+                              gtk_widget_get_allocated_height(view)))
+            return FALSE;
+        paint_ops(cr, s, s->layer_ops);
+        return TRUE;
+    }
     GdkRectangle clip;
-    if (s->layer_ops_under.empty() || !gdk_cairo_get_clip_rectangle(cr, &clip)) return FALSE;
+    if (!gdk_cairo_get_clip_rectangle(cr, &clip)) return FALSE;
     double dx = 1, dy = 1;
     cairo_surface_get_device_scale(cairo_get_target(cr), &dx, &dy);
     auto* page = memory_surface(clip, dx, dy);

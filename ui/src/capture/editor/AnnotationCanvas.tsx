@@ -123,16 +123,17 @@ export function AnnotationCanvas({ image, state, cursor, baseRef, overlayRef, ha
     return () => area.removeEventListener('scroll', follow);
   }, [frozen, baseRef, layoutTick]);
 
-  // Over the page first, as the look kept for the next frozen screen of this
-  // size (shown again at once then: the window may show an older frame of
-  // the page first); under it once the page's own frames are up; gone once
-  // its copy is.
+  // Over the whole page first, as the look kept for the next frozen screen
+  // of this size (shown again at once then, before the page has drawn
+  // anything; the page is not drawn under it, so the first frame never waits
+  // for one of the page's); under it once the page's own frames are up, with
+  // the toolbar and the marks; gone once its copy is.
   useLayoutEffect(() => {
-    const area = areaRef.current;
-    if (!frozen || !place || !area) return;
+    if (!frozen || !place) return;
     const shown: LayerOp = ['image', ...place];
+    const whole: LayerOp = ['fill', 0, 0, window.innerWidth, window.innerHeight, editorBackground];
     if (stage === 'over') {
-      void paintFrozen([['fill', ...elementRect(area), editorBackground], shown], null, frozenLook('editor', image));
+      void paintFrozen([whole, shown], null, frozenLook('editor', image));
       void paintFrozenUnder([], editorBackground);
       let live = true;
       afterNextFrame(() => live && reach(place, 'under'));
@@ -140,7 +141,6 @@ export function AnnotationCanvas({ image, state, cursor, baseRef, overlayRef, ha
         live = false;
       };
     }
-    const whole: LayerOp = ['fill', 0, 0, window.innerWidth, window.innerHeight, editorBackground];
     void paintFrozenUnder(stage === 'under' ? [whole, shown] : [], editorBackground);
     void paintFrozen([]);
   }, [frozen, place, stage, image]);

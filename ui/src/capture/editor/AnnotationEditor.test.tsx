@@ -314,7 +314,7 @@ describe('AnnotationEditor', () => {
       return { answer, send: () => act(async () => send()) };
     }
     const over = (place: number[]) => ({
-      ops: [['fill', 0, 0, 0, 0, '#0d0d0d'], ['image', ...place]],
+      ops: [['fill', 0, 0, window.innerWidth, window.innerHeight, '#0d0d0d'], ['image', ...place]],
       damage: null,
       keep: 'editor 1920x1080',
     });
