@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "base/huge_pages.hpp"
 #include "base/log.hpp"
 #include "base/numbers.hpp"
 #include "capture/capture_buffers.hpp"
@@ -214,6 +215,7 @@ Status capture_for_selector(const framework::App& app, const std::string& kind, 
         if (auto& raw = shared->state.raw_image) {
             copy.width = raw->width;
             copy.height = raw->height;
+            reserve_in_huge_pages(copy.pixels, raw->pixels.size());
             copy.pixels.assign(raw->pixels.begin(), raw->pixels.end());
         }
     }

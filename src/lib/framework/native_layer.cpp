@@ -17,6 +17,7 @@
 
 #include <fmt/format.h>
 
+#include "base/huge_pages.hpp"
 #include "framework/core.hpp"
 #include "framework/main_thread.hpp"
 #include "image/scale.hpp"
@@ -118,6 +119,7 @@ void start_scaling(LayerImage& image, int w, int h) {
     // Scaled to this size already, or on the way.
     if (image.scaling_width == w && image.scaling_height == h) return;
     image.finish_scaling();
+    reserve_in_huge_pages(image.pixels_scaled, size_t(w) * size_t(h));
     image.pixels_scaled.resize(size_t(w) * size_t(h));
     image::PixelRows source{image.pixels.data(), uint32_t(image.width), uint32_t(image.height)};
     unsigned bands = std::clamp(usable_cores(), 1u, 8u);
@@ -477,6 +479,7 @@ Status Window::set_layer_image(const image::RgbaImage& image) const {
     auto layer = *buffer ? *buffer : std::make_shared<LayerImage>();
     layer->width = int(image.width);
     layer->height = int(image.height);
+    reserve_in_huge_pages(layer->pixels, size_t(image.width) * image.height);
     layer->pixels.resize(size_t(image.width) * image.height);
     const uint8_t* p = image.pixels.data();
     uint32_t* out = layer->pixels.data();

@@ -11,6 +11,8 @@
 
 #include <fmt/format.h>
 
+#include "base/huge_pages.hpp"
+
 namespace orvanta::platform::x11 {
 
 namespace {
@@ -195,6 +197,7 @@ Status convert_to_rgba(const uint8_t* src, size_t src_stride, uint32_t width, ui
 
     out.width = width;
     out.height = height;
+    reserve_in_huge_pages(out.pixels, size_t(width) * height * 4);
     out.pixels.resize(size_t(width) * height * 4);
 
     void (*row)(const uint8_t*, uint8_t*, size_t) = nullptr;
