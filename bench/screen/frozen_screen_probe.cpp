@@ -7,7 +7,8 @@
 //       and 60 % of the screen height) look as they finally settle (at most
 //       2 % of their pixels off by more than 8 levels): the frozen screen as
 //       the capture window shows it; and → the frame from which they are
-//       exactly the settled ones. Escape between runs. PROBE_TRACE=1 lists
+//       exactly the settled ones. Escape between runs, then PROBE_GAP_MS
+//       (default 700) before the next. PROBE_TRACE=1 lists
 //       every picture on the way.
 //   frozen_screen_probe reference <runs> <command...>
 //       Whole-process time of another program (scrot), the same number of runs.
@@ -271,6 +272,10 @@ bool close_capture(Display* d, RowReader& reader, const std::vector<uint32_t>& b
 }
 
 int run_latency(Display* d, const std::string& keys, int runs) {
+    // The time between two runs (PROBE_GAP_MS, default 700 ms): a longer one
+    // measures a capture after the program has let go of its buffers.
+    const char* gap = std::getenv("PROBE_GAP_MS");
+    const int gap_ms = gap ? std::max(0, std::atoi(gap)) : 700;
     RowReader reader(d, sample_rows(d));
     nudge_pointer(d, 0);
     std::vector<double> times, finals;
@@ -295,7 +300,7 @@ int run_latency(Display* d, const std::string& keys, int runs) {
             std::fprintf(stderr, "run %d: the capture window did not close\n", i);
             return 1;
         }
-        sleep_ms(700);
+        sleep_ms(gap_ms);
     }
     std::printf("key_to_frozen_screen_median %.1f ms\n", median(times));
     std::printf("key_to_final_pixels_median %.1f ms\n", median(finals));

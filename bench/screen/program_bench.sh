@@ -1,16 +1,17 @@
 #!/usr/bin/env bash
 # The whole program as the user meets it, inside an X session of
 # scripts/xsession.sh (DISPLAY set): key press → the frozen screen beside
-# scrot, the region selector's updates per second during a drag, the web
+# scrot (captures in a row, and captures 25 s apart), the region selector's
+# updates per second during a drag, the web
 # process's CPU per animated theme and the memory of the whole program beside
 # a bare WebKitGTK window.
-#   bench/screen/program_bench.sh <build dir> [latency|drag|themes|memory]...
+#   bench/screen/program_bench.sh <build dir> [latency|cold|drag|themes|memory]...
 # Prints one line per figure: "name value unit".
 set -uo pipefail
 build=$1
 shift
 parts=("$@")
-((${#parts[@]})) || parts=(latency drag themes memory)
+((${#parts[@]})) || parts=(latency cold drag themes memory)
 probe=$build/bench/screen/frozen_screen_probe
 runs=${BENCH_RUNS:-10}
 size=$(xdpyinfo | sed -n 's/.*dimensions: *\([0-9]*x[0-9]*\) pixels.*/\1/p')
@@ -116,6 +117,18 @@ for part in "${parts[@]}"; do
         echo "scrot_$size not installed: no reference"
       fi
       ;;
+    cold)
+      # The same after the program has let go of its buffers and WebKit of
+      # the hidden page's picture: captures 25 s apart, as a user makes them.
+      cold_runs=${BENCH_COLD_RUNS:-5}
+      start_program
+      PROBE_GAP_MS=25000 "$probe" latency shift+F1 "$cold_runs" | sed "s/^/selector_cold_$size /"
+      PROBE_GAP_MS=25000 "$probe" latency shift+F3 "$cold_runs" | sed "s/^/editor_cold_$size /"
+      stop_program
+      if command -v scrot >/dev/null; then
+        "$probe" reference "$runs" scrot -o "$work/scrot.png" | sed "s/^/scrot_$size /"
+      fi
+      ;;
     drag)
       start_program
       "$probe" drag shift+F1 4 | sed "s/^/drag_$size /"
@@ -141,22 +154,28 @@ for part in "${parts[@]}"; do
       done
       ;;
     memory)
-      # The program beside the reference, both running (they share WebKit's
-      # pages), which draws as WebKit chooses by itself: the program idle,
-      # right after a capture in the editor closed, and once it has let go
-      # of the capture's buffers (20 s unused).
+      # The program beside the reference, both running: the bare WebKitGTK
+      # window as WebKit draws by itself, and the same window drawn on the
+      # CPU as the program's pages are without a GPU render node. The
+      # program idle, right after a capture in the editor closed, and once it
+      # has let go of the capture's buffers (20 s unused).
       env -u WEBKIT_DISABLE_DMABUF_RENDERER "$build/bench/screen/bare_webview" &
       bare=$!
       pids+=("$bare")
+      WEBKIT_DISABLE_DMABUF_RENDERER=1 "$build/bench/screen/bare_webview" &
+      bare_cpu=$!
+      pids+=("$bare_cpu")
       sleep 4
       start_program
       sleep 2
       beside() {
-        local p r
+        local p r c
         p=$(pss_kib "$program")
         r=$(pss_kib "$bare")
-        echo "program_pss_$1 $p KiB ($(pss_each "$program")) bare_webview $r KiB ($(pss_each "$bare"))"
-        awk -v p="$p" -v r="$r" -v s="$1" 'BEGIN { printf "program_pss_%s_ratio %.2f of the bare WebKitGTK window\n", s, p / r }'
+        c=$(pss_kib "$bare_cpu")
+        echo "program_pss_$1 $p KiB ($(pss_each "$program")) bare_webview $r KiB ($(pss_each "$bare")) bare_webview_cpu $c KiB"
+        awk -v p="$p" -v r="$r" -v c="$c" -v s="$1" 'BEGIN {
+          printf "program_pss_%s_ratio %.2f of the bare WebKitGTK window (%.2f of it drawn on the CPU)\n", s, p / r, p / c }'
       }
       beside idle
       "$probe" latency shift+F3 1 >/dev/null 2>&1
@@ -164,8 +183,8 @@ for part in "${parts[@]}"; do
       beside after_capture
       sleep 22
       beside settled
-      kill "$bare"
-      wait "$bare" 2>/dev/null
+      kill "$bare" "$bare_cpu"
+      wait "$bare" "$bare_cpu" 2>/dev/null
       stop_program
       ;;
   esac
