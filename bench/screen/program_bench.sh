@@ -2,9 +2,8 @@
 # The whole program as the user meets it, inside an X session of
 # scripts/xsession.sh (DISPLAY set): key press → the frozen screen beside
 # scrot (captures in a row, and captures 25 s apart), the region selector's
-# updates per second during a drag, the web
-# process's CPU per animated theme and the memory of the whole program beside
-# a bare WebKitGTK window.
+# updates per second during a drag, the web process's CPU per animated theme
+# and the memory of the whole program beside a bare WebKitGTK window.
 #   bench/screen/program_bench.sh <build dir> [latency|cold|drag|themes|memory]...
 # Prints one line per figure: "name value unit".
 set -uo pipefail
