@@ -8,9 +8,10 @@
 #include <X11/Xutil.h>
 #undef Status
 
-#include "capture/native_capture.hpp"
 #include "framework/task_runtime.hpp"
 #include "image/png.hpp"
+#include "platform/displays.hpp"
+#include "platform/screen_capture.hpp"
 #include "root_picture.hpp"
 
 namespace {
@@ -36,13 +37,18 @@ framework::TaskRuntime& runtime() {
 void BM_CaptureThenPng(benchmark::State& state) {
     paint_screen();
     size_t bytes = 0;
+    auto monitors = platform::list_monitors();
+    auto* main = monitors ? platform::primary_or_first(*monitors) : nullptr;
+    if (!main) return state.SkipWithError("no monitor");
+    image::RgbaImage image;
     for (auto _ : state) {
-        auto image = capture::capture_primary_monitor();
-        if (!image) {
-            state.SkipWithError(image.error().c_str());
+        auto frame = platform::grab_monitor_frame(*main);
+        if (!frame) {
+            state.SkipWithError(frame.error().c_str());
             return;
         }
-        auto png = image::encode_png(*image, &runtime());
+        platform::frame_to_rgba(**frame, image);
+        auto png = image::encode_png(image, &runtime());
         bytes = png ? png->size() : 0;
         benchmark::DoNotOptimize(bytes);
     }

@@ -14,6 +14,7 @@
 #include "image/rgba_image.hpp"
 #include "image/scale.hpp"
 #include "page_app.hpp"
+#include "platform/screen_capture.hpp"
 
 #include <X11/Xutil.h>
 
@@ -155,6 +156,38 @@ TEST_F(NativeLayer, OverThePageItCoversThePageAndEndsWithIt) {
 
     ASSERT_TRUE(window.paint_layer({}));
     expect_shown(page, "the layer ended: the page again");
+}
+
+// A grabbed frame is shown from the memory it was grabbed into, at its size
+// and stretched, and it is held: what the screen shows after the grab does
+// not change it.
+TEST_F(NativeLayer, AGrabbedFrameShowsAsItWasGrabbed) {
+    fw::Window window(kLabel);
+    auto before = picture(kWidth, kHeight, 11);
+    ASSERT_TRUE(window.set_layer_image(before));
+    ASSERT_TRUE(window.paint_layer({image_op(0, 0, kWidth, kHeight)}));
+    auto exact = expected_scaled(before, kWidth, kHeight);
+    expect_shown([&](int x, int y) -> std::optional<uint32_t> { return exact[size_t(y) * kWidth + x]; },
+                 "the picture to grab");
+    auto origin = fw::Window(kLabel).inner_position();
+    ASSERT_TRUE(origin);
+    auto frame = orvanta::platform::grab_frame({origin->x, origin->y, uint32_t(kWidth), uint32_t(kHeight)});
+    ASSERT_TRUE(frame) << frame.error();
+
+    // Something else on screen, then the frame in the layer.
+    ASSERT_TRUE(window.set_layer_image(picture(kWidth, kHeight, 90)));
+    ASSERT_TRUE(window.set_layer_frame(*frame));
+    ASSERT_TRUE(window.paint_layer({image_op(0, 0, kWidth, kHeight)}));
+    expect_shown([&](int x, int y) -> std::optional<uint32_t> { return exact[size_t(y) * kWidth + x]; },
+                 "the frame as grabbed");
+
+    orvanta::image::RgbaImage grabbed;
+    orvanta::platform::frame_to_rgba(**frame, grabbed);
+    auto half = expected_scaled(grabbed, kWidth / 2, kHeight / 2);
+    ASSERT_TRUE(window.paint_layer({fill_op(0, 0, kWidth, kHeight, "#0000ff"), image_op(0, 0, kWidth / 2, kHeight / 2)}));
+    expect_shown([&](int x, int y) -> std::optional<uint32_t> {
+        return x < kWidth / 2 && y < kHeight / 2 ? half[size_t(y) * (kWidth / 2) + x] : 0x0000ff;
+    }, "the frame stretched to half its size");
 }
 
 TEST_F(NativeLayer, UnderThePageItShowsWhereThePageShowsTheKeyColour) {

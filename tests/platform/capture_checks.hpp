@@ -55,6 +55,14 @@ inline void expect_capture_at_depth(int depth) {
     EXPECT_EQ(img.width, 1280u);
     EXPECT_EQ(img.height, 720u);
     EXPECT_TRUE(shows_pattern(x, img, 33, 44, 129, 67));
+
+    // As a frame (in memory of its own where the server's pixels are not
+    // blue, green, red words), read the same way.
+    auto frame = platform::grab_monitor_frame(*m);
+    ASSERT_TRUE(frame) << frame.error();
+    image::RgbaImage from_frame;
+    platform::frame_to_rgba(**frame, from_frame);
+    EXPECT_EQ(from_frame.pixels, img.pixels);
     XDestroyWindow(x.d(), w);
 }
 

@@ -1,6 +1,7 @@
 // Root-window capture on a 24-bit screen under openbox: areas, clipping,
 // monitors and single windows, compared pixel by pixel with known content.
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 
 #include <unistd.h>
 
@@ -173,6 +174,82 @@ TEST_F(CaptureTest, CapturesFromManyThreadsAtOnce) {
         });
     for (auto& th : threads) th.join();
     EXPECT_EQ(good.load(), 60) << first_fault;
+    XDestroyWindow(x.d(), w);
+}
+
+image::RgbaImage rgba_of(const Frame& frame) {
+    image::RgbaImage img;
+    frame_to_rgba(frame, img);
+    return img;
+}
+
+// A frame holds memory the server shares: a later grab, of either kind,
+// must not write into a frame that is still held.
+TEST_F(CaptureTest, AHeldFrameKeepsItsGrabWhileLaterGrabsSeeTheScreenAnew) {
+    XClient::Options o;
+    o.override_redirect = true;
+    Window w = x.create(60, 70, 151, 93, o);
+    ASSERT_TRUE(x.map_and_wait(w));
+    const Rect area{60, 70, 151, 93};
+
+    auto first = grab_frame(area);
+    ASSERT_TRUE(first) << first.error();
+    EXPECT_EQ((*first)->width, 151u);
+    EXPECT_EQ((*first)->height, 93u);
+    EXPECT_TRUE(test::shows_pattern(x, rgba_of(**first), 0, 0, 151, 93));
+
+    x.paint(w, 151, 93, 9);
+    auto second = grab_frame(area);
+    ASSERT_TRUE(second) << second.error();
+    EXPECT_TRUE(test::shows_pattern(x, rgba_of(**second), 0, 0, 151, 93, 9));
+    image::RgbaImage plain;
+    ASSERT_TRUE(capture_area(area, plain));
+    EXPECT_TRUE(test::shows_pattern(x, plain, 0, 0, 151, 93, 9));
+    EXPECT_TRUE(test::shows_pattern(x, rgba_of(**first), 0, 0, 151, 93)) << "the held frame changed";
+
+    // Let go of, their memory takes the next grabs.
+    first->reset();
+    second->reset();
+    x.paint(w, 151, 93, 21);
+    auto third = grab_window_frame(w);
+    ASSERT_TRUE(third) << third.error();
+    EXPECT_TRUE(test::shows_pattern(x, rgba_of(**third), 0, 0, 151, 93, 21));
+    EXPECT_FALSE(grab_frame({5000, 5000, 10, 10})) << "an area off the screen";
+    XDestroyWindow(x.d(), w);
+}
+
+// The server draws a frame from the memory it shares: what the frame's
+// surface paints is the frame's pixels.
+TEST_F(CaptureTest, AFramesSurfaceDrawsItsPixels) {
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
+    XClient::Options o;
+    o.override_redirect = true;
+    o.seed = 40;
+    Window w = x.create(10, 20, 97, 61, o);
+    ASSERT_TRUE(x.map_and_wait(w));
+    auto frame = grab_frame({10, 20, 97, 61});
+    ASSERT_TRUE(frame) << frame.error();
+    cairo_surface_t* surface = frame_surface(**frame);
+    ASSERT_NE(surface, nullptr) << "this server shares memory";
+
+    // Drawn into memory: the server's pixels of the surface, read back.
+    cairo_surface_t* copy = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 97, 61);
+    cairo_t* cr = cairo_create(copy);
+    cairo_set_source_surface(cr, surface, 0, 0);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(copy);
+    const auto* rows = cairo_image_surface_get_data(copy);
+    const int stride = cairo_image_surface_get_stride(copy);
+    int differing = 0;
+    for (uint32_t y = 0; y < 61; ++y)
+        for (uint32_t xx = 0; xx < 97; ++xx) {
+            uint32_t shown = reinterpret_cast<const uint32_t*>(rows + size_t(y) * stride)[xx] & 0xFFFFFFu;
+            differing += shown != ((*frame)->words[size_t(y) * 97 + xx] & 0xFFFFFFu);
+        }
+    EXPECT_EQ(differing, 0);
+    cairo_surface_destroy(copy);
+    destroy_frame_surface(surface);
     XDestroyWindow(x.d(), w);
 }
 

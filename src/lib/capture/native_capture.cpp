@@ -1,5 +1,6 @@
 #include "capture/native_capture.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -62,11 +63,24 @@ private:
     std::optional<framework::Window> main_;
 };
 
-// The monitor under the pointer, captured; nothing (after a log line) when
-// the lookup or the capture fails.
-std::optional<image::RgbaImage> capture_monitor_under_pointer() {
+using FramePtr = std::shared_ptr<const platform::Frame>;
+
+// The main display (the primary monitor, else the first).
+Result<FramePtr> grab_primary_monitor() {
+    auto monitors = platform::list_monitors();
+    if (!monitors) return error(fmt::format("display listing failed: {}", monitors.error()));
+    auto* main = platform::primary_or_first(*monitors);
+    if (!main) return error("no primary monitor found");
+    auto frame = platform::grab_monitor_frame(*main);
+    if (!frame) return error(fmt::format("display capture failed: {}", frame.error()));
+    return frame;
+}
+
+// The monitor under the pointer, grabbed; nothing (after a log line) when
+// the lookup or the grab fails.
+FramePtr grab_monitor_under_pointer() {
     auto pointer = platform::pointer_position();
-    if (!pointer) return std::nullopt;
+    if (!pointer) return nullptr;
     int32_t x = saturate_i32(pointer->x), y = saturate_i32(pointer->y);
     auto found = platform::monitors_at(x, y);
     std::string failure;
@@ -75,19 +89,19 @@ std::optional<image::RgbaImage> capture_monitor_under_pointer() {
     else if (!found->front().active) failure = "Monitor is not active";
     if (!failure.empty()) {
         write_stderr(fmt::format("[native/mac] display under cursor at ({},{}) not found: {}\n", x, y, failure));
-        return std::nullopt;
+        return nullptr;
     }
-    auto image = take_capture_buffer();
-    if (auto grabbed = platform::capture_monitor(found->front(), image); !grabbed) {
-        write_stderr(fmt::format("[native/mac] monitor-under-cursor capture failed: {}\n", grabbed.error()));
-        return std::nullopt;
+    auto frame = platform::grab_monitor_frame(found->front());
+    if (!frame) {
+        write_stderr(fmt::format("[native/mac] monitor-under-cursor capture failed: {}\n", frame.error()));
+        return nullptr;
     }
     write_stderr(fmt::format("[native/mac] fullscreen: captured monitor under cursor at ({:.0f},{:.0f}) -> {}x{}\n",
-                             pointer->x, pointer->y, image.width, image.height));
-    return image;
+                             pointer->x, pointer->y, (*frame)->width, (*frame)->height));
+    return *frame;
 }
 
-Result<image::RgbaImage> capture_frontmost_window() {
+Result<FramePtr> grab_frontmost_window() {
     auto windows = platform::list_windows();
     if (!windows) return error(fmt::format("window listing failed: {}", windows.error()));
     auto monitors = platform::list_monitors();
@@ -97,7 +111,7 @@ Result<image::RgbaImage> capture_frontmost_window() {
         if (is_capture_candidate(w, displays)) candidates.push_back(&w);
     if (candidates.empty()) {
         write_stderr("[native/mac] window capture: no candidate — falling back to fullscreen\n");
-        return capture_primary_monitor();
+        return grab_primary_monitor();
     }
     const platform::WindowInfo* chosen = candidates.front();
     for (auto* w : candidates) {
@@ -108,8 +122,15 @@ Result<image::RgbaImage> capture_frontmost_window() {
         }
     }
     write_stderr(fmt::format("[native/mac] window capture: '{}' / '{}'\n", chosen->owner_name, chosen->title));
-    auto image = capture_window_image(chosen->id);
-    if (!image) return error(fmt::format("window capture failed: {}", image.error()));
+    auto frame = platform::grab_window_frame(chosen->id);
+    if (!frame) return error(fmt::format("window capture failed: {}", frame.error()));
+    return frame;
+}
+
+// The frame's pixels as RGBA, in a capture buffer.
+image::RgbaImage rgba_of(const platform::Frame& frame) {
+    auto image = take_capture_buffer();
+    platform::frame_to_rgba(frame, image);
     return image;
 }
 
@@ -149,10 +170,10 @@ Status show_capture_window(const framework::App& app, const std::string& kind, c
 // Otherwise the selector's image covers the whole window at once (the screen
 // as it was), until the page adds its dimming and marks. True when the window
 // can be shown at once.
-bool freeze_in_capture_window(const framework::App& app, const image::RgbaImage& image, const std::string& view) {
+bool freeze_in_capture_window(const framework::App& app, const FramePtr& frame, const std::string& view) {
     auto capture = app.window("capture");
-    if (!capture || !capture->set_layer_image(image)) return false;
-    auto kept = capture->paint_kept_layer(fmt::format("{} {}x{}", view, image.width, image.height));
+    if (!capture || !capture->set_layer_frame(frame)) return false;
+    auto kept = capture->paint_kept_layer(fmt::format("{} {}x{}", view, frame->width, frame->height));
     if (kept && *kept) return true;
     if (view == "editor") return false;
     auto size = capture->inner_size();
@@ -181,23 +202,25 @@ Status store_png(const framework::App& app, SharedCaptureState& shared, uint64_t
 // Region and scroll: the whole main display, frozen for the selector.
 Status capture_for_selector(const framework::App& app, const std::string& kind, const std::string& stop_label,
                             bool instant, Clock::time_point start) {
-    auto image = [&] {
+    auto frame = [&] {
         PanelOutOfShot keep_panel_out(app);
-        return capture_primary_monitor();
+        return grab_primary_monitor();
     }();
-    if (!image) return Error{image.error()};
-    if (is_blank_capture(*image)) {
+    if (!frame) return Error{frame.error()};
+    if (is_blank_frame(**frame)) {
         set_flag(CAPTURE_ACTIVE, false);
         return error(blank_message());
     }
-    uint32_t width = image->width, height = image->height;
-    bool at_once = freeze_in_capture_window(app, *image, kind);
+    uint32_t width = (*frame)->width, height = (*frame)->height;
+    bool at_once = freeze_in_capture_window(app, *frame, kind);
+    auto image = rgba_of(**frame);
+    frame->reset();
     auto shared = app.state<SharedCaptureState>();
     uint64_t ticket = 0;
     {
         auto lock = lock_capture_state(*shared);
         auto& s = shared->state;
-        store_raw_image(s, std::move(*image));
+        store_raw_image(s, std::move(image));
         ticket = expect_capture_bytes(*shared);
         s.screenshot_data.reset();
         s.capture_mode = kind == "scroll" ? "scroll" : (instant ? "region_instant" : "region");
@@ -227,24 +250,26 @@ Status capture_for_selector(const framework::App& app, const std::string& kind, 
 
 // Fullscreen and window: straight to the editor, or to the panel.
 Status capture_whole(const framework::App& app, const std::string& kind, bool instant, Clock::time_point start) {
-    std::optional<image::RgbaImage> image;
+    FramePtr frame;
     {
         PanelOutOfShot keep_panel_out(app);
-        if (kind == "fullscreen") image = capture_monitor_under_pointer();
-        if (!image) {
-            auto captured = kind == "window" ? capture_frontmost_window() : capture_primary_monitor();
-            if (!captured) return Error{captured.error()};
-            image = std::move(*captured);
+        if (kind == "fullscreen") frame = grab_monitor_under_pointer();
+        if (!frame) {
+            auto grabbed = kind == "window" ? grab_frontmost_window() : grab_primary_monitor();
+            if (!grabbed) return Error{grabbed.error()};
+            frame = std::move(*grabbed);
         }
     }
-    if (is_blank_capture(*image)) {
+    if (is_blank_frame(*frame)) {
         set_flag(CAPTURE_ACTIVE, false);
         return error(blank_message());
     }
 
     if (instant) {
-        auto png = image::encode_png(*image, &app.tasks());
-        return_capture_buffer(std::move(*image));
+        auto image = rgba_of(*frame);
+        frame.reset();
+        auto png = image::encode_png(image, &app.tasks());
+        return_capture_buffer(std::move(image));
         if (!png) return error(fmt::format("PNG encode: {}", png.error()));
         write_stderr(fmt::format("[native/mac] captured {}KB in {}ms\n", png->size() / 1024, ms_since(start)));
         auto base64 = image::base64_encode(*png);
@@ -260,7 +285,7 @@ Status capture_whole(const framework::App& app, const std::string& kind, bool in
         set_flag(CAPTURE_ACTIVE, false);
         return {};
     }
-    bool at_once = freeze_in_capture_window(app, *image, "editor");
+    bool at_once = freeze_in_capture_window(app, frame, "editor");
     auto shared = app.state<SharedCaptureState>();
     uint64_t ticket = 0;
     {
@@ -269,8 +294,11 @@ Status capture_whole(const framework::App& app, const std::string& kind, bool in
         shared->state.screenshot_data.reset();
     }
     auto shown = show_capture_window(app, "fullscreen", capture_ready_payload("fullscreen", "image/png", {}), at_once);
-    auto stored = store_png(app, *shared, ticket, *image);
-    return_capture_buffer(std::move(*image));
+    // The PNG once the frozen screen is up, from the frame the layer holds too.
+    auto image = rgba_of(*frame);
+    frame.reset();
+    auto stored = store_png(app, *shared, ticket, image);
+    return_capture_buffer(std::move(image));
     if (stored) {
         auto lock = lock_capture_state(*shared);
         size_t kib = shared->state.capture_bytes ? shared->state.capture_bytes->size() / 1024 : 0;
@@ -283,23 +311,6 @@ Status capture_whole(const framework::App& app, const std::string& kind, bool in
 }
 
 }  // namespace
-
-Result<image::RgbaImage> capture_primary_monitor() {
-    auto monitors = platform::list_monitors();
-    if (!monitors) return error(fmt::format("display listing failed: {}", monitors.error()));
-    auto* main = platform::primary_or_first(*monitors);
-    if (!main) return error("no primary monitor found");
-    auto image = take_capture_buffer();
-    if (auto grabbed = platform::capture_monitor(*main, image); !grabbed)
-        return error(fmt::format("display capture failed: {}", grabbed.error()));
-    return image;
-}
-
-Result<image::RgbaImage> capture_window_image(uint64_t window_id) {
-    auto image = take_capture_buffer();
-    if (auto grabbed = platform::capture_window(window_id, image); !grabbed) return Error{grabbed.error()};
-    return image;
-}
 
 bool is_excluded_owner(const std::string& owner) {
     for (auto* name : {"Dock", "Orvanta", "WindowServer", "SystemUIServer", "Control Centre", "Control Center",
@@ -325,17 +336,37 @@ bool is_capture_candidate(const platform::WindowInfo& window, const std::vector<
     return !is_excluded_owner(window.owner_name);
 }
 
-bool is_blank_capture(const image::RgbaImage& image) {
-    if (image.width == 0 || image.height == 0) return true;
+namespace {
+
+// Blank when every sample of a 20 x 20 grid over the image is dark: no
+// channel above 8. `rgb_max(x, y)` is the largest channel of a pixel.
+template <class RgbMax>
+bool blank_grid(uint32_t width, uint32_t height, RgbMax rgb_max) {
+    if (width == 0 || height == 0) return true;
     for (uint32_t i = 0; i < 20; ++i) {
         for (uint32_t j = 0; j < 20; ++j) {
-            uint32_t x = uint32_t(uint64_t(image.width - 1) * i / 19);
-            uint32_t y = uint32_t(uint64_t(image.height - 1) * j / 19);
-            const uint8_t* p = image.pixel(x, y);
-            if (p[0] > 8 || p[1] > 8 || p[2] > 8) return false;
+            uint32_t x = uint32_t(uint64_t(width - 1) * i / 19);
+            uint32_t y = uint32_t(uint64_t(height - 1) * j / 19);
+            if (rgb_max(x, y) > 8) return false;
         }
     }
     return true;
+}
+
+}  // namespace
+
+bool is_blank_capture(const image::RgbaImage& image) {
+    return blank_grid(image.width, image.height, [&](uint32_t x, uint32_t y) {
+        const uint8_t* p = image.pixel(x, y);
+        return std::max({p[0], p[1], p[2]});
+    });
+}
+
+bool is_blank_frame(const platform::Frame& frame) {
+    return blank_grid(frame.width, frame.height, [&](uint32_t x, uint32_t y) {
+        uint32_t w = frame.words[size_t(y) * frame.width + x];
+        return std::max({(w >> 16) & 0xFFu, (w >> 8) & 0xFFu, w & 0xFFu});
+    });
 }
 
 Result<framework::Window> require_main_window(const framework::App& app) {

@@ -11,6 +11,7 @@
 #include "framework/app.hpp"
 #include "image/rgba_image.hpp"
 #include "platform/displays.hpp"
+#include "platform/screen_capture.hpp"
 #include "platform/windows.hpp"
 
 namespace orvanta::capture {
@@ -24,14 +25,11 @@ inline constexpr const char* kBlankPermissionMessage =
 // Runs on a task-runtime thread; reports failures as "capture-error".
 void native_capture(const framework::App& app, const std::string& kind, const std::string& stop_label, bool instant);
 
-// The main display (the primary monitor, else the first).
-Result<image::RgbaImage> capture_primary_monitor();
-Result<image::RgbaImage> capture_window_image(uint64_t window_id);
-
 // Owners that never give a window capture.
 bool is_excluded_owner(const std::string& owner);
 bool is_capture_candidate(const platform::WindowInfo& window, const std::vector<platform::Monitor>& monitors);
 bool is_blank_capture(const image::RgbaImage& image);
+bool is_blank_frame(const platform::Frame& frame);
 
 Result<framework::Window> require_main_window(const framework::App& app);
 Result<framework::Window> require_capture_window(const framework::App& app);

@@ -18,15 +18,20 @@
 #include <webkit2/webkit2.h>
 
 #include "framework/app.hpp"
+#include "platform/screen_capture.hpp"
 
 namespace orvanta::framework {
 
 // The image of a window's native layer: its pixels in cairo's xRGB layout,
-// and copies held by the display server, painted from without sending the
-// pixels again at every redraw: the image itself (sent when it is first
-// painted unscaled) and the image scaled to the size it was last shown at.
+// either its own or a grabbed frame's (which the display server already
+// shares: shown through the frame's surface, nothing is sent), and copies
+// held by the display server, painted from without sending the pixels again
+// at every redraw: the image itself (sent when it is first painted unscaled)
+// and the image scaled to the size it was last shown at.
 struct LayerImage {
-    std::vector<uint32_t> pixels;
+    std::shared_ptr<const platform::Frame> frame;
+    cairo_surface_t* frame_surface = nullptr;  // of the frame, made when first painted
+    std::vector<uint32_t> pixels;               // without a frame
     int width = 0;
     int height = 0;
     cairo_surface_t* on_server = nullptr;
@@ -39,6 +44,8 @@ struct LayerImage {
     // pixels_scaled holds once they are done; 0 for nothing).
     std::vector<std::thread> scaling;
     int scaling_width = 0, scaling_height = 0;
+    // The pixels shown: the frame's or its own.
+    const uint32_t* source() const { return frame ? frame->words : pixels.data(); }
     void finish_scaling() {
         for (auto& band : scaling) band.join();
         scaling.clear();
@@ -50,11 +57,19 @@ struct LayerImage {
         on_server_current = false;
         if (scaled) cairo_surface_destroy(std::exchange(scaled, nullptr));
     }
+    // Lets go of the frame and its surface (on the main thread).
+    void release_frame() {
+        if (!frame) return;
+        finish_scaling();
+        platform::destroy_frame_surface(std::exchange(frame_surface, nullptr));
+        frame.reset();
+        on_server_current = false;
+    }
     LayerImage() = default;
     LayerImage(const LayerImage&) = delete;
     LayerImage& operator=(const LayerImage&) = delete;
     ~LayerImage() {
-        finish_scaling();
+        release_frame();
         if (on_server) cairo_surface_destroy(on_server);
         if (scaled) cairo_surface_destroy(scaled);
     }

@@ -71,9 +71,10 @@ cairo_surface_t* server_surface(GdkWindow* gdk, int scale, int w, int h) {
 }
 
 // Copies xRGB pixels into a server surface made by server_surface.
-void send_pixels(cairo_surface_t* to, int scale, uint32_t* pixels, int w, int h) {
-    auto* from = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(pixels), CAIRO_FORMAT_RGB24, w,
-                                                     h, w * 4);
+void send_pixels(cairo_surface_t* to, int scale, const uint32_t* pixels, int w, int h) {
+    // Only read: cairo takes the pixels of a source as writable.
+    auto* from = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(const_cast<uint32_t*>(pixels)),
+                                                     CAIRO_FORMAT_RGB24, w, h, w * 4);
     auto* cr = cairo_create(to);
     cairo_scale(cr, 1.0 / scale, 1.0 / scale);
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
@@ -85,11 +86,19 @@ void send_pixels(cairo_surface_t* to, int scale, uint32_t* pixels, int w, int h)
 }
 
 // Sends the pixels to the display server once, into a surface like the
-// window's (on the main thread). Without a window the pixels are painted
-// from memory.
+// window's (on the main thread); a frame that the server shares is drawn
+// from where it lies instead. Without a window the pixels are painted from
+// memory.
 void upload(WindowState& s, LayerImage& image) {
     auto* gdk = s.window ? gtk_widget_get_window(s.window) : nullptr;
     if (!gdk || image.on_server_current) return;
+    if (image.frame) {
+        if (!image.frame_surface) image.frame_surface = platform::frame_surface(*image.frame);
+        if (image.frame_surface) {
+            image.on_server_current = true;
+            return;
+        }
+    }
     int scale = std::max(1, gdk_window_get_scale_factor(gdk));
     int w = (image.width + scale - 1) / scale, h = (image.height + scale - 1) / scale;
     if (image.on_server && (image.server_scale != scale || cairo_xlib_like_size(image.on_server) != std::pair{w, h})) {
@@ -100,7 +109,7 @@ void upload(WindowState& s, LayerImage& image) {
         image.on_server = server_surface(gdk, scale, image.width, image.height);
         image.server_scale = scale;
     }
-    send_pixels(image.on_server, scale, image.pixels.data(), image.width, image.height);
+    send_pixels(image.on_server, scale, image.source(), image.width, image.height);
     image.on_server_current = true;
 }
 
@@ -121,7 +130,7 @@ void start_scaling(LayerImage& image, int w, int h) {
     image.finish_scaling();
     reserve_in_huge_pages(image.pixels_scaled, size_t(w) * size_t(h));
     image.pixels_scaled.resize(size_t(w) * size_t(h));
-    image::PixelRows source{image.pixels.data(), uint32_t(image.width), uint32_t(image.height)};
+    image::PixelRows source{image.source(), uint32_t(image.width), uint32_t(image.height)};
     unsigned bands = std::clamp(usable_cores(), 1u, 8u);
     uint32_t per_band = (uint32_t(h) + bands - 1) / bands;
     for (unsigned i = 0; i < bands; ++i)
@@ -167,9 +176,11 @@ void paint_image(cairo_t* cr, WindowState& s, LayerImage& image, const LogicalRe
     bool exact = !stretched;
     if (exact) upload(s, image);
     cairo_surface_t* local = nullptr;
-    cairo_surface_t* source = image.on_server_current ? image.on_server : nullptr;
-    // One unit of the source is this many image pixels.
-    double unit = image.server_scale;
+    cairo_surface_t* source =
+        image.on_server_current ? (image.frame_surface ? image.frame_surface : image.on_server) : nullptr;
+    // One unit of the source is this many image pixels (a frame's surface
+    // is in device pixels).
+    double unit = image.frame_surface ? 1 : image.server_scale;
     if (!exact) {
         // Scaled to the device pixels the place covers, then copied. The
         // image itself is not sent: a full screen is slow to send.
@@ -181,7 +192,7 @@ void paint_image(cairo_t* cr, WindowState& s, LayerImage& image, const LogicalRe
         }
     }
     if (!source) {
-        local = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(image.pixels.data()),
+        local = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(const_cast<uint32_t*>(image.source())),
                                                     CAIRO_FORMAT_RGB24, image.width, image.height, image.width * 4);
         source = local;
         unit = 1;
@@ -206,7 +217,7 @@ void paint_image_from_memory(cairo_t* cr, LayerImage& image, const LogicalRect& 
     if (place.empty()) return;
     double dx = 1, dy = 1;
     cairo_surface_get_device_scale(cairo_get_target(cr), &dx, &dy);
-    uint32_t* pixels = image.pixels.data();
+    const uint32_t* pixels = image.source();
     int w = image.width, h = image.height;
     if (auto stretched = scaled_size(image, place, dx, dy)) {
         start_scaling(image, stretched->first, stretched->second);
@@ -215,8 +226,8 @@ void paint_image_from_memory(cairo_t* cr, LayerImage& image, const LogicalRect& 
         w = stretched->first;
         h = stretched->second;
     }
-    auto* local =
-        cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(pixels), CAIRO_FORMAT_RGB24, w, h, w * 4);
+    auto* local = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(const_cast<uint32_t*>(pixels)),
+                                                      CAIRO_FORMAT_RGB24, w, h, w * 4);
     // One pixel per device pixel over the place.
     cairo_surface_set_device_scale(local, w / place.width, h / place.height);
     cairo_save(cr);
@@ -459,6 +470,8 @@ void drop_native_layer(WindowState& s) {
     s.layer_ops.clear();
     s.layer_ops_under.clear();
     if (!std::exchange(s.layer_image_set, false) || !s.layer_image) return;
+    // A grabbed frame goes at once: its memory takes the next grab.
+    s.layer_image->release_frame();
     unsigned end = ++s.layer_ends;
     run_on_main_after(kKeepUnusedLayer, [label = s.label, end] {
         auto* c = core();
@@ -477,6 +490,7 @@ Status Window::set_layer_image(const image::RgbaImage& image) const {
     });
     if (!buffer) return Error{buffer.error()};
     auto layer = *buffer ? *buffer : std::make_shared<LayerImage>();
+    // (Its frame, if it had one, went with drop_native_layer.)
     layer->width = int(image.width);
     layer->height = int(image.height);
     reserve_in_huge_pages(layer->pixels, size_t(image.width) * image.height);
@@ -493,13 +507,30 @@ Status Window::set_layer_image(const image::RgbaImage& image) const {
     });
 }
 
+Status Window::set_layer_frame(std::shared_ptr<const platform::Frame> frame) const {
+    if (!frame || frame->width == 0 || frame->height == 0) return error("empty layer image");
+    return on_layer_window(label_, [&](WindowState& s) -> Status {
+        drop_native_layer(s);
+        auto layer = s.layer_image ? s.layer_image : std::make_shared<LayerImage>();
+        layer->pixels_changed();
+        // Its own pixels are not needed while it shows a frame.
+        std::vector<uint32_t>().swap(layer->pixels);
+        layer->width = int(frame->width);
+        layer->height = int(frame->height);
+        layer->frame = std::move(frame);
+        s.layer_image = std::move(layer);
+        s.layer_image_set = true;
+        return {};
+    });
+}
+
 Result<std::vector<uint8_t>> Window::layer_image_pixels(PhysicalSize size) const {
     int w = int(size.width), h = int(size.height);
     if (w <= 0 || h <= 0) return error("invalid layer image size");
     return on_layer_window(label_, [&](WindowState& s) -> Result<std::vector<uint8_t>> {
         if (!s.layer_image_set || !s.layer_image) return error("the native layer has no image");
         auto& image = *s.layer_image;
-        const uint32_t* from = image.pixels.data();
+        const uint32_t* from = image.source();
         if (w != image.width || h != image.height) {
             start_scaling(image, w, h);
             image.finish_scaling();

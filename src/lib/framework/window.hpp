@@ -15,6 +15,7 @@
 #include "framework/context.hpp"
 #include "framework/ipc.hpp"
 #include "image/rgba_image.hpp"
+#include "platform/screen_capture.hpp"
 
 namespace orvanta::framework {
 
@@ -122,6 +123,10 @@ public:
     // the damaged rectangle (the whole window without one). Hiding the
     // window clears the layer and drops its image.
     Status set_layer_image(const image::RgbaImage& image) const;
+    // The same for a grabbed frame, held (not copied) until the layer lets
+    // go of its image: a frame the display server shares is drawn straight
+    // from its memory.
+    Status set_layer_frame(std::shared_ptr<const platform::Frame> frame) const;
     // The size of the layer's image, or nothing when it has none.
     Result<std::optional<PhysicalSize>> layer_image_size() const;
     // With `keep`, the operations are also kept under that name, for

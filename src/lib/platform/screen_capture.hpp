@@ -1,11 +1,15 @@
-// Grabbing pixels of the screen as 8-bit RGBA.
+// Grabbing pixels of the screen: as 8-bit RGBA, or as frames that the
+// display server can show from this program's memory.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "base/result.hpp"
 #include "image/rgba_image.hpp"
 #include "platform/displays.hpp"
+
+typedef struct _cairo_surface cairo_surface_t;
 
 namespace orvanta::platform {
 
@@ -23,5 +27,34 @@ Result<Rect> window_frame(uint64_t window_id);
 
 // The window's frame rectangle grabbed from the root (what is on screen there).
 Status capture_window(uint64_t window_id, image::RgbaImage& out);
+
+// A grab as xRGB words (0x00RRGGBB; the top byte is to be ignored), rows top
+// to bottom, `width` words apart. Where the display server can share memory
+// with this program the words lie in memory it reads too (see
+// frame_surface), kept from grab to grab: grabbed there, a frame is shown
+// without being converted, copied or sent.
+class Frame {
+public:
+    virtual ~Frame() = default;
+    uint32_t width = 0;
+    uint32_t height = 0;
+    const uint32_t* words = nullptr;
+};
+
+// Grabs the area (clipped to the screen), the monitor, or a window's frame
+// rectangle as a frame. Thread-safe.
+Result<std::shared_ptr<const Frame>> grab_frame(const Rect& area);
+Result<std::shared_ptr<const Frame>> grab_monitor_frame(const Monitor& monitor);
+Result<std::shared_ptr<const Frame>> grab_window_frame(uint64_t window_id);
+
+// The frame's pixels as RGBA into `out`, reusing its buffer.
+void frame_to_rgba(const Frame& frame, image::RgbaImage& out);
+
+// A surface of the toolkit's display that draws a frame's pixels straight
+// from the memory the server shares with this program; null for a frame
+// that is not in such memory. On the main thread only, and only while the
+// frame is held; it goes with destroy_frame_surface, also on the main thread.
+cairo_surface_t* frame_surface(const Frame& frame);
+void destroy_frame_surface(cairo_surface_t* surface);
 
 }  // namespace orvanta::platform

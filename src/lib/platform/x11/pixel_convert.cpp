@@ -76,16 +76,7 @@ __attribute__((target("avx2"))) void bgrx_avx2(const uint8_t* s, uint8_t* d, siz
 }
 #endif
 
-BgrxKernel best_kernel() {
-    static const BgrxKernel k = [] {
-        if (kernel_supported(BgrxKernel::avx2)) return BgrxKernel::avx2;
-        if (kernel_supported(BgrxKernel::ssse3)) return BgrxKernel::ssse3;
-        return BgrxKernel::portable;
-    }();
-    return k;
-}
-
-void bgrx_row(const uint8_t* s, uint8_t* d, size_t n) { bgrx_to_rgba(s, d, n, best_kernel()); }
+void bgrx_row(const uint8_t* s, uint8_t* d, size_t n) { bgrx_to_rgba(s, d, n, best_bgrx_kernel()); }
 
 // Red, green, blue, unused: copy and set alpha.
 void rgbx_row(const uint8_t* s, uint8_t* d, size_t n) {
@@ -185,6 +176,15 @@ void bgrx_to_rgba(const uint8_t* src, uint8_t* dst, size_t pixels, BgrxKernel k)
 #endif
     (void)k;
     bgrx_portable(src, dst, pixels);
+}
+
+BgrxKernel best_bgrx_kernel() {
+    static const BgrxKernel k = [] {
+        if (kernel_supported(BgrxKernel::avx2)) return BgrxKernel::avx2;
+        if (kernel_supported(BgrxKernel::ssse3)) return BgrxKernel::ssse3;
+        return BgrxKernel::portable;
+    }();
+    return k;
 }
 
 Status convert_to_rgba(const uint8_t* src, size_t src_stride, uint32_t width, uint32_t height,

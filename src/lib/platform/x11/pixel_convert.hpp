@@ -30,5 +30,7 @@ Status convert_to_rgba(const uint8_t* src, size_t src_stride, uint32_t width, ui
 enum class BgrxKernel { portable, ssse3, avx2 };
 bool kernel_supported(BgrxKernel k);
 void bgrx_to_rgba(const uint8_t* src, uint8_t* dst, size_t pixels, BgrxKernel k);
+// The fastest kernel this processor has.
+BgrxKernel best_bgrx_kernel();
 
 }  // namespace orvanta::platform::x11

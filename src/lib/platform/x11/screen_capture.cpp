@@ -1,18 +1,26 @@
 // Root-window grabs through a shared-memory image that is kept between
 // captures (re-created only when a larger one is needed), with XGetImage as
-// the fallback when the server cannot share memory with us.
+// the fallback when the server cannot share memory with us. A frame keeps
+// its grab in that memory, and the server draws it from there through a
+// pixmap over it.
 #include "platform/screen_capture.hpp"
 
 #include "platform/x11/xlib.hpp"
+#include <cairo-xlib.h>
+#include <gdk/gdkx.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
+#include <memory>
+#include <vector>
 
 #include <fmt/format.h>
 
+#include "base/huge_pages.hpp"
 #include "base/os_error.hpp"
 #include "platform/x11/connection.hpp"
 #include "platform/x11/error_trap.hpp"
@@ -27,7 +35,6 @@ struct SharedSegment {
     XShmSegmentInfo info{};
     size_t size = 0;
     bool attached = false;
-    bool unusable = false;  // the server cannot attach our segments (remote display)
 
     void release(Display* d) {
         if (attached) {
@@ -40,8 +47,9 @@ struct SharedSegment {
         size = 0;
     }
 
-    // A segment of at least `bytes`, attached to the server.
-    Status ensure(Display* d, size_t bytes) {
+    // A segment of at least `bytes`, attached to the server. `refused` tells
+    // a server that cannot attach our segments (a remote display).
+    Status ensure(Display* d, size_t bytes, bool& refused) {
         if (attached && size >= bytes) return {};
         release(d);
         const size_t page = size_t(sysconf(_SC_PAGESIZE));
@@ -69,7 +77,7 @@ struct SharedSegment {
         if (code != 0) {
             shmdt(info.shmaddr);
             info = XShmSegmentInfo{};
-            unusable = true;
+            refused = true;
             return error("XShmAttach failed");
         }
         attached = true;
@@ -80,14 +88,41 @@ struct SharedSegment {
 
 struct Grabber {
     x11::Connection connection;
-    SharedSegment segment;
+    // The segment kept from grab to grab; a frame that holds it takes it
+    // away until the frame goes, and grabs meanwhile use segments of their
+    // own.
+    std::unique_ptr<SharedSegment> segment;
     bool shm_checked = false;
     bool shm_available = false;
+    bool shm_pixmaps = false;  // the server makes pixmaps over our segments
+    bool shm_refused = false;
 };
 
 Grabber& grabber() {
     static Grabber g;
     return g;
+}
+
+// Checks once what the server shares (under the connection's lock).
+void check_shm(Grabber& g, Display* d) {
+    if (g.shm_checked) return;
+    g.shm_checked = true;
+    g.shm_available = XShmQueryExtension(d);
+    int major = 0, minor = 0;
+    Bool pixmaps = False;
+    if (g.shm_available && XShmQueryVersion(d, &major, &minor, &pixmaps))
+        g.shm_pixmaps = pixmaps && XShmPixmapFormat(d) == ZPixmap;
+}
+
+// The kept segment, or one of its own while a frame holds the kept one.
+std::unique_ptr<SharedSegment> take_segment(Grabber& g) {
+    return g.segment ? std::move(g.segment) : std::make_unique<SharedSegment>();
+}
+
+// Back where it came from: kept when no segment is kept, else let go.
+void put_segment(Grabber& g, Display* d, std::unique_ptr<SharedSegment> segment) {
+    if (!g.segment && segment->attached) g.segment = std::move(segment);
+    else segment->release(d);
 }
 
 x11::PixelLayout layout_of(const XImage& img) {
@@ -98,6 +133,13 @@ x11::PixelLayout layout_of(const XImage& img) {
     l.green_mask = uint32_t(img.green_mask);
     l.blue_mask = uint32_t(img.blue_mask);
     return l;
+}
+
+// Blue, green, red, unused bytes, rows without padding: the layout of a frame.
+bool frame_layout(const XImage& img) {
+    return img.bits_per_pixel == 32 && img.byte_order == LSBFirst && std::endian::native == std::endian::little &&
+           img.red_mask == 0xFF0000 && img.green_mask == 0xFF00 && img.blue_mask == 0xFF &&
+           img.bytes_per_line == img.width * 4;
 }
 
 Status convert(const XImage& img, image::RgbaImage& out) {
@@ -122,21 +164,37 @@ Rect clip(const Rect& a, const Rect& s) {
     return Rect{int32_t(x0), int32_t(y0), uint32_t(x1 - x0), uint32_t(y1 - y0)};
 }
 
-// Grabs through shared memory; an error means "use the fallback".
-Status grab_shm(Grabber& g, Display* d, const Rect& r, image::RgbaImage& out) {
+// The area clipped to the screen, on a visual whose pixels can be read.
+Result<Rect> grab_rect(Display* d, const Rect& area) {
+    auto screen = screen_rect(d);
+    if (!screen) return Error{screen.error()};
+    Rect r = clip(area, *screen);
+    if (r.width == 0 || r.height == 0)
+        return error(fmt::format("capture area {}x{} at ({}, {}) lies outside the {}x{} screen", area.width,
+                                 area.height, area.x, area.y, screen->width, screen->height));
+    const Visual* visual = DefaultVisual(d, DefaultScreen(d));
+    if (visual->c_class != TrueColor && visual->c_class != DirectColor)
+        return error("the screen's visual is not TrueColor");
+    return r;
+}
+
+// Grabs `r` into the segment through shared memory and hands the image to
+// `use`; an error means "use the fallback".
+template <class Use>
+Status grab_shm(Grabber& g, Display* d, SharedSegment& segment, const Rect& r, Use&& use) {
     const int screen = DefaultScreen(d);
-    XImage* img = XShmCreateImage(d, DefaultVisual(d, screen), unsigned(DefaultDepth(d, screen)),
-                                  ZPixmap, nullptr, &g.segment.info, r.width, r.height);
+    XImage* img = XShmCreateImage(d, DefaultVisual(d, screen), unsigned(DefaultDepth(d, screen)), ZPixmap, nullptr,
+                                  &segment.info, r.width, r.height);
     if (!img) return error("XShmCreateImage failed");
-    Status st = g.segment.ensure(d, size_t(img->bytes_per_line) * size_t(img->height));
+    Status st = segment.ensure(d, size_t(img->bytes_per_line) * size_t(img->height), g.shm_refused);
     if (st) {
-        img->data = g.segment.info.shmaddr;
-        img->obdata = reinterpret_cast<char*>(&g.segment.info);
+        img->data = segment.info.shmaddr;
+        img->obdata = reinterpret_cast<char*>(&segment.info);
         x11::ErrorTrap trap(d);
         if (!XShmGetImage(d, DefaultRootWindow(d), img, r.x, r.y, AllPlanes) || trap.sync() != 0)
             st = error(fmt::format("XShmGetImage failed: {}", trap.text()));
         else
-            st = convert(*img, out);
+            st = use(*img);
     }
     img->data = nullptr;  // the segment is ours, not the image's
     XDestroyImage(img);
@@ -152,26 +210,76 @@ Status grab_plain(Display* d, const Rect& r, image::RgbaImage& out) {
     return st;
 }
 
-Status capture_locked(Grabber& g, Display* d, const Rect& area, image::RgbaImage& out) {
-    auto screen = screen_rect(d);
-    if (!screen) return error(screen.error());
-    Rect r = clip(area, *screen);
-    if (r.width == 0 || r.height == 0)
-        return error(fmt::format("capture area {}x{} at ({}, {}) lies outside the {}x{} screen",
-                                 area.width, area.height, area.x, area.y, screen->width,
-                                 screen->height));
-    const Visual* visual = DefaultVisual(d, DefaultScreen(d));
-    if (visual->c_class != TrueColor && visual->c_class != DirectColor)
-        return error("the screen's visual is not TrueColor");
+bool shm_usable(const Grabber& g) { return g.shm_available && !g.shm_refused; }
 
-    if (!g.shm_checked) {
-        g.shm_checked = true;
-        g.shm_available = XShmQueryExtension(d);
+Status capture_locked(Grabber& g, Display* d, const Rect& area, image::RgbaImage& out) {
+    auto r = grab_rect(d, area);
+    if (!r) return Error{r.error()};
+    check_shm(g, d);
+    if (shm_usable(g)) {
+        auto segment = take_segment(g);
+        Status st = grab_shm(g, d, *segment, *r, [&](const XImage& img) { return convert(img, out); });
+        put_segment(g, d, std::move(segment));
+        if (st) return {};
     }
-    if (g.shm_available && !g.segment.unusable) {
-        if (grab_shm(g, d, r, out)) return {};
+    return grab_plain(d, *r, out);
+}
+
+// A frame in a segment the server shares; the segment goes back to the
+// grabber with it.
+class SharedFrame final : public Frame {
+public:
+    SharedFrame(std::unique_ptr<SharedSegment> segment, uint32_t w, uint32_t h) : segment_(std::move(segment)) {
+        width = w;
+        height = h;
+        words = reinterpret_cast<const uint32_t*>(segment_->info.shmaddr);
     }
-    return grab_plain(d, r, out);
+    ~SharedFrame() override {
+        Grabber& g = grabber();
+        auto guard = g.connection.acquire();
+        if (guard.display) put_segment(g, guard.display, std::move(segment_));
+    }
+    const XShmSegmentInfo& info() const { return segment_->info; }
+
+private:
+    std::unique_ptr<SharedSegment> segment_;
+};
+
+// A frame in memory of its own, where the server shares none.
+class OwnFrame final : public Frame {
+public:
+    explicit OwnFrame(const image::RgbaImage& rgba) : own_(size_t(rgba.width) * rgba.height) {
+        width = rgba.width;
+        height = rgba.height;
+        const uint8_t* p = rgba.pixels.data();
+        for (auto& w : own_) {
+            w = uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+            p += 4;
+        }
+        words = own_.data();
+    }
+
+private:
+    std::vector<uint32_t> own_;
+};
+
+Result<std::shared_ptr<const Frame>> grab_frame_locked(Grabber& g, Display* d, const Rect& area) {
+    auto r = grab_rect(d, area);
+    if (!r) return Error{r.error()};
+    check_shm(g, d);
+    if (shm_usable(g) && g.shm_pixmaps) {
+        auto segment = take_segment(g);
+        bool fits = false;
+        Status st = grab_shm(g, d, *segment, *r, [&](const XImage& img) -> Status {
+            fits = frame_layout(img);
+            return {};
+        });
+        if (st && fits) return std::shared_ptr<const Frame>(std::make_shared<SharedFrame>(std::move(segment), r->width, r->height));
+        put_segment(g, d, std::move(segment));
+    }
+    image::RgbaImage rgba;
+    if (auto st = capture_locked(g, d, *r, rgba); !st) return Error{st.error()};
+    return std::shared_ptr<const Frame>(std::make_shared<OwnFrame>(rgba));
 }
 
 }  // namespace
@@ -193,18 +301,112 @@ Result<Rect> window_frame(uint64_t window_id) {
     return x11::frame_rect(guard.display, Window(window_id));
 }
 
-Status capture_window(uint64_t window_id, image::RgbaImage& out) {
-    Grabber& g = grabber();
-    auto guard = g.connection.acquire();
-    Display* d = guard.display;
-    if (!d) return x11::no_display_error();
+namespace {
+
+// The frame rectangle of a window on screen.
+Result<Rect> shown_window_rect(Display* d, uint64_t window_id) {
     XWindowAttributes attrs;
     if (!x11::window_attributes(d, Window(window_id), attrs))
         return error(fmt::format("no such window {:#x}", window_id));
     if (attrs.map_state != IsViewable) return error(fmt::format("window {:#x} is not on screen", window_id));
     auto frame = x11::frame_rect(d, Window(window_id));
     if (!frame) return error(frame.error());
-    return capture_locked(g, d, *frame, out);
+    return *frame;
+}
+
+}  // namespace
+
+Status capture_window(uint64_t window_id, image::RgbaImage& out) {
+    Grabber& g = grabber();
+    auto guard = g.connection.acquire();
+    Display* d = guard.display;
+    if (!d) return x11::no_display_error();
+    auto rect = shown_window_rect(d, window_id);
+    if (!rect) return Error{rect.error()};
+    return capture_locked(g, d, *rect, out);
+}
+
+Result<std::shared_ptr<const Frame>> grab_frame(const Rect& area) {
+    Grabber& g = grabber();
+    auto guard = g.connection.acquire();
+    if (!guard.display) return x11::no_display_error();
+    return grab_frame_locked(g, guard.display, area);
+}
+
+Result<std::shared_ptr<const Frame>> grab_monitor_frame(const Monitor& monitor) { return grab_frame(monitor.bounds); }
+
+Result<std::shared_ptr<const Frame>> grab_window_frame(uint64_t window_id) {
+    Grabber& g = grabber();
+    auto guard = g.connection.acquire();
+    Display* d = guard.display;
+    if (!d) return x11::no_display_error();
+    auto rect = shown_window_rect(d, window_id);
+    if (!rect) return Error{rect.error()};
+    return grab_frame_locked(g, d, *rect);
+}
+
+void frame_to_rgba(const Frame& frame, image::RgbaImage& out) {
+    const size_t n = size_t(frame.width) * frame.height;
+    out.width = frame.width;
+    out.height = frame.height;
+    reserve_in_huge_pages(out.pixels, n * 4);
+    out.pixels.resize(n * 4);
+    // xRGB words in memory are blue, green, red, unused bytes.
+    x11::bgrx_to_rgba(reinterpret_cast<const uint8_t*>(frame.words), out.pixels.data(), n, x11::best_bgrx_kernel());
+}
+
+namespace {
+
+// What a frame's surface holds on the toolkit's connection: the segment
+// attached there too, and the pixmap over it.
+struct FrameSurfaceParts {
+    XShmSegmentInfo info{};
+    Pixmap pixmap = 0;
+};
+cairo_user_data_key_t kFrameSurfaceParts;
+
+}  // namespace
+
+cairo_surface_t* frame_surface(const Frame& frame) {
+    auto* shared = dynamic_cast<const SharedFrame*>(&frame);
+    GdkDisplay* gdk = gdk_display_get_default();
+    if (!shared || !gdk || !GDK_IS_X11_DISPLAY(gdk)) return nullptr;
+    Display* d = gdk_x11_display_get_xdisplay(gdk);
+    auto parts = std::make_unique<FrameSurfaceParts>();
+    parts->info = shared->info();
+    parts->info.shmseg = 0;
+    const int screen = DefaultScreen(d);
+    gdk_x11_display_error_trap_push(gdk);
+    bool attached = XShmAttach(d, &parts->info);
+    if (attached)
+        parts->pixmap = XShmCreatePixmap(d, DefaultRootWindow(d), parts->info.shmaddr, &parts->info, frame.width,
+                                         frame.height, unsigned(DefaultDepth(d, screen)));
+    if (gdk_x11_display_error_trap_pop(gdk) != 0 || !attached || !parts->pixmap) {
+        gdk_x11_display_error_trap_push(gdk);
+        if (parts->pixmap) XFreePixmap(d, parts->pixmap);
+        if (attached) XShmDetach(d, &parts->info);
+        gdk_x11_display_error_trap_pop_ignored(gdk);
+        return nullptr;
+    }
+    auto* surface = cairo_xlib_surface_create(d, parts->pixmap, DefaultVisual(d, screen), int(frame.width),
+                                              int(frame.height));
+    cairo_surface_set_user_data(surface, &kFrameSurfaceParts, parts.release(), nullptr);
+    return surface;
+}
+
+void destroy_frame_surface(cairo_surface_t* surface) {
+    if (!surface) return;
+    auto* parts = static_cast<FrameSurfaceParts*>(cairo_surface_get_user_data(surface, &kFrameSurfaceParts));
+    cairo_surface_finish(surface);
+    cairo_surface_destroy(surface);
+    GdkDisplay* gdk = gdk_display_get_default();
+    if (!parts || !gdk) return delete parts;
+    Display* d = gdk_x11_display_get_xdisplay(gdk);
+    XFreePixmap(d, parts->pixmap);
+    XShmDetach(d, &parts->info);
+    // Done on the server before the frame's memory can take another grab.
+    XSync(d, False);
+    delete parts;
 }
 
 }  // namespace orvanta::platform
