@@ -24,10 +24,9 @@ namespace orvanta::framework {
 
 // The image of a window's native layer: its pixels in cairo's xRGB layout,
 // either its own or a grabbed frame's (which the display server already
-// shares: shown through the frame's surface, nothing is sent), and copies
-// held by the display server, painted from without sending the pixels again
-// at every redraw: the image itself (sent when it is first painted unscaled)
-// and the image scaled to the size it was last shown at.
+// shares: shown through the frame's surface, nothing is sent); a copy held
+// by the display server of its own pixels (sent when they are first painted
+// unscaled); and the pixels scaled to the size they were last shown at.
 struct LayerImage {
     std::shared_ptr<const platform::Frame> frame;
     cairo_surface_t* frame_surface = nullptr;  // of the frame, made when first painted
@@ -37,8 +36,6 @@ struct LayerImage {
     cairo_surface_t* on_server = nullptr;
     int server_scale = 1;
     bool on_server_current = false;  // holds the current pixels
-    cairo_surface_t* scaled = nullptr;
-    int scaled_width = 0, scaled_height = 0;  // device pixels
     std::vector<uint32_t> pixels_scaled;  // kept for the next scaling: fresh memory is slow to touch
     // Threads scaling the pixels into pixels_scaled, to this size (what
     // pixels_scaled holds once they are done; 0 for nothing).
@@ -55,7 +52,6 @@ struct LayerImage {
         finish_scaling();
         scaling_width = scaling_height = 0;
         on_server_current = false;
-        if (scaled) cairo_surface_destroy(std::exchange(scaled, nullptr));
     }
     // Lets go of the frame and its surface (on the main thread).
     void release_frame() {
@@ -71,7 +67,6 @@ struct LayerImage {
     ~LayerImage() {
         release_frame();
         if (on_server) cairo_surface_destroy(on_server);
-        if (scaled) cairo_surface_destroy(scaled);
     }
 };
 

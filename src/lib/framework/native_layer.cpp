@@ -4,9 +4,11 @@
 // in the same pass, or under the page where the page shows a key colour (the
 // page then draws its own marks over the layer's image). What the layer shows
 // costs the page no fetch, no decoding and no frame of its own, and a change
-// repaints only the damaged rectangle: the image is sent to the display
-// server once, and scaled once for the size it is shown at. The page can
-// take the scaled pixels too, to show the same picture itself.
+// repaints only the damaged rectangle: a grabbed frame is drawn by the
+// display server from the memory it shares, other pixels are sent to it
+// once, and a stretched image is scaled once for the size it is shown at.
+// Operations that hide the whole page spare its drawing. The page can take
+// the scaled pixels too, to show the same picture itself.
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -140,25 +142,6 @@ void start_scaling(LayerImage& image, int w, int h) {
     image.scaling_height = h;
 }
 
-// The image scaled to `w` x `h` device pixels on the server, made once per
-// size: the display server filters a stretched full screen slowly (tens of
-// milliseconds a frame, on its one thread), a copy of the scaled pixels is
-// quick to paint.
-cairo_surface_t* scaled_on_server(WindowState& s, LayerImage& image, int w, int h) {
-    if (image.scaled && image.scaled_width == w && image.scaled_height == h) return image.scaled;
-    auto* gdk = s.window ? gtk_widget_get_window(s.window) : nullptr;
-    if (!gdk || w <= 0 || h <= 0) return nullptr;
-    int scale = std::max(1, gdk_window_get_scale_factor(gdk));
-    start_scaling(image, w, h);
-    image.finish_scaling();
-    if (image.scaled) cairo_surface_destroy(image.scaled);
-    image.scaled = server_surface(gdk, scale, w, h);
-    image.scaled_width = w;
-    image.scaled_height = h;
-    send_pixels(image.scaled, scale, image.pixels_scaled.data(), w, h);
-    return image.scaled;
-}
-
 // The device pixels an image shown over `place` covers, when it is scaled
 // there (nothing for one image pixel per device pixel).
 std::optional<std::pair<int, int>> scaled_size(const LayerImage& image, const LogicalRect& place, double dx, double dy) {
@@ -167,52 +150,44 @@ std::optional<std::pair<int, int>> scaled_size(const LayerImage& image, const Lo
     return std::pair{int(std::lround(place.width * dx)), int(std::lround(place.height * dy))};
 }
 
+void paint_image_from_memory(cairo_t* cr, LayerImage& image, const LogicalRect& place);
+
 void paint_image(cairo_t* cr, WindowState& s, LayerImage& image, const LogicalRect& place) {
     if (place.empty()) return;
     double dx = 1, dy = 1;
     cairo_surface_get_device_scale(cairo_get_target(cr), &dx, &dy);
-    double sx = place.width / image.width, sy = place.height / image.height;
-    auto stretched = scaled_size(image, place, dx, dy);
-    bool exact = !stretched;
-    if (exact) upload(s, image);
+    // Stretched, it is scaled once per size in memory and drawn from there
+    // (cairo sends what the drawing covers): a copy held by the server would
+    // be a screen's worth of the server's memory, slow to touch at first.
+    if (scaled_size(image, place, dx, dy)) return paint_image_from_memory(cr, image, place);
+    upload(s, image);
     cairo_surface_t* local = nullptr;
     cairo_surface_t* source =
         image.on_server_current ? (image.frame_surface ? image.frame_surface : image.on_server) : nullptr;
     // One unit of the source is this many image pixels (a frame's surface
     // is in device pixels).
     double unit = image.frame_surface ? 1 : image.server_scale;
-    if (!exact) {
-        // Scaled to the device pixels the place covers, then copied. The
-        // image itself is not sent: a full screen is slow to send.
-        if (auto* scaled = scaled_on_server(s, image, stretched->first, stretched->second)) {
-            source = scaled;
-            unit = 1;
-            sx = sy = 1;
-            exact = true;
-        }
-    }
     if (!source) {
         local = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(const_cast<uint32_t*>(image.source())),
                                                     CAIRO_FORMAT_RGB24, image.width, image.height, image.width * 4);
         source = local;
         unit = 1;
     }
+    double sx = place.width / image.width, sy = place.height / image.height;
     cairo_save(cr);
     cairo_rectangle(cr, place.x, place.y, place.width, place.height);
     cairo_clip(cr);
     cairo_translate(cr, place.x, place.y);
     cairo_scale(cr, sx * unit, sy * unit);
     cairo_set_source_surface(cr, source, 0, 0);
-    // One image pixel per device pixel is a plain copy; a scaled image is
-    // filtered bilinearly, as the page scales its images.
-    cairo_pattern_set_filter(cairo_get_source(cr), exact ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_BILINEAR);
+    // One image pixel per device pixel: a plain copy.
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
     cairo_paint(cr);
     cairo_restore(cr);
     if (local) cairo_surface_destroy(local);
 }
 
-// The same from the pixels in memory, for a surface in memory: reading the
-// display server's copies back would be slow.
+// The image from the pixels in memory, scaled there when it is stretched.
 void paint_image_from_memory(cairo_t* cr, LayerImage& image, const LogicalRect& place) {
     if (place.empty()) return;
     double dx = 1, dy = 1;
