@@ -314,16 +314,24 @@ Result<Rect> shown_window_rect(Display* d, uint64_t window_id) {
     return *frame;
 }
 
-}  // namespace
-
-Status capture_window(uint64_t window_id, image::RgbaImage& out) {
+// Runs grab(grabber, display, rect) over a shown window's frame rectangle.
+template <class Grab>
+auto grab_shown_window(uint64_t window_id, Grab grab) -> decltype(grab(grabber(), nullptr, Rect{})) {
     Grabber& g = grabber();
     auto guard = g.connection.acquire();
     Display* d = guard.display;
     if (!d) return x11::no_display_error();
     auto rect = shown_window_rect(d, window_id);
     if (!rect) return Error{rect.error()};
-    return capture_locked(g, d, *rect, out);
+    return grab(g, d, *rect);
+}
+
+}  // namespace
+
+Status capture_window(uint64_t window_id, image::RgbaImage& out) {
+    return grab_shown_window(window_id, [&](Grabber& g, Display* d, const Rect& rect) -> Status {
+        return capture_locked(g, d, rect, out);
+    });
 }
 
 Result<std::shared_ptr<const Frame>> grab_frame(const Rect& area) {
@@ -336,13 +344,10 @@ Result<std::shared_ptr<const Frame>> grab_frame(const Rect& area) {
 Result<std::shared_ptr<const Frame>> grab_monitor_frame(const Monitor& monitor) { return grab_frame(monitor.bounds); }
 
 Result<std::shared_ptr<const Frame>> grab_window_frame(uint64_t window_id) {
-    Grabber& g = grabber();
-    auto guard = g.connection.acquire();
-    Display* d = guard.display;
-    if (!d) return x11::no_display_error();
-    auto rect = shown_window_rect(d, window_id);
-    if (!rect) return Error{rect.error()};
-    return grab_frame_locked(g, d, *rect);
+    using FrameResult = Result<std::shared_ptr<const Frame>>;
+    return grab_shown_window(window_id, [](Grabber& g, Display* d, const Rect& rect) -> FrameResult {
+        return grab_frame_locked(g, d, rect);
+    });
 }
 
 void frame_to_rgba(const Frame& frame, image::RgbaImage& out) {
