@@ -60,7 +60,8 @@ TEST(ClipboardCommands, RoundTripAndTextOnly) {
         EXPECT_EQ(shown->pixels, expected->pixels);
 
         // Bytes that are no image leave the clipboard as it was.
-        EXPECT_FALSE(call(capture::cmd_copy_image_to_clipboard_b64, app, {image::base64_encode(std::vector<uint8_t>(40, 7))}));
+        auto not_an_image = image::base64_encode(std::vector<uint8_t>(40, 7));
+        EXPECT_FALSE(call(capture::cmd_copy_image_to_clipboard_b64, app, {not_an_image}));
         auto kept = call(app::cmd_get_clipboard_image, app);
         ASSERT_TRUE(kept);
         EXPECT_EQ(std::get<framework::Json>(*kept), std::get<framework::Json>(*read_jpeg));

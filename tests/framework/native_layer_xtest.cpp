@@ -184,7 +184,8 @@ TEST_F(NativeLayer, AGrabbedFrameShowsAsItWasGrabbed) {
     orvanta::image::RgbaImage grabbed;
     orvanta::platform::frame_to_rgba(**frame, grabbed);
     auto half = expected_scaled(grabbed, kWidth / 2, kHeight / 2);
-    ASSERT_TRUE(window.paint_layer({fill_op(0, 0, kWidth, kHeight, "#0000ff"), image_op(0, 0, kWidth / 2, kHeight / 2)}));
+    ASSERT_TRUE(
+        window.paint_layer({fill_op(0, 0, kWidth, kHeight, "#0000ff"), image_op(0, 0, kWidth / 2, kHeight / 2)}));
     expect_shown([&](int x, int y) -> std::optional<uint32_t> {
         return x < kWidth / 2 && y < kHeight / 2 ? half[size_t(y) * (kWidth / 2) + x] : 0x0000ff;
     }, "the frame stretched to half its size");

@@ -168,8 +168,9 @@ void paint_image(cairo_t* cr, WindowState& s, LayerImage& image, const LogicalRe
     // is in device pixels).
     double unit = image.frame_surface ? 1 : image.server_scale;
     if (!source) {
-        local = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(const_cast<uint32_t*>(image.source())),
-                                                    CAIRO_FORMAT_RGB24, image.width, image.height, image.width * 4);
+        auto* pixels = reinterpret_cast<unsigned char*>(const_cast<uint32_t*>(image.source()));
+        local = cairo_image_surface_create_for_data(pixels, CAIRO_FORMAT_RGB24, image.width, image.height,
+                                                    image.width * 4);
         source = local;
         unit = 1;
     }

@@ -274,7 +274,8 @@ Result<std::shared_ptr<const Frame>> grab_frame_locked(Grabber& g, Display* d, c
             fits = frame_layout(img);
             return {};
         });
-        if (st && fits) return std::shared_ptr<const Frame>(std::make_shared<SharedFrame>(std::move(segment), r->width, r->height));
+        if (st && fits)
+            return std::shared_ptr<const Frame>(std::make_shared<SharedFrame>(std::move(segment), r->width, r->height));
         put_segment(g, d, std::move(segment));
     }
     image::RgbaImage rgba;
