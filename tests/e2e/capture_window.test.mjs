@@ -624,14 +624,20 @@ test('scroll capture: the selector and the banner say it scrolls by itself; Esca
 
 test('scroll capture that reaches the bottom opens the editor with the result', async (t) => {
   await start(t);
+  // A page that scrolls for a while, so the banner is up long enough to be read.
+  const { child: page, origin: pageOrigin } = await showTool(SCROLL_TOOL, [300, 160, 640, 500, 1500], 'scroll_page');
+  t.after(() => closeTool(page));
   await openSelector('ctrl+F2');
-  const region = await selectPatternRegion(40, 40, 400, 240);
+  const region = { x: pageOrigin.x + 20, y: pageOrigin.y + 30, w: 400, h: 240 };
+  await dragScreen([region.x, region.y], [region.x + region.w, region.y + region.h]);
   await waitFor(() => findWindow('Orvanta Scroll Capture')?.mapped, { what: 'the scroll banner' });
   await program.use('scrollBanner');
   assert.match(await bannerText(), /Press ⌃F2to stop early/);
   await program.use('capture');
   const image = await waitFor(() => find({ css: '[data-part="overlay-canvas"]' }), { timeout: 60000, what: 'the editor' });
-  assert.deepEqual(image.natural, [region.w, region.h]);
+  // Page rows 30 to 1270: the region's rows with the page at its top, down to
+  // its rows with the page scrolled to the bottom (1000 rows further).
+  assert.deepEqual(image.natural, [region.w, 1500 - (500 - 240 - 30) - 30]);
   assert.match(program.log(), /\[scroll\/mac\] bottom reached/);
   await waitFor(() => !panelShown(), { what: 'the panel to hide for the editor' });
   await pressEscape();
