@@ -100,6 +100,8 @@ struct WindowState {
     // Focus asked for before the window was mapped: given once it is (a
     // request for an unmapped window is dropped by the window manager).
     bool focus_on_map = false;
+    // Core::focus_serial when the window was last shown.
+    uint64_t shown_serial = 0;
     // Keys pressed in the window and not yet released. A hide asked for while
     // one is down waits for its release: hidden with a key down, the page
     // never sees the release and drops that key's next press.
@@ -149,6 +151,11 @@ struct Core {
     std::atomic<uint32_t> next_listener_id{1};
     int exit_code = 0;
     std::vector<App::EventObserver> event_observers;  // main thread only
+    // The window the focus was last asked for, and a count of the shows and
+    // focus requests of all windows at that request (main thread only).
+    std::string focus_label;
+    uint64_t focus_serial = 0;
+    uint64_t focus_count = 0;
 
     // Label -> window. The map is guarded by the mutex; the GTK members of
     // each state only ever change on the main thread.
@@ -172,6 +179,10 @@ bool valid_event_name(std::string_view name);
 bool grant_allows(const CapabilityGrant& grant, std::string_view command, std::string_view label, bool local);
 void run_window_handlers(WindowState& state, WindowEvent::Kind kind, bool* prevented = nullptr);
 void focus_window_now(WindowState& state);
+// For a window the window manager focuses as it maps: when another window
+// was asked for the focus after this one was shown (a capture started while
+// the panel was still appearing), the focus goes back to that one.
+void keep_later_focus(WindowState& state);
 void hide_window_now(WindowState& state);
 void show_window_now(WindowState& state);
 // Windows with a native layer: the painter over the page, and the end of

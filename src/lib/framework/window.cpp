@@ -45,6 +45,7 @@ void focus_window_now(WindowState& s);
 void show_window_now(WindowState& s) {
     s.hide_pending = false;
     s.show_on_layer_paint = false;
+    if (auto* c = core()) s.shown_serial = ++c->focus_count;
     if (!gtk_widget_get_visible(s.window) && s.has_hidden_position)
         gtk_window_move(GTK_WINDOW(s.window), s.hidden_x, s.hidden_y);
     gtk_widget_show(s.window);
@@ -162,6 +163,18 @@ void focus_window_now(WindowState& s) {
     }
     gtk_window_present_with_time(GTK_WINDOW(s.window), time);
     gtk_widget_grab_focus(GTK_WIDGET(s.view));
+    if (auto* c = core()) {
+        c->focus_label = s.label;
+        c->focus_serial = ++c->focus_count;
+    }
+}
+
+void keep_later_focus(WindowState& s) {
+    auto* c = core();
+    if (!c || c->focus_serial <= s.shown_serial || c->focus_label == s.label) return;
+    auto asked = c->find(c->focus_label);
+    if (asked && asked->window && gtk_widget_get_mapped(asked->window) && !asked->hide_pending)
+        focus_window_now(*asked);
 }
 
 Status Window::set_focus() const {

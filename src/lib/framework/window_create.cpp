@@ -131,6 +131,8 @@ gboolean on_map(GtkWidget*, GdkEvent*, gpointer data) {
     if (state->focus_on_map) {
         state->focus_on_map = false;
         focus_window_now(*state);
+    } else if (gtk_window_get_focus_on_map(GTK_WINDOW(state->window))) {
+        keep_later_focus(*state);
     }
     return FALSE;
 }
