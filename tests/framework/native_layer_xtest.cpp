@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <optional>
+#include <tuple>
 #include <vector>
 
 #include "image/rgba_image.hpp"
@@ -250,6 +251,34 @@ TEST_F(NativeLayer, AStretchedImageIsScaledAnewForANewSizeAndNewPixels) {
     auto scaled = expected_scaled(second, place.w, place.h);
     ASSERT_TRUE(window.paint_layer({image_op(place.x, place.y, place.w, place.h)}));
     expect_shown(inside(place, scaled), "the new image");
+}
+
+// A hidden window lets go of a large image's buffers at once (a small one's
+// stay a while for the next use), even while its scaling is under way.
+TEST_F(NativeLayer, HidingLetsGoOfALargeImageAtOnce) {
+    fw::Window window(kLabel);
+    auto kept = [] { return fw::core()->find(kLabel)->layer_image != nullptr; };
+    for (auto [w, h, stays] : {std::tuple{kWidth * 2, kHeight * 2, true}, {3000, 2000, false}}) {
+        SCOPED_TRACE(w);
+        ASSERT_TRUE(window.set_layer_image(picture(uint32_t(w), uint32_t(h), 5)));
+        // Starts scaling it to the window's size; the window hides before a frame is drawn.
+        ASSERT_TRUE(window.paint_layer({image_op(0, 0, kWidth, kHeight)}));
+        ASSERT_TRUE(window.hide());
+        EXPECT_EQ(kept(), stays);
+        ASSERT_TRUE(window.show());
+        ASSERT_TRUE(pump_until([] {
+            XWindowAttributes a{};
+            return XGetWindowAttributes(gdk_x11_get_default_xdisplay(), xid(gtk_window(kLabel)), &a) &&
+                   a.map_state == IsViewable;
+        }));
+    }
+    // Shown again, a new image shows as usual.
+    auto image = picture(kWidth, kHeight, 7);
+    ASSERT_TRUE(window.set_layer_image(image));
+    ASSERT_TRUE(window.paint_layer({image_op(0, 0, kWidth, kHeight)}));
+    auto exact = expected_scaled(image, kWidth, kHeight);
+    expect_shown([&](int x, int y) -> std::optional<uint32_t> { return exact[size_t(y) * kWidth + x]; },
+                 "a new image after the hide");
 }
 
 // RGBA bytes as the layer's xRGB words.

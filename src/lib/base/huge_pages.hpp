@@ -9,6 +9,13 @@
 
 namespace orvanta {
 
+// Buffers kept after their use for the next one (so that it need not touch
+// fresh memory) are kept only up to this size: a 2560 x 1600 screen's
+// pixels. A larger screen's go when their use ends; in huge pages its fresh
+// memory costs the next capture tens of milliseconds, kept it would be some
+// 100 MB for a while after every capture of a 4K screen.
+inline constexpr size_t kKeptBufferLimitBytes = size_t(16) << 20;
+
 // Asks for huge pages under the whole 2 MiB pages of [data, data + bytes)
 // not touched yet. Only advice: nothing happens where the system has none.
 void prefer_huge_pages(void* data, size_t bytes);

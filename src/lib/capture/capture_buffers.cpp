@@ -6,6 +6,7 @@
 #include <mutex>
 #include <vector>
 
+#include "base/huge_pages.hpp"
 #include "framework/main_thread.hpp"
 
 namespace orvanta::capture {
@@ -38,23 +39,34 @@ void return_capture_buffer(image::RgbaImage&& image) {
     if (pool.size() < kKept) pool.push_back(std::move(image.pixels));
 }
 
+namespace {
+
+// Lets go of the pooled buffers unless they were used since the count was
+// `uses`.
+void release_unused(uint64_t uses) {
+    std::vector<std::vector<uint8_t>> unused;
+    {
+        std::lock_guard lock(pool_mutex);
+        if (pool_uses != uses) return;
+        unused.swap(pool);
+    }
+    unused.clear();
+    // What the encoders' threads freed stays with the allocator otherwise.
+    malloc_trim(0);
+}
+
+}  // namespace
+
 void release_capture_buffers_later() {
     uint64_t uses;
+    bool large = false;
     {
         std::lock_guard lock(pool_mutex);
         uses = pool_uses;
+        for (auto& buffer : pool) large = large || buffer.capacity() > kKeptBufferLimitBytes;
     }
-    framework::run_on_main_after(kKeepUnused, [uses] {
-        std::vector<std::vector<uint8_t>> unused;
-        {
-            std::lock_guard lock(pool_mutex);
-            if (pool_uses != uses) return;
-            unused.swap(pool);
-        }
-        unused.clear();
-        // What the encoders' threads freed stays with the allocator otherwise.
-        malloc_trim(0);
-    });
+    if (large) return release_unused(uses);
+    framework::run_on_main_after(kKeepUnused, [uses] { release_unused(uses); });
 }
 
 void release_free_memory() { malloc_trim(0); }

@@ -53,6 +53,10 @@ struct LayerImage {
         scaling_width = scaling_height = 0;
         on_server_current = false;
     }
+    // The memory of its pixel buffers.
+    size_t buffer_bytes() const {
+        return (pixels.capacity() + pixels_scaled.capacity()) * sizeof(uint32_t);
+    }
     // Lets go of the frame and its surface (on the main thread).
     void release_frame() {
         if (!frame) return;
@@ -65,6 +69,7 @@ struct LayerImage {
     LayerImage(const LayerImage&) = delete;
     LayerImage& operator=(const LayerImage&) = delete;
     ~LayerImage() {
+        finish_scaling();
         release_frame();
         if (on_server) cairo_surface_destroy(on_server);
     }
@@ -188,7 +193,9 @@ void show_window_now(WindowState& state);
 // Windows with a native layer: the painter over the page, and the end of
 // what it shows.
 void prepare_native_layer(WindowState& state);
-void drop_native_layer(WindowState& state);
+// Its buffers stay a while for the next use, unless the window hides and
+// they are large.
+void drop_native_layer(WindowState& state, bool window_hides = false);
 // Whether the operations hide all of a page of that size (CSS pixels): an
 // opaque fill over it, or the image (when there is one) stretched over it.
 bool layer_hides_page(const std::vector<PaintOp>& ops, bool has_image, double width, double height);

@@ -441,7 +441,7 @@ void prepare_native_layer(WindowState& s) {
 // then their memory (and the display server's copy) goes.
 constexpr std::chrono::seconds kKeepUnusedLayer{20};
 
-void drop_native_layer(WindowState& s) {
+void drop_native_layer(WindowState& s, bool window_hides) {
     if (!s.layer_ops.empty() || !s.layer_ops_under.empty()) queue_draw(s, std::nullopt);
     s.layer_ops.clear();
     s.layer_ops_under.clear();
@@ -449,6 +449,10 @@ void drop_native_layer(WindowState& s) {
     // A grabbed frame goes at once: its memory takes the next grab.
     s.layer_image->release_frame();
     unsigned end = ++s.layer_ends;
+    if (window_hides && s.layer_image->buffer_bytes() > kKeptBufferLimitBytes) {
+        s.layer_image.reset();
+        return;
+    }
     run_on_main_after(kKeepUnusedLayer, [label = s.label, end] {
         auto* c = core();
         auto state = c ? c->find(label) : nullptr;

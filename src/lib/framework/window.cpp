@@ -65,7 +65,7 @@ Status Window::show() const {
 void hide_window_now(WindowState& s) {
     s.hide_pending = false;
     s.show_on_layer_paint = false;
-    drop_native_layer(s);
+    drop_native_layer(s, true);
     if (gtk_widget_get_visible(s.window)) {
         gtk_window_get_position(GTK_WINDOW(s.window), &s.hidden_x, &s.hidden_y);
         s.has_hidden_position = true;
