@@ -137,7 +137,7 @@ for part in "${parts[@]}"; do
       # The web process and the program itself (which draws the pages' frames
       # on the screen), over 10 s once start-up is over.
       hz=$(getconf CLK_TCK)
-      for theme in default matrix vaporwave dungeon spacehud vhs dadmode; do
+      for theme in ${BENCH_THEMES:-default matrix vaporwave dungeon spacehud vhs dadmode}; do
         start_program "$theme"
         sleep 5
         web=$(web_process "$program")

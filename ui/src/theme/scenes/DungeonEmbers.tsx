@@ -1,7 +1,8 @@
 // Firelight in a dark hall: a flickering glow from below and rising embers.
-// The hall, the fire's glows (at full strength) and the vignette are drawn
-// once per size into layers; a frame copies them, the glows at the flicker's
-// strength, and draws the embers.
+// The hall lit by the fire at its weakest and at its strongest, and the
+// vignette, are drawn once per size into layers; a frame copies the weak
+// one, the strong one over it at the flicker's share of the way between
+// them, draws the embers and copies the vignette.
 import { SceneCanvas, SMOOTH_FRAME_MS, type Scene, type SceneProps } from './SceneCanvas';
 import { drawLayer, fillGlow, fillVertical, fillVignette, randomIn, sceneLayer } from './paint';
 
@@ -9,6 +10,9 @@ const MAX_EMBERS = 55;
 /** A new ember has this chance per sixtieth of a second (while fewer than the most exist). */
 const SPAWN_CHANCE = 0.25;
 const DUST_COUNT = 30;
+/** The flicker's range: 0.75 with its waves and its noise at their most either way. */
+const FLICKER_MIN = 0.75 - 0.12 - 0.08 - 0.025;
+const FLICKER_MAX = 0.75 + 0.12 + 0.08 + 0.025;
 
 interface Ember {
   x: number;
@@ -56,8 +60,7 @@ export function createDungeonEmbers(ctx: CanvasRenderingContext2D): Scene {
     wobble: randomIn(0, Math.PI * 2),
   });
 
-  // The flicker scales each glow's opacity: a layer drawn at full strength,
-  // copied at the flicker's.
+  // The flicker scales each glow's opacity, between these two.
   const flickerAt = (now: number) => {
     const s = now / 1000;
     return 0.75 + 0.12 * Math.sin(s * 7.1) + 0.08 * Math.sin(s * 13.7 + 1.3) + 0.05 * (Math.random() - 0.5);
@@ -77,17 +80,30 @@ export function createDungeonEmbers(ctx: CanvasRenderingContext2D): Scene {
     c.fillStyle = g;
     c.fillRect(0, height - edge, width, edge);
   };
-  let hall: HTMLCanvasElement | null = null;
-  let wideGlow: HTMLCanvasElement | null = null;
-  let nearGlow: HTMLCanvasElement | null = null;
-  let edgeGlow: HTMLCanvasElement | null = null;
+  let weakFire: HTMLCanvasElement | null = null;
+  let strongFire: HTMLCanvasElement | null = null;
   let vignette: HTMLCanvasElement | null = null;
 
+  // The hall with the fire's glows at the flicker's strength, as each glow
+  // was once copied over it at that opacity.
+  const drawLitHall = (c: CanvasRenderingContext2D, flicker: number) => {
+    drawHall(c);
+    const glow = (paint: (c: CanvasRenderingContext2D) => void, alpha: number) => {
+      c.globalAlpha = alpha * flicker;
+      paint(c);
+      c.globalAlpha = 1;
+    };
+    glow(drawWideGlow, 0.32);
+    glow(drawNearGlow, 0.22);
+    glow(drawEdge, 0.4);
+  };
+  // Between the two lit halls: near enough the same as drawing the glows at
+  // that strength (they differ by the glows' products: two levels of 255 at
+  // most, where all three meet).
   const drawFire = (now: number) => {
-    const flicker = flickerAt(now);
-    drawLayer(ctx, wideGlow, width, height, 0.32 * flicker);
-    drawLayer(ctx, nearGlow, width, height, 0.22 * flicker);
-    drawLayer(ctx, edgeGlow, width, height, 0.4 * flicker);
+    const share = (flickerAt(now) - FLICKER_MIN) / (FLICKER_MAX - FLICKER_MIN);
+    drawLayer(ctx, weakFire, width, height);
+    drawLayer(ctx, strongFire, width, height, Math.max(0, Math.min(1, share)));
   };
 
   const drawEmbers = (now: number, dt: number) => {
@@ -128,14 +144,11 @@ export function createDungeonEmbers(ctx: CanvasRenderingContext2D): Scene {
         y: Math.floor(randomIn(0, h)),
         alpha: Number(randomIn(0.06, 0.18).toFixed(3)),
       }));
-      hall = sceneLayer(ctx, w, h, drawHall);
-      wideGlow = sceneLayer(ctx, w, h, drawWideGlow);
-      nearGlow = sceneLayer(ctx, w, h, drawNearGlow);
-      edgeGlow = sceneLayer(ctx, w, h, drawEdge);
+      weakFire = sceneLayer(ctx, w, h, (c) => drawLitHall(c, FLICKER_MIN));
+      strongFire = sceneLayer(ctx, w, h, (c) => drawLitHall(c, FLICKER_MAX));
       vignette = sceneLayer(ctx, w, h, (c) => fillVignette(c, w, h, 0.65));
     },
     draw(now, dt) {
-      drawLayer(ctx, hall, width, height);
       drawFire(now);
       drawEmbers(now, dt);
       drawLayer(ctx, vignette, width, height);

@@ -1,7 +1,8 @@
 // A cockpit view: stars streaming outward past a pulsing nebula, under cyan scan lines.
-// The backdrop, the nebula's glows (at full strength) and the cockpit frame
-// are drawn once per size into layers; a frame copies them, the glows at
-// their pulse's strength, and draws the stars.
+// The backdrop with the nebula's glows at either end of their pulse, and the
+// cockpit frame, are drawn once per size into layers; a frame copies the one
+// end, the other over it at the pulse's share, draws the stars and copies
+// the frame.
 import { SceneCanvas, type Scene, type SceneProps } from './SceneCanvas';
 import { createLayer, drawLayer, fillGlow, fillVignette, randomIn, sceneLayer } from './paint';
 
@@ -62,10 +63,8 @@ export function createSpaceHudScene(ctx: CanvasRenderingContext2D): Scene {
     phase: randomIn(0, Math.PI * 2),
   });
 
-  let backdrop: HTMLCanvasElement | null = null;
-  let nebula: HTMLCanvasElement | null = null;
-  let nebulaSide: HTMLCanvasElement | null = null;
-  let core: HTMLCanvasElement | null = null;
+  let calm: HTMLCanvasElement | null = null;
+  let bright: HTMLCanvasElement | null = null;
   let frameLayer: HTMLCanvasElement | null = null;
 
   const paintBackdrop = (c: CanvasRenderingContext2D) => {
@@ -76,14 +75,26 @@ export function createSpaceHudScene(ctx: CanvasRenderingContext2D): Scene {
     c.fillRect(0, 0, width, height);
   };
 
-  // The glows pulse in opacity: each is a layer at full strength, copied at the pulse's.
+  // The backdrop with the glows at the pulse's opacities (the pulse from 0 to 1).
+  const paintLit = (c: CanvasRenderingContext2D, pulse: number) => {
+    paintBackdrop(c);
+    const glow = (alpha: number, x: number, y: number, radius: number, rgb: string) => {
+      c.globalAlpha = alpha;
+      fillGlow(c, x, y, radius, rgb, 1);
+      c.globalAlpha = 1;
+    };
+    glow(0.14 + 0.07 * pulse, cx - width * 0.12, cy - height * 0.08, reach * 0.85, '40, 90, 210');
+    glow(0.07 + 0.04 * (1 - pulse), cx + width * 0.15, cy + height * 0.1, reach * 0.55, '110, 60, 200');
+    glow(0.08 + 0.05 * pulse, cx, cy, reach * 0.3, '120, 190, 255');
+  };
+
+  // The pulse's share of the way from the calm end to the bright one: near
+  // enough the same as the glows drawn at its opacities (they differ by the
+  // glows' products, well under a level of 255).
   const drawBackdrop = (now: number) => {
-    drawLayer(ctx, backdrop, width, height);
-    const s = now / 1000;
-    const pulse = 0.5 + 0.5 * Math.sin(s * 0.6);
-    drawLayer(ctx, nebula, width, height, 0.14 + 0.07 * pulse);
-    drawLayer(ctx, nebulaSide, width, height, 0.07 + 0.04 * (1 - pulse));
-    drawLayer(ctx, core, width, height, 0.08 + 0.05 * pulse);
+    const pulse = 0.5 + 0.5 * Math.sin((now / 1000) * 0.6);
+    drawLayer(ctx, calm, width, height);
+    drawLayer(ctx, bright, width, height, pulse);
   };
 
   const drawStars = (now: number, dt: number) => {
@@ -146,10 +157,8 @@ export function createSpaceHudScene(ctx: CanvasRenderingContext2D): Scene {
         alpha: Number(randomIn(0.12, 0.3).toFixed(3)),
       }));
       scan = scanLayer(w, h);
-      backdrop = sceneLayer(ctx, w, h, paintBackdrop);
-      nebula = sceneLayer(ctx, w, h, (c) => fillGlow(c, cx - w * 0.12, cy - h * 0.08, reach * 0.85, '40, 90, 210', 1));
-      nebulaSide = sceneLayer(ctx, w, h, (c) => fillGlow(c, cx + w * 0.15, cy + h * 0.1, reach * 0.55, '110, 60, 200', 1));
-      core = sceneLayer(ctx, w, h, (c) => fillGlow(c, cx, cy, reach * 0.3, '120, 190, 255', 1));
+      calm = sceneLayer(ctx, w, h, (c) => paintLit(c, 0));
+      bright = sceneLayer(ctx, w, h, (c) => paintLit(c, 1));
       frameLayer = sceneLayer(ctx, w, h, paintFrame);
     },
     draw(now, dt) {

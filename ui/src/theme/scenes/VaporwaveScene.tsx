@@ -1,14 +1,16 @@
 // A synthwave sunset: striped sun over a neon perspective grid. What does not
 // move (sky, haze and sun, ground and fanned lines, horizon) is drawn once per
-// size into layers; a frame copies them and draws the stars, the sliding sun
-// bands and the moving cross lines.
+// size into layers; a frame copies the rows of each that show and draws the
+// stars, the sliding sun bands and the moving cross lines.
 import { SceneCanvas, SMOOTH_FRAME_MS, type Scene, type SceneProps } from './SceneCanvas';
-import { drawLayer, fillGlow, fillVertical, randomIn, sceneLayer } from './paint';
+import { drawLayerRows, fillGlow, fillVertical, randomIn, sceneLayer } from './paint';
 
 const SKY = ['#0d0221', '#1a0533', '#3b0764', '#7c1d8e', '#e44d8e', '#f97316', '#fbbf24'];
 const GROUND = ['#1a0533', '#0d1b4a', '#050520'];
 const SUN = ['#ff71ce', '#ff9a56', '#fffb96'];
 const HORIZON = 0.55;
+/** How far the horizon line's glow reaches either side of it, in CSS pixels. */
+const HORIZON_REACH = 40;
 const STAR_COUNT = 25;
 const RADIAL_LINES = 25;
 const CROSS_LINES = 16;
@@ -59,6 +61,9 @@ export function createVaporwaveScene(ctx: CanvasRenderingContext2D): Scene {
     const r = 0.18 * Math.min(width, height);
     return { r, cx: width / 2, cy: horizon - r * 0.55 };
   };
+  // The haze's radius: the sun and its glow lie inside it.
+  const hazeRadius = () => Math.max(width, sunGeometry().r * 4) * 0.8;
+
 
   const drawSky = (c: CanvasRenderingContext2D) => {
     c.fillStyle = skyGradient(c);
@@ -80,7 +85,7 @@ export function createVaporwaveScene(ctx: CanvasRenderingContext2D): Scene {
   // The pink haze and the glowing sun, without its bands.
   const drawSunBody = (c: CanvasRenderingContext2D) => {
     const { r, cx, cy } = sunGeometry();
-    fillGlow(c, cx, horizon, Math.max(width, r * 4) * 0.8, '255, 113, 206', 0.28);
+    fillGlow(c, cx, horizon, hazeRadius(), '255, 113, 206', 0.28);
     c.save();
     c.shadowColor = 'rgba(255, 113, 206, 0.8)';
     c.shadowBlur = r * 0.35;
@@ -179,13 +184,14 @@ export function createVaporwaveScene(ctx: CanvasRenderingContext2D): Scene {
       horizonLayer = sceneLayer(ctx, w, h, drawHorizon);
     },
     draw(now, dt) {
-      drawLayer(ctx, skyLayer, width, height);
+      drawLayerRows(ctx, skyLayer, width, 0, horizon);
       drawStars(now, dt);
-      drawLayer(ctx, sunLayer, width, height);
+      // Below the horizon the ground covers the sun and its haze.
+      drawLayerRows(ctx, sunLayer, width, horizon - hazeRadius() - 1, horizon + 1);
       drawSunBands(now);
-      drawLayer(ctx, groundLayer, width, height);
+      drawLayerRows(ctx, groundLayer, width, horizon, height);
       drawCrossLines(now);
-      drawLayer(ctx, horizonLayer, width, height);
+      drawLayerRows(ctx, horizonLayer, width, horizon - HORIZON_REACH, horizon + HORIZON_REACH);
     },
   };
 }

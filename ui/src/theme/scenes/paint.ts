@@ -93,6 +93,26 @@ export function sceneLayer(
   return layer.canvas;
 }
 
+/**
+ * Copies the rows from `top` to `bottom` (CSS pixels) of a scene layer over
+ * the same rows of the scene: for a layer that shows nothing elsewhere, or
+ * whose other rows something opaque covers later.
+ */
+export function drawLayerRows(
+  ctx: CanvasRenderingContext2D,
+  layer: HTMLCanvasElement | null,
+  width: number,
+  top: number,
+  bottom: number,
+): void {
+  if (!layer || width <= 0) return;
+  const scale = layer.width / width;
+  const from = Math.max(0, Math.floor(top * scale));
+  const to = Math.min(layer.height, Math.ceil(bottom * scale));
+  if (to <= from) return;
+  ctx.drawImage(layer, 0, from, layer.width, to - from, 0, from / scale, width, (to - from) / scale);
+}
+
 /** Copies a scene layer over the whole scene, at `alpha` (drawn with alpha 1). */
 export function drawLayer(
   ctx: CanvasRenderingContext2D,
