@@ -105,7 +105,7 @@ struct WindowState {
     // Focus asked for before the window was mapped: given once it is (a
     // request for an unmapped window is dropped by the window manager).
     bool focus_on_map = false;
-    // Core::focus_serial when the window was last shown.
+    // Core::focus_count at the window's last show.
     uint64_t shown_serial = 0;
     // Keys pressed in the window and not yet released. A hide asked for while
     // one is down waits for its release: hidden with a key down, the page
@@ -156,8 +156,9 @@ struct Core {
     std::atomic<uint32_t> next_listener_id{1};
     int exit_code = 0;
     std::vector<App::EventObserver> event_observers;  // main thread only
-    // The window the focus was last asked for, and a count of the shows and
-    // focus requests of all windows at that request (main thread only).
+    // The shows and focus requests of all windows, counted; the window the
+    // focus was last asked for, and the count at that request (main thread
+    // only).
     std::string focus_label;
     uint64_t focus_serial = 0;
     uint64_t focus_count = 0;
