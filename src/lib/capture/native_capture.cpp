@@ -187,18 +187,15 @@ bool freeze_in_capture_window(const framework::App& app, const FramePtr& frame, 
 }
 
 // Encodes the announced PNG and stores it: after the events, since the
-// frozen screen needs none. The encoder's working memory (a screen's worth
-// and more) goes back to the system at once; the pooled pixel buffers stay.
+// frozen screen needs none.
 Status store_png(const framework::App& app, SharedCaptureState& shared, uint64_t ticket,
                  const image::RgbaImage& image) {
     auto png = image::encode_png(image, &app.tasks());
     if (!png) {
         store_expected_capture_bytes(shared, ticket, std::nullopt);
-        release_free_memory();
         return error(fmt::format("PNG encode: {}", png.error()));
     }
     store_expected_capture_bytes(shared, ticket, std::move(*png));
-    release_free_memory();
     return {};
 }
 
