@@ -267,18 +267,20 @@ Result<std::shared_ptr<const Frame>> grab_frame_locked(Grabber& g, Display* d, c
     auto r = grab_rect(d, area);
     if (!r) return Error{r.error()};
     check_shm(g, d);
+    image::RgbaImage rgba;
     if (shm_usable(g) && g.shm_pixmaps) {
         auto segment = take_segment(g);
         bool fits = false;
+        // A grab in another layout is converted from the same image.
         Status st = grab_shm(g, d, *segment, *r, [&](const XImage& img) -> Status {
             fits = frame_layout(img);
-            return {};
+            return fits ? Status{} : convert(img, rgba);
         });
         if (st && fits)
             return std::shared_ptr<const Frame>(std::make_shared<SharedFrame>(std::move(segment), r->width, r->height));
         put_segment(g, d, std::move(segment));
+        if (st) return std::shared_ptr<const Frame>(std::make_shared<OwnFrame>(rgba));
     }
-    image::RgbaImage rgba;
     if (auto st = capture_locked(g, d, *r, rgba); !st) return Error{st.error()};
     return std::shared_ptr<const Frame>(std::make_shared<OwnFrame>(rgba));
 }
