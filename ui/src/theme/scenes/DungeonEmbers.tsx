@@ -4,7 +4,7 @@
 // one, the strong one over it at the flicker's share of the way between
 // them, draws the embers and copies the vignette.
 import { SceneCanvas, SMOOTH_FRAME_MS, type Scene, type SceneProps } from './SceneCanvas';
-import { drawLayer, fillGlow, fillVertical, fillVignette, randomIn, sceneLayer } from './paint';
+import { drawLayer, fillGlow, fillVertical, fillVignette, randomIn, sceneLayer, withAlpha } from './paint';
 
 const MAX_EMBERS = 55;
 /** A new ember has this chance per sixtieth of a second (while fewer than the most exist). */
@@ -60,7 +60,7 @@ export function createDungeonEmbers(ctx: CanvasRenderingContext2D): Scene {
     wobble: randomIn(0, Math.PI * 2),
   });
 
-  // The flicker scales each glow's opacity, between these two.
+  // The flicker scales each glow's opacity, between FLICKER_MIN and FLICKER_MAX.
   const flickerAt = (now: number) => {
     const s = now / 1000;
     return 0.75 + 0.12 * Math.sin(s * 7.1) + 0.08 * Math.sin(s * 13.7 + 1.3) + 0.05 * (Math.random() - 0.5);
@@ -88,14 +88,9 @@ export function createDungeonEmbers(ctx: CanvasRenderingContext2D): Scene {
   // was once copied over it at that opacity.
   const drawLitHall = (c: CanvasRenderingContext2D, flicker: number) => {
     drawHall(c);
-    const glow = (paint: (c: CanvasRenderingContext2D) => void, alpha: number) => {
-      c.globalAlpha = alpha * flicker;
-      paint(c);
-      c.globalAlpha = 1;
-    };
-    glow(drawWideGlow, 0.32);
-    glow(drawNearGlow, 0.22);
-    glow(drawEdge, 0.4);
+    withAlpha(c, 0.32 * flicker, () => drawWideGlow(c));
+    withAlpha(c, 0.22 * flicker, () => drawNearGlow(c));
+    withAlpha(c, 0.4 * flicker, () => drawEdge(c));
   };
   // Between the two lit halls: near enough the same as drawing the glows at
   // that strength (they differ by the glows' products: two levels of 255 at

@@ -4,7 +4,7 @@
 // end, the other over it at the pulse's share, draws the stars and copies
 // the frame.
 import { SceneCanvas, type Scene, type SceneProps } from './SceneCanvas';
-import { createLayer, drawLayer, fillGlow, fillVignette, randomIn, sceneLayer } from './paint';
+import { createLayer, drawLayer, fillGlow, fillVignette, randomIn, sceneLayer, withAlpha } from './paint';
 
 const FRAME_MS = 42;
 const STAR_COUNT = 180;
@@ -78,11 +78,8 @@ export function createSpaceHudScene(ctx: CanvasRenderingContext2D): Scene {
   // The backdrop with the glows at the pulse's opacities (the pulse from 0 to 1).
   const paintLit = (c: CanvasRenderingContext2D, pulse: number) => {
     paintBackdrop(c);
-    const glow = (alpha: number, x: number, y: number, radius: number, rgb: string) => {
-      c.globalAlpha = alpha;
-      fillGlow(c, x, y, radius, rgb, 1);
-      c.globalAlpha = 1;
-    };
+    const glow = (alpha: number, x: number, y: number, radius: number, rgb: string) =>
+      withAlpha(c, alpha, () => fillGlow(c, x, y, radius, rgb, 1));
     glow(0.14 + 0.07 * pulse, cx - width * 0.12, cy - height * 0.08, reach * 0.85, '40, 90, 210');
     glow(0.07 + 0.04 * (1 - pulse), cx + width * 0.15, cy + height * 0.1, reach * 0.55, '110, 60, 200');
     glow(0.08 + 0.05 * pulse, cx, cy, reach * 0.3, '120, 190, 255');

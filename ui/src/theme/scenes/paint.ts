@@ -113,6 +113,14 @@ export function drawLayerRows(
   ctx.drawImage(layer, 0, from, layer.width, to - from, 0, from / scale, width, (to - from) / scale);
 }
 
+/** Runs `paint` with everything it draws at `alpha`. */
+export function withAlpha(ctx: CanvasRenderingContext2D, alpha: number, paint: () => void): void {
+  const before = ctx.globalAlpha;
+  ctx.globalAlpha = alpha;
+  paint();
+  ctx.globalAlpha = before;
+}
+
 /** Copies a scene layer over the whole scene, at `alpha` (drawn with alpha 1). */
 export function drawLayer(
   ctx: CanvasRenderingContext2D,
