@@ -2,14 +2,17 @@
 // The hall lit by the fire at its weakest and at its strongest, and the
 // vignette, are drawn once per size into layers; a frame copies the weak
 // one, the strong one over it at the flicker's share of the way between
-// them, draws the embers and copies the vignette.
+// them, draws the embers and copies the vignette, each over the rows the
+// glows and the embers reach (the rows above stay as they were drawn).
 import { SceneCanvas, SMOOTH_FRAME_MS, type Scene, type SceneProps } from './SceneCanvas';
-import { drawLayer, fillGlow, fillVertical, fillVignette, randomIn, sceneLayer, withAlpha } from './paint';
+import { drawLayerRows, fillGlow, fillVertical, fillVignette, randomIn, sceneLayer, withAlpha } from './paint';
 
 const MAX_EMBERS = 55;
 /** A new ember has this chance per sixtieth of a second (while fewer than the most exist). */
 const SPAWN_CHANCE = 0.25;
 const DUST_COUNT = 30;
+/** An ember's glow reaches this many times its size. */
+const EMBER_GLOW = 5;
 /** The flicker's range: 0.75 with its waves and its noise at their most either way. */
 const FLICKER_MIN = 0.75 - 0.12 - 0.08 - 0.025;
 const FLICKER_MAX = 0.75 + 0.12 + 0.08 + 0.025;
@@ -66,6 +69,9 @@ export function createDungeonEmbers(ctx: CanvasRenderingContext2D): Scene {
     return 0.75 + 0.12 * Math.sin(s * 7.1) + 0.08 * Math.sin(s * 13.7 + 1.3) + 0.05 * (Math.random() - 0.5);
   };
   const fireRadius = () => Math.max(width, height) * 0.75;
+  // The highest row the fire's glows reach (the wide one's, the largest):
+  // above it the weak and the strong hall are the same.
+  const fireTop = () => height - fireRadius() * 0.88;
   const edgeHeight = () => Math.max(18, height * 0.04);
   const drawWideGlow = (c: CanvasRenderingContext2D) => {
     const r = fireRadius();
@@ -83,6 +89,8 @@ export function createDungeonEmbers(ctx: CanvasRenderingContext2D): Scene {
   let weakFire: HTMLCanvasElement | null = null;
   let strongFire: HTMLCanvasElement | null = null;
   let vignette: HTMLCanvasElement | null = null;
+  /** Whether the whole scene was drawn since the last resize. */
+  let drawnOnce = false;
 
   // The hall with the fire's glows at the flicker's strength, as each glow
   // was once copied over it at that opacity.
@@ -95,13 +103,14 @@ export function createDungeonEmbers(ctx: CanvasRenderingContext2D): Scene {
   // Between the two lit halls: near enough the same as drawing the glows at
   // that strength (they differ by the glows' products: two levels of 255 at
   // most, where all three meet).
-  const drawFire = (now: number) => {
+  const drawFire = (now: number, top: number) => {
     const share = (flickerAt(now) - FLICKER_MIN) / (FLICKER_MAX - FLICKER_MIN);
-    drawLayer(ctx, weakFire, width, height);
-    drawLayer(ctx, strongFire, width, height, Math.max(0, Math.min(1, share)));
+    drawLayerRows(ctx, weakFire, width, top, height);
+    withAlpha(ctx, Math.max(0, Math.min(1, share)), () => drawLayerRows(ctx, strongFire, width, top, height));
   };
 
-  const drawEmbers = (now: number, dt: number) => {
+  // Moves the embers, adds the new ones and drops the spent ones.
+  const moveEmbers = (now: number, dt: number) => {
     // As many births on average as at sixty frames a second, whatever the frame rate.
     const expected = SPAWN_CHANCE * dt * 60;
     const births = Math.floor(expected) + (Math.random() < expected % 1 ? 1 : 0);
@@ -111,15 +120,20 @@ export function createDungeonEmbers(ctx: CanvasRenderingContext2D): Scene {
       e.x += (e.vx + Math.sin(s * 2 + e.wobble) * 10) * dt;
       e.y += e.vy * dt;
       e.life -= e.decay * dt;
-      if (e.life <= 0 || e.y < -10) return false;
+      return e.life > 0 && e.y >= -10;
+    });
+  };
+  // The highest row an ember's glow reaches.
+  const embersTop = () => embers.reduce((top, e) => Math.min(top, e.y - e.size * EMBER_GLOW - 2), height);
+  const drawEmbers = () => {
+    for (const e of embers) {
       const [r, g, b] = emberRgb(e.life);
-      fillGlow(ctx, e.x, e.y, e.size * 5, `${r}, ${g}, ${b}`, 0.28 * e.life);
+      fillGlow(ctx, e.x, e.y, e.size * EMBER_GLOW, `${r}, ${g}, ${b}`, 0.28 * e.life);
       ctx.fillStyle = `rgba(${r}, ${g}, ${b}, ${Math.min(1, 0.35 + e.life).toFixed(3)})`;
       ctx.beginPath();
       ctx.arc(e.x, e.y, e.size * (0.6 + 0.4 * e.life), 0, Math.PI * 2);
       ctx.fill();
-      return true;
-    });
+    }
   };
 
   const drawHall = (c: CanvasRenderingContext2D) => {
@@ -134,6 +148,7 @@ export function createDungeonEmbers(ctx: CanvasRenderingContext2D): Scene {
     resize(w, h) {
       width = w;
       height = h;
+      drawnOnce = false;
       dust = Array.from({ length: DUST_COUNT }, () => ({
         x: Math.floor(randomIn(0, w)),
         y: Math.floor(randomIn(0, h)),
@@ -144,9 +159,15 @@ export function createDungeonEmbers(ctx: CanvasRenderingContext2D): Scene {
       vignette = sceneLayer(ctx, w, h, (c) => fillVignette(c, w, h, 0.65));
     },
     draw(now, dt) {
-      drawFire(now);
-      drawEmbers(now, dt);
-      drawLayer(ctx, vignette, width, height);
+      // Above the fire's glows and the embers (where they were and where they
+      // are now) nothing changes: the frame redraws the rows below only.
+      const before = embersTop();
+      moveEmbers(now, dt);
+      const top = drawnOnce ? Math.max(0, Math.floor(Math.min(fireTop(), before, embersTop()))) : 0;
+      drawnOnce = true;
+      drawFire(now, top);
+      drawEmbers();
+      drawLayerRows(ctx, vignette, width, top, height);
     },
   };
 }

@@ -163,3 +163,53 @@ describe('SceneCanvas', () => {
     expect(clock.pending()).toEqual([]);
   });
 });
+
+describe('dungeon scene', () => {
+  // What one frame drew: the first row its layers were copied from, and the
+  // highest row any ember (glow or spark) reached.
+  function frameRows(log: Array<[string, unknown[]]>) {
+    const copies = log.filter(([name]) => name === 'drawImage').map(([, args]) => args[6] as number);
+    const embers = log.flatMap(([name, args]) =>
+      name === 'fillRect' ? [args[1] as number] : name === 'arc' ? [(args[1] as number) - (args[2] as number)] : [],
+    );
+    return { top: Math.min(...copies), highestEmber: Math.min(Infinity, ...embers), copies };
+  }
+
+  it.each([
+    ['a tall panel: the fire reaches higher than the embers', 1078],
+    ['a short panel: the embers rise above the fire', 700],
+  ])('after its first frame redraws only the rows below the fire and the embers (%s)', (_, height) => {
+    window.innerWidth = 210;
+    window.innerHeight = height;
+    // The same embers at every run.
+    let seed = 7;
+    vi.spyOn(Math, 'random').mockImplementation(() => (seed = (seed * 16807) % 2147483647) / 2147483647);
+    render(<DungeonEmbers />);
+    const main = contexts[0];
+    let t = 0;
+    let seen = 0;
+    let lastEmberTop = Infinity;
+    let emberAboveFire = false;
+    for (let i = 0; i < 900; i++) {
+      // Now and then a long frame, where an ember rises farther.
+      clock.frame((t += i % 5 ? 34 : 100));
+      const frame = frameRows(main.log.slice(seen));
+      seen = main.log.length;
+      // Weak fire, strong fire and vignette, each over the same rows.
+      expect(frame.copies).toHaveLength(3);
+      expect(new Set(frame.copies).size).toBe(1);
+      if (i === 0) {
+        expect(frame.top).toBe(0);
+        continue;
+      }
+      expect(frame.top).toBeGreaterThan(0);
+      // Nothing is drawn above the rows redrawn (it would stay there), and
+      // where an ember was is redrawn (so it does not stay either).
+      expect(frame.highestEmber).toBeGreaterThanOrEqual(frame.top);
+      expect(Math.min(lastEmberTop, frame.highestEmber)).toBeGreaterThanOrEqual(frame.top);
+      if (frame.top < height - 0.75 * height * 0.88 - 1) emberAboveFire = true;
+      lastEmberTop = frame.highestEmber;
+    }
+    expect(emberAboveFire).toBe(height < 857);
+  });
+});

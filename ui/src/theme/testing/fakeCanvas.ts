@@ -5,6 +5,8 @@ import { vi } from 'vitest';
 export interface FakeContext {
   /** Names of the drawing calls made, in order. */
   calls: string[];
+  /** The same calls with their arguments. */
+  log: Array<[string, unknown[]]>;
   /** The options `getContext` was asked with. */
   options: unknown;
 }
@@ -14,11 +16,16 @@ export function createFakeContext(options?: unknown): CanvasRenderingContext2D &
   const gradient = { addColorStop: () => {} };
   const state: Record<string | symbol, unknown> = {
     calls: [] as string[],
+    log: [] as Array<[string, unknown[]]>,
     options,
     createLinearGradient: () => gradient,
     createRadialGradient: () => gradient,
     createPattern: () => ({}),
     measureText: (text: string) => ({ width: text.length * 6 }),
+  };
+  const record = (name: string, args: unknown[]) => {
+    (state.calls as string[]).push(name);
+    (state.log as Array<[string, unknown[]]>).push([name, args]);
   };
   return new Proxy(state, {
     get(target, prop) {
@@ -26,15 +33,13 @@ export function createFakeContext(options?: unknown): CanvasRenderingContext2D &
         const value = target[prop];
         if (typeof value === 'function' && prop !== 'constructor') {
           return (...args: unknown[]) => {
-            (target.calls as string[]).push(String(prop));
+            record(String(prop), args);
             return (value as (...a: unknown[]) => unknown)(...args);
           };
         }
         return value;
       }
-      return (..._args: unknown[]) => {
-        (target.calls as string[]).push(String(prop));
-      };
+      return (...args: unknown[]) => record(String(prop), args);
     },
     set(target, prop, value) {
       target[prop] = value;
