@@ -152,14 +152,12 @@ constexpr std::chrono::milliseconds kShowLimit{250};
 // screen is in place already, the window appears when the page has painted
 // it, so its first frame is the selector or the editor and not the waiting
 // screen.
-Status show_capture_window(const framework::App& app, const std::string& kind, const framework::Json& ready,
+Status show_capture_window(const framework::Window& capture, const std::string& kind, const framework::Json& ready,
                            bool at_once) {
-    auto capture = require_capture_window(app);
-    if (!capture) return Error{capture.error()};
-    if (auto shown = emit_capture_show(*capture, kind); !shown) return shown;
-    if (auto shown = at_once ? capture->show() : capture->show_with_layer(kShowLimit); !shown) return shown;
-    (void)capture->set_focus();
-    return emit_json_event(*capture, kCaptureReady, ready);
+    if (auto shown = emit_capture_show(capture, kind); !shown) return shown;
+    if (auto shown = at_once ? capture.show() : capture.show_with_layer(kShowLimit); !shown) return shown;
+    (void)capture.set_focus();
+    return emit_json_event(capture, kCaptureReady, ready);
 }
 
 // The capture window paints the frozen image itself, in a layer over its
@@ -170,19 +168,18 @@ Status show_capture_window(const framework::App& app, const std::string& kind, c
 // Otherwise the selector's image covers the whole window at once (the screen
 // as it was), until the page adds its dimming and marks. True when the window
 // can be shown at once.
-bool freeze_in_capture_window(const framework::App& app, const FramePtr& frame, const std::string& view) {
-    auto capture = app.window("capture");
-    if (!capture || !capture->set_layer_frame(frame)) return false;
-    auto kept = capture->paint_kept_layer(fmt::format("{} {}x{}", view, frame->width, frame->height));
+bool freeze_in_capture_window(const framework::Window& capture, const FramePtr& frame, const std::string& view) {
+    if (!capture.set_layer_frame(frame)) return false;
+    auto kept = capture.paint_kept_layer(fmt::format("{} {}x{}", view, frame->width, frame->height));
     if (kept && *kept) return true;
     if (view == "editor") return false;
-    auto size = capture->inner_size();
-    auto scale = capture->scale_factor();
+    auto size = capture.inner_size();
+    auto scale = capture.scale_factor();
     if (!size || !scale || !(*scale > 0)) return false;
     framework::LayerOp whole;
     whole.kind = framework::LayerOp::Kind::Image;
     whole.rect = {0, 0, size->width / *scale, size->height / *scale};
-    (void)capture->paint_layer({whole});
+    (void)capture.paint_layer({whole});
     return false;
 }
 
@@ -212,7 +209,9 @@ Status capture_for_selector(const framework::App& app, const std::string& kind, 
         return error(blank_message());
     }
     uint32_t width = (*frame)->width, height = (*frame)->height;
-    bool at_once = freeze_in_capture_window(app, *frame, kind);
+    auto capture = require_capture_window(app);
+    if (!capture) return Error{capture.error()};
+    bool at_once = freeze_in_capture_window(*capture, *frame, kind);
     auto image = rgba_of(**frame);
     frame->reset();
     auto shared = app.state<SharedCaptureState>();
@@ -226,7 +225,7 @@ Status capture_for_selector(const framework::App& app, const std::string& kind, 
         s.capture_mode = kind == "scroll" ? "scroll" : (instant ? "region_instant" : "region");
         if (kind == "scroll") s.scroll_stop_label = stop_label;
     }
-    auto shown = show_capture_window(app, kind, capture_ready_payload(kind, "image/png", instant,
+    auto shown = show_capture_window(*capture, kind, capture_ready_payload(kind, "image/png", instant,
                                                                   kind == "scroll" ? std::optional<std::string>(stop_label) : std::nullopt), at_once);
     if (shown)
         write_stderr(fmt::format("[native/mac] {}: full {}x{} ready in {}ms (instant={})\n", kind, width, height,
@@ -285,7 +284,9 @@ Status capture_whole(const framework::App& app, const std::string& kind, bool in
         set_flag(CAPTURE_ACTIVE, false);
         return {};
     }
-    bool at_once = freeze_in_capture_window(app, frame, "editor");
+    auto capture = require_capture_window(app);
+    if (!capture) return Error{capture.error()};
+    bool at_once = freeze_in_capture_window(*capture, frame, "editor");
     auto shared = app.state<SharedCaptureState>();
     uint64_t ticket = 0;
     {
@@ -293,7 +294,7 @@ Status capture_whole(const framework::App& app, const std::string& kind, bool in
         ticket = expect_capture_bytes(*shared);
         shared->state.screenshot_data.reset();
     }
-    auto shown = show_capture_window(app, "fullscreen", capture_ready_payload("fullscreen", "image/png", {}), at_once);
+    auto shown = show_capture_window(*capture, "fullscreen", capture_ready_payload("fullscreen", "image/png", {}), at_once);
     // The PNG once the frozen screen is up, from the frame the layer holds too.
     auto image = rgba_of(*frame);
     frame.reset();
@@ -376,20 +377,22 @@ Result<framework::Window> require_main_window(const framework::App& app) {
 }
 
 Result<framework::Window> require_capture_window(const framework::App& app) {
-    auto capture = app.window("capture");
-    if (!capture) return error("capture window not found");
-    // A press right after start can come before the capture page has loaded
+    // A press right after start can come before the capture window is made
+    // (it is made in the background at start) or before its page has loaded
     // and subscribed: "capture-show" sent then would be lost, and the window
-    // would show an empty page. So the capture waits for the page.
+    // would show an empty page. So the capture waits for both.
     auto until = Clock::now() + kCapturePageWait;
     bool said = false;
     for (;;) {
-        auto show = capture->listens(kCaptureShow);
-        if (!show) return Error{show.error()};
-        auto ready = capture->listens(kCaptureReady);
-        if (!ready) return Error{ready.error()};
-        if (*show && *ready) return *capture;
-        if (Clock::now() >= until) return error("the capture page did not load");
+        auto capture = app.window("capture");
+        if (capture) {
+            auto show = capture->listens(kCaptureShow);
+            if (!show) return Error{show.error()};
+            auto ready = capture->listens(kCaptureReady);
+            if (!ready) return Error{ready.error()};
+            if (*show && *ready) return *capture;
+        }
+        if (Clock::now() >= until) return error(capture ? "the capture page did not load" : "capture window not found");
         if (!said) write_stderr("[capture] waiting for the capture page to load\n");
         said = true;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
