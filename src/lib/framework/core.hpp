@@ -107,6 +107,9 @@ struct WindowState {
     bool focus_on_map = false;
     // Core::focus_count at the window's last show.
     uint64_t shown_serial = 0;
+    // Mapped this once without the window manager focusing it (it normally
+    // is): the focus stays with the window last asked for it.
+    bool mapped_unfocused = false;
     // Keys pressed in the window and not yet released. A hide asked for while
     // one is down waits for its release: hidden with a key down, the page
     // never sees the release and drops that key's next press.
@@ -189,6 +192,9 @@ void focus_window_now(WindowState& state);
 // was asked for the focus after this one was shown (a capture started while
 // the panel was still appearing), the focus goes back to that one.
 void keep_later_focus(WindowState& state);
+// Once a window shown without taking the focus has mapped (or is shown
+// anew): later mappings are focused by the window manager again.
+void end_unfocused_mapping(WindowState& state);
 void hide_window_now(WindowState& state);
 void show_window_now(WindowState& state);
 // Windows with a native layer: the painter over the page, and the end of

@@ -32,6 +32,17 @@ double scale_of(WindowState& s) { return double(gtk_widget_get_scale_factor(s.wi
 
 GdkWindow* gdk_of(WindowState& s) { return gtk_widget_get_window(s.window); }
 
+// Whether another window was the last asked for the focus and is on screen:
+// a window the program shows by itself then does not take the focus from it
+// (the panel placing itself at start while the editor, opened by a key
+// pressed meanwhile, has the keys).
+bool focus_kept_elsewhere(const WindowState& s) {
+    auto* c = core();
+    if (!c || c->focus_label.empty() || c->focus_label == s.label) return false;
+    auto asked = c->find(c->focus_label);
+    return asked && asked->alive && asked->window && gtk_widget_get_mapped(asked->window) && !asked->hide_pending;
+}
+
 }  // namespace
 
 bool Window::exists() const {
@@ -46,9 +57,32 @@ void show_window_now(WindowState& s) {
     s.hide_pending = false;
     s.show_on_layer_paint = false;
     if (auto* c = core()) s.shown_serial = ++c->focus_count;
+    if (!gtk_widget_get_mapped(s.window)) {
+        // The window manager focuses a window as it maps, unless told not to
+        // (for this mapping only: one hidden again before it mapped counts
+        // as a window it focuses).
+        end_unfocused_mapping(s);
+        auto* window = GTK_WINDOW(s.window);
+        if (gtk_window_get_focus_on_map(window) && !s.focus_on_map && focus_kept_elsewhere(s)) {
+            gtk_window_set_focus_on_map(window, FALSE);
+            s.mapped_unfocused = true;
+        }
+    }
     if (!gtk_widget_get_visible(s.window) && s.has_hidden_position)
         gtk_window_move(GTK_WINDOW(s.window), s.hidden_x, s.hidden_y);
     gtk_widget_show(s.window);
+}
+
+void end_unfocused_mapping(WindowState& s) {
+    if (!s.mapped_unfocused) return;
+    s.mapped_unfocused = false;
+    gtk_window_set_focus_on_map(GTK_WINDOW(s.window), TRUE);
+    // Mapped unfocused, the window's user time is 0 ("never focus me as I
+    // map"), which GTK leaves as it is: the last user time again, or now.
+    auto* gdk = gdk_of(s);
+    if (!gdk || !GDK_IS_X11_WINDOW(gdk)) return;
+    guint32 time = gdk_x11_display_get_user_time(gdk_window_get_display(gdk));
+    gdk_x11_window_set_user_time(gdk, time ? time : gdk_x11_get_server_time(gdk));
 }
 
 Status Window::show() const {

@@ -128,12 +128,14 @@ gboolean on_configure(GtkWidget*, GdkEventConfigure*, gpointer data) {
 
 gboolean on_map(GtkWidget*, GdkEvent*, gpointer data) {
     auto* state = static_cast<WindowState*>(data);
+    auto* window = GTK_WINDOW(state->window);
     if (state->focus_on_map) {
         state->focus_on_map = false;
         focus_window_now(*state);
-    } else if (gtk_window_get_focus_on_map(GTK_WINDOW(state->window))) {
+    } else if (gtk_window_get_focus_on_map(window)) {
         keep_later_focus(*state);
     }
+    end_unfocused_mapping(*state);
     return FALSE;
 }
 
