@@ -10,6 +10,7 @@
 
 #include "framework/core.hpp"
 #include "framework/main_thread.hpp"
+#include "framework/upload_memory.hpp"
 
 namespace orvanta::framework {
 
@@ -105,6 +106,7 @@ void hide_window_now(WindowState& s) {
         s.has_hidden_position = true;
     }
     gtk_widget_hide(s.window);
+    release_upload_memory_soon(s);
 }
 
 // Hides the window now, or once the keys held down in it are up (half a
