@@ -41,8 +41,11 @@ describe('PanelApp start', () => {
 
   it('docks right at the panel width, mirrors the settings, and sets the root text size', async () => {
     const { native } = await startPanel({ captureEnabled: false, fontSize: null });
-    const dock = commands(native).filter((c) => /get_work_area|set_position|set_size|window\|show/.test(c));
-    expect(dock).toEqual(['get_work_area', 'plugin:window|set_position', 'plugin:window|set_size', 'plugin:window|show']);
+    // The docking and the loaded settings' effects may come a moment after the panel is drawn.
+    const dock = () => commands(native).filter((c) => /get_work_area|set_position|set_size|window\|show/.test(c));
+    await waitFor(() => expect(dock()).toContain('plugin:window|show'));
+    await waitFor(() => expect(native.named('set_capture_shortcuts_enabled')).toHaveLength(2));
+    expect(dock()).toEqual(['get_work_area', 'plugin:window|set_position', 'plugin:window|set_size', 'plugin:window|show']);
     // Flush with the right edge (no inset, so no margin), and 1040 − 2 high.
     expect(native.named('plugin:window|set_position')[0].args).toEqual({ x: 1710, y: 0 });
     expect(native.named('plugin:window|set_size')[0].args).toEqual({ width: 210, height: 1038 });
