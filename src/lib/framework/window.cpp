@@ -33,15 +33,15 @@ double scale_of(WindowState& s) { return double(gtk_widget_get_scale_factor(s.wi
 
 GdkWindow* gdk_of(WindowState& s) { return gtk_widget_get_window(s.window); }
 
-// Whether another window was the last asked for the focus and is on screen:
-// a window the program shows by itself then does not take the focus from it
-// (the panel placing itself at start while the editor, opened by a key
-// pressed meanwhile, has the keys).
-bool focus_kept_elsewhere(const WindowState& s) {
+// The window other than `s` the focus was last asked for, while it is on
+// screen: the focus belongs there, not to `s` as the window manager maps it.
+std::shared_ptr<WindowState> focus_kept_elsewhere(const WindowState& s) {
     auto* c = core();
-    if (!c || c->focus_label.empty() || c->focus_label == s.label) return false;
+    if (!c || c->focus_label.empty() || c->focus_label == s.label) return nullptr;
     auto asked = c->find(c->focus_label);
-    return asked && asked->alive && asked->window && gtk_widget_get_mapped(asked->window) && !asked->hide_pending;
+    if (!asked || !asked->alive || !asked->window || !gtk_widget_get_mapped(asked->window) || asked->hide_pending)
+        return nullptr;
+    return asked;
 }
 
 }  // namespace
@@ -59,9 +59,12 @@ void show_window_now(WindowState& s) {
     s.show_on_layer_paint = false;
     if (auto* c = core()) s.shown_serial = ++c->focus_count;
     if (!gtk_widget_get_mapped(s.window)) {
-        // The window manager focuses a window as it maps, unless told not to
-        // (for this mapping only: one hidden again before it mapped counts
-        // as a window it focuses).
+        // The window manager focuses a window as it maps, unless told not to:
+        // a window the program shows by itself does not take the focus from
+        // the one last asked for it (the panel placing itself at start while
+        // the editor, opened by a key pressed meanwhile, has the keys). For
+        // this mapping only: one hidden again before it mapped counts as a
+        // window it focuses.
         end_unfocused_mapping(s);
         auto* window = GTK_WINDOW(s.window);
         if (gtk_window_get_focus_on_map(window) && !s.focus_on_map && focus_kept_elsewhere(s)) {
@@ -207,10 +210,8 @@ void focus_window_now(WindowState& s) {
 
 void keep_later_focus(WindowState& s) {
     auto* c = core();
-    if (!c || c->focus_serial <= s.shown_serial || c->focus_label == s.label) return;
-    auto asked = c->find(c->focus_label);
-    if (asked && asked->window && gtk_widget_get_mapped(asked->window) && !asked->hide_pending)
-        focus_window_now(*asked);
+    if (!c || c->focus_serial <= s.shown_serial) return;
+    if (auto asked = focus_kept_elsewhere(s)) focus_window_now(*asked);
 }
 
 Status Window::set_focus() const {

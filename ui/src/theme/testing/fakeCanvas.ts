@@ -4,7 +4,7 @@ import { vi } from 'vitest';
 
 export interface FakeContext {
   /** Names of the drawing calls made, in order. */
-  calls: string[];
+  readonly calls: string[];
   /** The same calls with their arguments. */
   log: Array<[string, unknown[]]>;
   /** The options `getContext` was asked with. */
@@ -14,19 +14,19 @@ export interface FakeContext {
 /** A 2D context that accepts every call and property and records the calls. */
 export function createFakeContext(options?: unknown): CanvasRenderingContext2D & FakeContext {
   const gradient = { addColorStop: () => {} };
+  const log: Array<[string, unknown[]]> = [];
   const state: Record<string | symbol, unknown> = {
-    calls: [] as string[],
-    log: [] as Array<[string, unknown[]]>,
+    get calls() {
+      return log.map(([name]) => name);
+    },
+    log,
     options,
     createLinearGradient: () => gradient,
     createRadialGradient: () => gradient,
     createPattern: () => ({}),
     measureText: (text: string) => ({ width: text.length * 6 }),
   };
-  const record = (name: string, args: unknown[]) => {
-    (state.calls as string[]).push(name);
-    (state.log as Array<[string, unknown[]]>).push([name, args]);
-  };
+  const record = (name: string, args: unknown[]) => log.push([name, args]);
   return new Proxy(state, {
     get(target, prop) {
       if (prop in target) {
