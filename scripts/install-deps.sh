@@ -37,6 +37,24 @@ if ((${#missing[@]})); then
   $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
 
+# npm's answer to a certificate it cannot verify names an OpenSSL code, not
+# the cause: says in one line what the cause likely is.
+tls_hint() {
+  local code
+  code=$(grep -o -m1 -E 'SELF_SIGNED_CERT_IN_CHAIN|DEPTH_ZERO_SELF_SIGNED_CERT|UNABLE_TO_GET_ISSUER_CERT(_LOCALLY)?|UNABLE_TO_VERIFY_LEAF_SIGNATURE|CERT_UNTRUSTED|CERT_HAS_EXPIRED|ERR_TLS_CERT_ALTNAME_INVALID' "$1") || return 0
+  echo "install-deps: npm does not trust the registry's certificate ($code): behind a proxy that re-signs TLS, add its CA to the system's store (/usr/local/share/ca-certificates/, then update-ca-certificates) or name its PEM file in NODE_EXTRA_CA_CERTS (now: ${NODE_EXTRA_CA_CERTS:-unset})" >&2
+}
+# npm ci in a folder; a failure that is about a certificate says so.
+npm_ci() {
+  local dir=$1 log status=0
+  shift
+  log=$(mktemp)
+  (cd "$dir" && npm ci --no-audit --no-fund "$@") 2>&1 | tee "$log" || status=$?
+  ((status == 0)) || tls_hint "$log"
+  rm -f "$log"
+  return $status
+}
+
 # The front end's tools (Vite 8, Vitest 4) need Node.js 20.19 or newer;
 # Debian 12's own is 18. An older one is left alone and the pinned official
 # binary from the npm registry (scripts/node/, checked against the lock's
@@ -54,7 +72,7 @@ if ! node_fits || [ -d "$here/.tools/node" ]; then
     cp "$here/scripts/node/package.json" "$here/scripts/node/package-lock.json" "$tools_node/"
     # One package per platform, all optional: npm takes the one for this
     # machine and skips the others (and says nothing when it cannot get it).
-    (cd "$tools_node" && npm ci --ignore-scripts --no-audit --no-fund)
+    npm_ci "$tools_node" --ignore-scripts
     case $(uname -m) in x86_64) arch=x64 ;; aarch64) arch=arm64 ;; *) arch=$(uname -m) ;; esac
     mkdir -p "$tools_node/bin"
     ln -sfn "../node_modules/node-linux-$arch/bin/node" "$tools_node/bin/node"
@@ -66,7 +84,11 @@ if ! node_fits || [ -d "$here/.tools/node" ]; then
     # npm keeps quiet about an optional package it could not fetch; asking the
     # registry once shows why (often the network or a certificate).
     echo "install-deps: the registry answers:" >&2
-    (cd "$tools_node" && npm ping 2>&1 | sed 's/^/  /' >&2) || true
+    ping_log=$(mktemp)
+    (cd "$tools_node" && npm ping >"$ping_log" 2>&1) || true
+    sed 's/^/  /' "$ping_log" >&2
+    tls_hint "$ping_log"
+    rm -f "$ping_log"
     exit 1
   fi
 fi
@@ -78,7 +100,7 @@ if [ -f "$here/ui/package-lock.json" ]; then
   stamp="$here/ui/node_modules/.orvanta-lock"
   installed() { cat "$here/ui/package-lock.json"; echo "node $(node --version)"; }
   if ! cmp -s <(installed) "$stamp" 2>/dev/null; then
-    (cd "$here/ui" && npm ci --no-audit --no-fund)
+    npm_ci "$here/ui"
     installed >"$stamp"
   fi
 fi

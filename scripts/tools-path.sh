@@ -5,3 +5,14 @@ orvanta_node_bin=$here/.tools/node/bin
 if [ -x "$orvanta_node_bin/node" ]; then
   case ":$PATH:" in *":$orvanta_node_bin:"*) ;; *) export PATH="$orvanta_node_bin:$PATH" ;; esac
 fi
+# That Node.js trusts only the certificate authorities built into it, not the
+# system's store (where a proxy that re-signs TLS has its CA): every node and
+# npm the scripts start trusts the system's bundle too.
+if [ -z "${NODE_EXTRA_CA_CERTS:-}" ]; then
+  for orvanta_ca_bundle in /etc/ssl/certs/ca-certificates.crt /etc/pki/tls/certs/ca-bundle.crt; do
+    if [ -s "$orvanta_ca_bundle" ]; then
+      export NODE_EXTRA_CA_CERTS=$orvanta_ca_bundle
+      break
+    fi
+  done
+fi
