@@ -1,12 +1,17 @@
 #!/usr/bin/env bash
 # Runs a command inside a private X session: Xvfb on a free display number,
-# an openbox window manager (unless --no-wm) and a D-Bus session bus. Stops
-# exactly the processes it started, by pid, whatever the command's outcome.
+# an openbox window manager (unless --no-wm) and a D-Bus session bus, with a
+# home, XDG folders and a TMPDIR of its own in one temporary folder. Stops
+# exactly the processes it started, by pid, whatever the command's outcome,
+# and removes that folder once every process of the session has ended.
 #
 #   scripts/xsession.sh [--screen WxHxD] [--no-wm] -- command [args...]
 #
-# The command sees DISPLAY and DBUS_SESSION_BUS_ADDRESS; its exit status is
-# this script's exit status.
+# The command sees DISPLAY, DBUS_SESSION_BUS_ADDRESS, HOME, XDG_CONFIG_HOME,
+# XDG_DATA_HOME, XDG_CACHE_HOME, XDG_STATE_HOME, XDG_RUNTIME_DIR and TMPDIR;
+# its exit status is this script's, except that a process the command started
+# and left running (still there 10 s after it ended) is named, stopped and
+# fails the session.
 set -uo pipefail
 
 screen=1920x1080x24
@@ -21,6 +26,47 @@ while (($#)); do
 done
 (($#)) || { echo "usage: $0 [--screen WxHxD] [--no-wm] -- command..." >&2; exit 2; }
 
+# Everything the session's programs write by default goes here (the
+# toolkits' caches, WebKit's storage, the accessibility bus's socket).
+session_dir=$(mktemp -d "${TMPDIR:-/tmp}/orvanta-xsession-XXXXXX") || exit 1
+for sub in home config data cache state runtime tmp; do mkdir -m 700 "$session_dir/$sub"; done
+export HOME=$session_dir/home XDG_CONFIG_HOME=$session_dir/config XDG_DATA_HOME=$session_dir/data \
+  XDG_CACHE_HOME=$session_dir/cache XDG_STATE_HOME=$session_dir/state XDG_RUNTIME_DIR=$session_dir/runtime \
+  TMPDIR=$session_dir/tmp
+# Every process started in the session inherits this mark, which finds the
+# ones still running at the end.
+export ORVANTA_XSESSION=$session_dir
+
+# Processes carrying the mark, but not this script: all of them, or (with
+# "others") those that neither the script started nor a session bus did (a
+# bus starts services of its own, such as the accessibility bus, which end
+# with it; they carry DBUS_STARTER_ADDRESS).
+session_processes() {
+  local files p
+  files=$(grep -lzxF "ORVANTA_XSESSION=$session_dir" /proc/[0-9]*/environ 2>/dev/null)
+  [ -n "$files" ] || return 0
+  [ "$1" = others ] && files=$(grep -LzE '^DBUS_STARTER_ADDRESS=' $files 2>/dev/null)
+  for p in $files; do
+    p=${p#/proc/}
+    p=${p%/environ}
+    [ "$p" = "$$" ] || [ "$p" = "$BASHPID" ] && continue
+    [ "$1" = others ] && [[ " ${pids[*]} " == *" $p "* ]] && continue
+    [ -e "/proc/$p" ] && echo "$p"
+  done
+}
+
+# Signals the session's processes (all, or others as above; "-" sends
+# nothing) and waits up to the given tenths of a second for none to be left.
+end_processes() {
+  local which=$1 signal=$2 tenths=$3 i
+  [ "$signal" = - ] || kill "-$signal" $(session_processes "$which") 2>/dev/null
+  for ((i = 0; i < tenths; i++)); do
+    [ -z "$(session_processes "$which")" ] && return 0
+    sleep 0.1
+  done
+  [ -z "$(session_processes "$which")" ]
+}
+
 pids=()
 cleanup() {
   local i
@@ -31,7 +77,10 @@ cleanup() {
     for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
     kill -9 "$pid" 2>/dev/null
   done
-  rm -f "${xvfb_log:-}"
+  # What the session bus started, and anything else of the session, ends
+  # before its folder goes (a process that ends late may still write there).
+  end_processes all - 20 || end_processes all TERM 50 || end_processes all KILL 20
+  rm -rf "$session_dir"
   [ -n "${lockdir:-}" ] && rm -rf "$lockdir"
 }
 trap cleanup EXIT
@@ -45,7 +94,7 @@ trap 'exit 130' INT TERM
 # that resets whenever its last client leaves (as between two of the checks
 # below) refuses the clients that come meanwhile and forgets the root's
 # properties.
-xvfb_log=$(mktemp /tmp/orvanta-xvfb-XXXXXX.log)
+xvfb_log=$session_dir/xvfb.log
 display=""
 for n in $(seq 90 400); do
   [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
@@ -107,5 +156,16 @@ xsetroot -solid "#2e3440" 2>/dev/null || true
 status=$?
 if ((wm)) && ! kill -0 "$wm_pid" 2>/dev/null; then
   echo "xsession: openbox ended while the command ran" >&2
+fi
+# A process the command started must not outlive it: some time to end on its
+# own (a web view's helpers end a moment after the program), then it is
+# named and stopped.
+if ! end_processes others - 100; then
+  echo "xsession: the command left processes running:" >&2
+  for pid in $(session_processes others); do
+    echo "  $pid $(tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null)" >&2
+  done
+  end_processes others TERM 50 || end_processes others KILL 20
+  ((status)) || status=1
 fi
 exit $status
