@@ -119,7 +119,11 @@ int main(int argc, char** argv) {
     gtk_window_set_default_size(GTK_WINDOW(window), w + 20, h);
     gtk_window_set_resizable(GTK_WINDOW(window), FALSE);
     gtk_window_move(GTK_WINDOW(window), x, y);
-    view = webkit_web_view_new();
+    // Nothing of the page is kept: an ephemeral context writes no cache or
+    // storage into the user's folders.
+    WebKitWebContext* context = webkit_web_context_new_ephemeral();
+    view = webkit_web_view_new_with_context(context);
+    g_object_unref(context);
     WebKitSettings* settings = webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view));
     webkit_settings_set_enable_smooth_scrolling(settings, smooth);
     webkit_settings_set_allow_file_access_from_file_urls(settings, TRUE);
