@@ -10,6 +10,7 @@
 
 #include "app/command_table.hpp"
 #include "app/plugins.hpp"
+#include "app/session_bus.hpp"
 #include "base/log.hpp"
 #include "capture/capture_state.hpp"
 #include "framework/single_instance.hpp"
@@ -51,6 +52,7 @@ Result<framework::AppContext> build_context_on_large_stack() {
 }  // namespace
 
 void run() {
+    app::start_session_bus_if_missing();
     // Every thread allocates from one arena. Screen-sized buffers freed by
     // the encoding and scaling threads otherwise stay resident at the top
     // of those threads' arenas, which trimming never gives back (some
