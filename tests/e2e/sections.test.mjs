@@ -404,6 +404,9 @@ test('scratchpad: tabs past the strip\'s width stay clickable and in view, and a
 
 test('terminal: "cd /tmp && ls" moves the tab to /tmp and shows the listing', async (t) => {
   await start(t);
+  // An entry the listing of /tmp must show (the test's own folders are in its TMPDIR).
+  const entry = fs.mkdtempSync('/tmp/orvanta-ls-');
+  t.after(() => fs.rmSync(entry, { recursive: true, force: true }));
   await waitForText(program, '[data-testid=terminal-cwd-label]', '/');
   await typeInto('[data-testid=terminal-input]', 'cd /tmp && ls');
   press('Return');
@@ -412,7 +415,7 @@ test('terminal: "cd /tmp && ls" moves the tab to /tmp and shows the listing', as
     `return Array.from(document.querySelectorAll('[data-testid=terminal-line]'), (e) => [e.dataset.lineType, e.textContent]);`,
   );
   assert.deepEqual(lines.find(([type]) => type === 'input'), ['input', '/> cd /tmp && ls']);
-  assert.ok(lines.some(([type, text]) => type === 'output' && text === path.basename(dataHome)), 'ls lists /tmp');
+  assert.ok(lines.some(([type, text]) => type === 'output' && text === path.basename(entry)), 'ls lists /tmp');
   assert.equal(lines.at(-1)[0], 'cwd');
   assert.match(lines.at(-1)[1], /\/tmp$/);
 
