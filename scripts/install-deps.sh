@@ -31,7 +31,8 @@ fi
 
 if ((${#missing[@]})); then
   sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo=sudo
+  # sudo keeps the proxy settings (apt, like npm, takes them from the environment).
+  [ "$(id -u)" -eq 0 ] || sudo="sudo --preserve-env=DEBIAN_FRONTEND,http_proxy,https_proxy,no_proxy"
   export DEBIAN_FRONTEND=noninteractive
   $sudo apt-get update -q
   $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
