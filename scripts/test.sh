@@ -47,7 +47,7 @@ trap 'rm -rf "$run_tmp"' EXIT
 home_xdg=(.cache .config .local .local/share .local/state)
 home_names() {
   (cd "$HOME" && { find . -mindepth 1 -maxdepth 1; for d in "${home_xdg[@]}"; do
-    [ -d "$d" ] && find "$d" -mindepth 1 -maxdepth 1; done; } | sort)
+    if [ -d "$d" ]; then find "$d" -mindepth 1 -maxdepth 1; fi; done; } | sort)
 }
 tmp_names() { find /tmp -mindepth 1 -maxdepth 1 \( -name 'orvanta-*' -o -name '.orvanta-*' \) | sort; }
 touch "$run_tmp/.started"
@@ -108,7 +108,7 @@ report() {
 report "left in the tests' TMPDIR ($TMPDIR):" "$(find "$TMPDIR" -mindepth 1 | sort)"
 report "new in HOME ($HOME):" "$(comm -13 <(echo "$home_before") <(home_names))"
 report "changed in HOME ($HOME) while the tests ran:" "$(cd "$HOME" && for d in .cache .config .local; do
-  [ -d "$d" ] && find "$d" -newer "$run_tmp/.started"; done | sort)"
+  if [ -d "$d" ]; then find "$d" -newer "$run_tmp/.started"; fi; done | sort)"
 report "new in /tmp:" "$(comm -13 <(echo "$tmp_before") <(tmp_names))"
 ((left == 0)) || { echo "the tests left files behind" >&2; exit 1; }
 echo "nothing left in TMPDIR, HOME or /tmp"
