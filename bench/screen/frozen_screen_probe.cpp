@@ -406,6 +406,7 @@ int run_clipboard(Display* d, const std::string& keys, int runs) {
             }
             if (!owned) std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
+        auto owned_at = Clock::now();
         std::optional<std::vector<uint8_t>> bytes;
         while (owned && Clock::now() < until) {
             bytes = paste_png(d, w, clipboard, png, prop, until);
@@ -423,7 +424,8 @@ int run_clipboard(Display* d, const std::string& keys, int runs) {
             return 1;
         }
         times.push_back(ms_between(pressed, read));
-        std::fprintf(stderr, "run %d: %.1f ms (%zu KB)\n", i, times.back(), bytes->size() / 1024);
+        std::fprintf(stderr, "run %d: %.1f ms (%zu KB; a new owner at %.1f ms)\n", i, times.back(), bytes->size() / 1024,
+                     ms_between(pressed, owned_at));
         sleep_ms(gap_ms);
     }
     XDestroyWindow(d, w);
