@@ -16,6 +16,13 @@
 //       Paints the root window with a screenshot-like picture until killed.
 //   frozen_screen_probe shot <file.png> [x y w h]
 //       Writes the screen (or a rectangle of it) as a PNG file.
+//   frozen_screen_probe clipboard <keys> <runs>
+//       Key press (an instant capture) → the whole PNG read back from the
+//       CLIPBOARD selection as another client pastes it (image/png, INCR
+//       transfers followed to their end). The probe takes the clipboard
+//       before each run, so only an owner that came after the key counts;
+//       each PNG read must decode (to the screen's size unless the keys are
+//       a window capture's).
 //   frozen_screen_probe drag <keys> <seconds>
 //       Opens the region selector with <keys>, drags across the screen with
 //       the pointer moving every 2 ms, and counts the frames in which a row
@@ -27,6 +34,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/Xfixes.h>
 #undef Status
 #include <sys/ipc.h>
 #include <sys/shm.h>
@@ -39,10 +47,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "image/decode.hpp"
 #include "image/png.hpp"
 #include "root_picture.hpp"
 
@@ -307,6 +317,124 @@ int run_latency(Display* d, const std::string& keys, int runs) {
     return 0;
 }
 
+// Waits up to `limit_ms` for an event of `type` on `w` (other events are
+// dropped); false on timeout.
+bool next_event(Display* d, Window w, int type, XEvent& ev, Clock::time_point until) {
+    for (;;) {
+        while (XPending(d)) {
+            XNextEvent(d, &ev);
+            if (ev.type == type && ev.xany.window == w) return true;
+        }
+        if (Clock::now() >= until) return false;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+}
+
+// One paste of image/png from the CLIPBOARD: the bytes, or nothing when the
+// owner offers no PNG (or refused this request).
+std::optional<std::vector<uint8_t>> paste_png(Display* d, Window w, Atom clipboard, Atom png, Atom prop,
+                                              Clock::time_point until) {
+    Atom incr = XInternAtom(d, "INCR", False);
+    XDeleteProperty(d, w, prop);
+    XConvertSelection(d, clipboard, png, prop, w, CurrentTime);
+    XFlush(d);
+    XEvent ev;
+    if (!next_event(d, w, SelectionNotify, ev, until) || ev.xselection.property == None) return std::nullopt;
+    auto read_prop = [&](Atom& type, std::vector<uint8_t>& out) {
+        int format = 0;
+        unsigned long n = 0, after = 0;
+        unsigned char* data = nullptr;
+        XGetWindowProperty(d, w, prop, 0, 0x7fffffff, True, AnyPropertyType, &type, &format, &n, &after, &data);
+        if (data) {
+            out.insert(out.end(), data, data + n * size_t(format / 8));
+            XFree(data);
+        }
+        return n;
+    };
+    Atom type = None;
+    std::vector<uint8_t> bytes;
+    read_prop(type, bytes);
+    if (type != incr) return bytes;
+    bytes.clear();
+    // INCR: the owner writes chunks, each after the last one was deleted,
+    // and ends with an empty one.
+    for (;;) {
+        XEvent pe;
+        do {
+            if (!next_event(d, w, PropertyNotify, pe, until)) return std::nullopt;
+        } while (pe.xproperty.atom != prop || pe.xproperty.state != PropertyNewValue);
+        if (read_prop(type, bytes) == 0) return bytes;
+    }
+}
+
+int run_clipboard(Display* d, const std::string& keys, int runs) {
+    int screen = DefaultScreen(d);
+    const uint32_t sw = uint32_t(DisplayWidth(d, screen)), sh = uint32_t(DisplayHeight(d, screen));
+    Window w = XCreateSimpleWindow(d, RootWindow(d, screen), 0, 0, 1, 1, 0, 0, 0);
+    XSelectInput(d, w, PropertyChangeMask);
+    Atom clipboard = XInternAtom(d, "CLIPBOARD", False);
+    Atom png = XInternAtom(d, "image/png", False);
+    Atom prop = XInternAtom(d, "PROBE_PASTE", False);
+    int fixes_event = 0, fixes_error = 0;
+    if (!XFixesQueryExtension(d, &fixes_event, &fixes_error)) {
+        std::fprintf(stderr, "no XFIXES\n");
+        return 1;
+    }
+    XFixesSelectSelectionInput(d, w, clipboard, XFixesSetSelectionOwnerNotifyMask);
+    const char* gap = std::getenv("PROBE_GAP_MS");
+    const int gap_ms = gap ? std::max(0, std::atoi(gap)) : 700;
+    // A window capture may take a window smaller than the screen.
+    const bool expect_screen = keys.find("F4") == std::string::npos;
+    nudge_pointer(d, 0);
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
+        XSetSelectionOwner(d, clipboard, w, CurrentTime);
+        XSync(d, False);
+        XEvent ev;
+        while (XPending(d)) XNextEvent(d, &ev);
+        auto pressed = Clock::now();
+        auto until = pressed + std::chrono::seconds(20);
+        press(d, keys);
+        // The first owner after the key.
+        bool owned = false;
+        while (!owned && Clock::now() < until) {
+            while (XPending(d)) {
+                XNextEvent(d, &ev);
+                if (ev.type == fixes_event + XFixesSelectionNotify &&
+                    reinterpret_cast<XFixesSelectionNotifyEvent&>(ev).owner != w)
+                    owned = true;
+            }
+            if (!owned) std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        auto owned_at = Clock::now();
+        std::optional<std::vector<uint8_t>> bytes;
+        while (owned && Clock::now() < until) {
+            bytes = paste_png(d, w, clipboard, png, prop, until);
+            if (bytes && !bytes->empty()) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        auto read = Clock::now();
+        if (!bytes || bytes->empty()) {
+            std::fprintf(stderr, "run %d: no PNG on the clipboard\n", i);
+            return 1;
+        }
+        auto image = orvanta::image::decode_image(*bytes);
+        if (!image || (expect_screen && (image->width != sw || image->height != sh))) {
+            std::fprintf(stderr, "run %d: the clipboard's PNG is not a %ux%u image\n", i, sw, sh);
+            return 1;
+        }
+        times.push_back(ms_between(pressed, read));
+        std::fprintf(stderr, "run %d: %.1f ms (%zu KB; a new owner at %.1f ms)\n", i, times.back(), bytes->size() / 1024,
+                     ms_between(pressed, owned_at));
+        sleep_ms(gap_ms);
+    }
+    XDestroyWindow(d, w);
+    std::printf("key_to_clipboard_png_median %.1f ms\n", median(times));
+    std::sort(times.begin(), times.end());
+    std::printf("key_to_clipboard_png_range %.1f-%.1f ms\n", times.front(), times.back());
+    return 0;
+}
+
 int run_reference(int runs, char** command) {
     std::vector<double> times;
     for (int i = 0; i < runs; ++i) {
@@ -438,6 +566,7 @@ int main(int argc, char** argv) {
         status = run_shot(d, argv[2], std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]), std::atoi(argv[6]));
     else if (what == "shot" && argc >= 3) status = run_shot(d, argv[2]);
     else if (what == "latency" && argc >= 4) status = run_latency(d, argv[2], std::atoi(argv[3]));
+    else if (what == "clipboard" && argc >= 4) status = run_clipboard(d, argv[2], std::atoi(argv[3]));
     else if (what == "drag" && argc >= 4) status = run_drag(d, argv[2], std::atof(argv[3]));
     XCloseDisplay(d);
     return status;

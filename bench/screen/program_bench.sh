@@ -2,15 +2,16 @@
 # The whole program as the user meets it, inside an X session of
 # scripts/xsession.sh (DISPLAY set): key press → the frozen screen beside
 # scrot (captures in a row, and captures 25 s apart), the region selector's
-# updates per second during a drag, the web process's CPU per animated theme
-# and the memory of the whole program beside a bare WebKitGTK window.
-#   bench/screen/program_bench.sh <build dir> [latency|cold|drag|themes|memory]...
+# updates per second during a drag, an instant capture's key press → its PNG
+# readable on the clipboard beside scrot, the web process's CPU per animated
+# theme and the memory of the whole program beside a bare WebKitGTK window.
+#   bench/screen/program_bench.sh <build dir> [latency|cold|instant|drag|themes|memory]...
 # Prints one line per figure: "name value unit".
 set -uo pipefail
 build=$1
 shift
 parts=("$@")
-((${#parts[@]})) || parts=(latency cold drag themes memory)
+((${#parts[@]})) || parts=(latency cold instant drag themes memory)
 probe=$build/bench/screen/frozen_screen_probe
 runs=${BENCH_RUNS:-10}
 size=$(xdpyinfo | sed -n 's/.*dimensions: *\([0-9]*x[0-9]*\) pixels.*/\1/p')
@@ -128,6 +129,17 @@ for part in "${parts[@]}"; do
         "$probe" reference "$runs" scrot -o "$work/scrot.png" | sed "s/^/scrot_$size /"
       fi
       ;;
+    instant)
+      # Ctrl+F3 and Ctrl+F4 with no active pouchel: the image goes to the
+      # clipboard and no dialog opens.
+      start_program
+      "$probe" clipboard ctrl+F3 "$runs" | sed "s/^/instant_fullscreen_$size /"
+      "$probe" clipboard ctrl+F4 "$runs" | sed "s/^/instant_window_$size /"
+      stop_program
+      if command -v scrot >/dev/null; then
+        "$probe" reference "$runs" scrot -o "$work/scrot.png" | sed "s/^/scrot_$size /"
+      fi
+      ;;
     drag)
       start_program
       "$probe" drag shift+F1 4 | sed "s/^/drag_$size /"
@@ -157,7 +169,7 @@ for part in "${parts[@]}"; do
       # window as WebKit draws by itself, and the same window drawn on the
       # CPU as the program's pages are without a GPU render node. The
       # program idle, right after a capture in the editor closed, and once it
-      # has let go of the capture's buffers (20 s unused).
+      # has let go of the capture's buffers (30 s after the capture).
       env -u WEBKIT_DISABLE_DMABUF_RENDERER "$build/bench/screen/bare_webview" &
       bare=$!
       pids+=("$bare")
@@ -180,8 +192,8 @@ for part in "${parts[@]}"; do
       "$probe" latency shift+F3 1 >/dev/null 2>&1
       sleep 3
       beside after_capture
-      sleep 22
-      beside settled
+      sleep 27
+      beside settled_30s
       kill "$bare" "$bare_cpu"
       wait "$bare" "$bare_cpu" 2>/dev/null
       stop_program

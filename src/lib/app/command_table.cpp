@@ -74,7 +74,9 @@ std::vector<CommandSpec> make_table() {
         {"get_capture_mode", {}, Mode::Now, cap::cmd_get_capture_mode},
         {"get_capture_bytes", {}, Mode::Now, cap::cmd_get_capture_bytes},
         {"crop_capture_to_png", region, Mode::Now, cap::cmd_crop_capture_to_png},
-        {"copy_image_to_clipboard_b64", {text("data")}, Mode::Now, cap::cmd_copy_image_to_clipboard_b64},
+        // A large image takes seconds to decode: off the main thread, and
+        // off the pool a capture needs.
+        {"copy_image_to_clipboard_b64", {text("data")}, Mode::Thread, cap::cmd_copy_image_to_clipboard_b64},
         {"finish_region_instant", region, Mode::Task, cap::cmd_finish_region_instant},
         {"begin_scroll_capture", region, Mode::Task, cap::cmd_begin_scroll_capture},
     };

@@ -12,6 +12,8 @@
 #include "capture/capture_data.hpp"
 #include "capture/capture_state.hpp"
 #include "capture/crop.hpp"
+#include "capture/native_capture.hpp"
+#include "framework/main_thread.hpp"
 #include "image/base64.hpp"
 #include "image/decode.hpp"
 #include "image/jpeg.hpp"
@@ -134,9 +136,14 @@ CommandReply cmd_crop_capture_to_png(CommandContext& c, const Args& a) {
     return framework::bytes_reply(std::move(*png));
 }
 
+// Runs on a thread of its own: a large image takes seconds to decode, and
+// only the clipboard call itself is made on the main thread.
 CommandReply cmd_copy_image_to_clipboard_b64(CommandContext&, const Args& a) {
     auto bytes = image::base64_decode(a.text(0));
     if (!bytes) return Error{bytes.error()};
+    // The PNG the program serves already (an instant capture's): there is
+    // nothing to check or to take again.
+    if (auto served = platform::clipboard_png_served(); served && *served == *bytes) return framework::null_reply();
     // Decoded to know it is an image; the clipboard keeps the PNG file, a
     // screen's pixels are many times its size.
     auto image = image::decode_image(*bytes);
@@ -147,25 +154,39 @@ CommandReply cmd_copy_image_to_clipboard_b64(CommandContext&, const Args& a) {
         *bytes = std::move(*png);
     }
     *image = {};
-    if (auto written = platform::write_clipboard_png(std::move(*bytes)); !written) return Error{written.error()};
+    auto png = std::make_shared<const std::vector<uint8_t>>(std::move(*bytes));
+    auto write = [&png] { return platform::write_clipboard_png_file(png); };
+    // Without a main loop (no display) there is no clipboard, and the call
+    // says so where it is.
+    auto written = framework::has_main_thread() ? framework::run_on_main_sync(write) : write();
+    if (!written) return Error{written.error()};
     return framework::null_reply();
+}
+
+Status send_instant_file(const framework::App& app, const std::string& mode, std::vector<uint8_t> png) {
+    auto file = std::make_shared<const std::vector<uint8_t>>(std::move(png));
+    framework::run_on_main([file] {
+        if (auto written = platform::write_clipboard_png_file(file); !written)
+            write_stderr(fmt::format("[capture] clipboard: {}\n", written.error()));
+    });
+    auto base64 = image::base64_encode(*file);
+    auto main = require_main_window(app);
+    if (!main) return Error{main.error()};
+    (void)main->show();
+    (void)main->unminimize();
+    (void)main->set_focus();
+    set_flag(PANEL_SHOWS_INSTANT_FILE, true);
+    if (auto sent = emit_json_event(*main, kInstantFileCapture, instant_file_payload(mode, std::move(base64))); !sent)
+        return sent;
+    set_flag(CAPTURE_ACTIVE, false);
+    return {};
 }
 
 CommandReply cmd_finish_region_instant(CommandContext& c, const Args& a) {
     auto png = cropped_png(c.app, a.int32(0), a.int32(1), a.uint32(2), a.uint32(3));
     if (!png) return Error{png.error()};
-    auto base64 = image::base64_encode(*png);
     if (auto capture = c.app.window("capture")) (void)capture->hide();
-    auto main = c.app.window("main");
-    if (!main) return error("main window not found");
-    (void)main->show();
-    (void)main->unminimize();
-    (void)main->set_focus();
-    set_flag(PANEL_SHOWS_INSTANT_FILE, true);
-    if (auto sent = emit_json_event(*main, kInstantFileCapture, instant_file_payload("region", std::move(base64)));
-        !sent)
-        return Error{sent.error()};
-    set_flag(CAPTURE_ACTIVE, false);
+    if (auto sent = send_instant_file(c.app, "region", std::move(*png)); !sent) return Error{sent.error()};
     return framework::null_reply();
 }
 

@@ -10,8 +10,8 @@
 #include "base/log.hpp"
 #include "base/numbers.hpp"
 #include "capture/capture_buffers.hpp"
+#include "capture/capture_data.hpp"
 #include "capture/capture_state.hpp"
-#include "image/base64.hpp"
 #include "image/png.hpp"
 #include "platform/permissions.hpp"
 #include "platform/pointer.hpp"
@@ -271,18 +271,7 @@ Status capture_whole(const framework::App& app, const std::string& kind, bool in
         return_capture_buffer(std::move(image));
         if (!png) return error(fmt::format("PNG encode: {}", png.error()));
         write_stderr(fmt::format("[native/mac] captured {}KB in {}ms\n", png->size() / 1024, ms_since(start)));
-        auto base64 = image::base64_encode(*png);
-        auto main = require_main_window(app);
-        if (!main) return Error{main.error()};
-        (void)main->show();
-        (void)main->unminimize();
-        (void)main->set_focus();
-        set_flag(PANEL_SHOWS_INSTANT_FILE, true);
-        if (auto sent = emit_json_event(*main, kInstantFileCapture, instant_file_payload(kind, std::move(base64)));
-            !sent)
-            return sent;
-        set_flag(CAPTURE_ACTIVE, false);
-        return {};
+        return send_instant_file(app, kind, std::move(*png));
     }
     auto capture = require_capture_window(app);
     if (!capture) return Error{capture.error()};

@@ -76,14 +76,17 @@ std::vector<std::string> App::window_labels() const {
 
 Status App::emit(std::string_view event, const Json& payload) const {
     if (!valid_event_name(event)) return error(fmt::format("invalid event name `{}`", event));
-    run_on_main([event = std::string(event), payload] { dispatch_event(event, payload, nullptr); });
+    run_on_main([event = std::string(event), payload, script = event_script(event, payload)] {
+        dispatch_event(event, payload, script, nullptr);
+    });
     return {};
 }
 
 Status App::emit_to(std::string_view label, std::string_view event, const Json& payload) const {
     if (!valid_event_name(event)) return error(fmt::format("invalid event name `{}`", event));
-    run_on_main([label = std::string(label), event = std::string(event), payload] {
-        dispatch_event(event, payload, &label);
+    run_on_main([label = std::string(label), event = std::string(event), payload,
+                 script = event_script(event, payload)] {
+        dispatch_event(event, payload, script, &label);
     });
     return {};
 }

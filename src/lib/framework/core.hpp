@@ -183,7 +183,11 @@ void install_core(std::unique_ptr<Core> c);
 Result<Window> create_window_on_main(const WindowConfig& config);
 void register_app_scheme(WebKitWebContext* context);
 void enable_automation(WebKitWebContext* context);
-void dispatch_event(const std::string& event, const Json& payload, const std::string* only_label);
+// The page's dispatch call of an event: written out where the event is
+// emitted, so that a large payload is not serialised on the main thread.
+std::string event_script(std::string_view event, const Json& payload);
+void dispatch_event(const std::string& event, const Json& payload, const std::string& script,
+                    const std::string* only_label);
 bool valid_event_name(std::string_view name);
 bool grant_allows(const CapabilityGrant& grant, std::string_view command, std::string_view label, bool local);
 void run_window_handlers(WindowState& state, WindowEvent::Kind kind, bool* prevented = nullptr);

@@ -16,7 +16,13 @@ bool valid_event_name(std::string_view name) {
     return true;
 }
 
-void dispatch_event(const std::string& event, const Json& payload, const std::string* only_label) {
+std::string event_script(std::string_view event, const Json& payload) {
+    return fmt::format("window.__ORVANTA__&&window.__ORVANTA__.dispatch({},{})", Json(event).dump(),
+                       payload.dump(-1, ' ', false, Json::error_handler_t::replace));
+}
+
+void dispatch_event(const std::string& event, const Json& payload, const std::string& script,
+                    const std::string* only_label) {
     auto* c = core();
     for (auto& observer : c->event_observers) observer(event, payload, only_label ? *only_label : std::string());
     std::vector<std::shared_ptr<WindowState>> targets;
@@ -29,8 +35,6 @@ void dispatch_event(const std::string& event, const Json& payload, const std::st
         }
     }
     if (targets.empty()) return;
-    auto script = fmt::format("window.__ORVANTA__&&window.__ORVANTA__.dispatch({},{})", Json(event).dump(),
-                              payload.dump(-1, ' ', false, Json::error_handler_t::replace));
     for (auto& state : targets) {
         if (!state->alive || !state->view) continue;
         webkit_web_view_evaluate_javascript(state->view, script.c_str(), gssize(script.size()), nullptr, nullptr,

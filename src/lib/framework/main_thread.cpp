@@ -23,6 +23,8 @@ void adopt_main_thread() { main_id = std::this_thread::get_id(); }
 
 bool is_main_thread() { return std::this_thread::get_id() == main_id; }
 
+bool has_main_thread() { return main_id != std::thread::id(); }
+
 void run_on_main(std::function<void()> job) {
     // An idle source on the default context: the main loop picks it up even
     // while a nested loop (a modal dialog) runs.

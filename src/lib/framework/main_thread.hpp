@@ -12,6 +12,8 @@ namespace orvanta::framework {
 // Marks the calling thread as the main thread. Called once, before the loop.
 void adopt_main_thread();
 bool is_main_thread();
+// Whether a main thread was adopted (GTK is running).
+bool has_main_thread();
 
 // Queues the job to run on the main thread's loop and returns at once.
 void run_on_main(std::function<void()> job);

@@ -238,6 +238,11 @@ export function makePng(width, height, colour) {
   const raw = Buffer.alloc((width * 3 + 1) * height);
   for (let y = 0; y < height; y++)
     for (let x = 0; x < width; x++) raw.set(colour(x, y), y * (width * 3 + 1) + 1 + x * 3);
+  return pngOfRows(width, height, raw);
+}
+
+/** An RGB PNG of `raw`: each row a filter byte, then its pixels' bytes. */
+export function pngOfRows(width, height, raw, level = zlib.constants.Z_DEFAULT_COMPRESSION) {
   const chunk = (type, data) => {
     const out = Buffer.alloc(12 + data.length);
     out.writeUInt32BE(data.length, 0);
@@ -250,7 +255,7 @@ export function makePng(width, height, colour) {
   header.writeUInt32BE(width, 0);
   header.writeUInt32BE(height, 4);
   header.set([8, 2, 0, 0, 0], 8);
-  return Buffer.concat([PNG_SIGNATURE, chunk('IHDR', header), chunk('IDAT', zlib.deflateSync(raw)), chunk('IEND', Buffer.alloc(0))]);
+  return Buffer.concat([PNG_SIGNATURE, chunk('IHDR', header), chunk('IDAT', zlib.deflateSync(raw, { level })), chunk('IEND', Buffer.alloc(0))]);
 }
 
 /** The clipboard's image/png bytes, or null when it offers none. */

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -120,15 +121,20 @@ std::optional<image::RgbaImage> to_rgba(GdkPixbuf* pixbuf) {
 
 // The PNG file the clipboard holds while this program owns it.
 struct HeldPng {
-    std::vector<uint8_t> bytes;
+    PngFile bytes;
 };
+
+// The file of the HeldPng that owns the clipboard now, for other threads.
+std::mutex served_mutex;
+PngFile served;
+const HeldPng* served_by = nullptr;
 
 GdkAtom png_atom() { return gdk_atom_intern_static_string("image/png"); }
 
 // image/png is served as it is; any other image type is written from the
 // pixels decoded for that one request.
 void serve_png(GtkClipboard*, GtkSelectionData* data, guint, gpointer held) {
-    const auto& png = static_cast<HeldPng*>(held)->bytes;
+    const auto& png = *static_cast<HeldPng*>(held)->bytes;
     if (gtk_selection_data_get_target(data) == png_atom()) {
         gtk_selection_data_set(data, png_atom(), 8, png.data(), gint(png.size()));
         return;
@@ -139,7 +145,17 @@ void serve_png(GtkClipboard*, GtkSelectionData* data, guint, gpointer held) {
     g_object_unref(pixbuf);
 }
 
-void release_png(GtkClipboard*, gpointer held) { delete static_cast<HeldPng*>(held); }
+void release_png(GtkClipboard*, gpointer data) {
+    auto* held = static_cast<HeldPng*>(data);
+    {
+        std::lock_guard lock(served_mutex);
+        if (served_by == held) {
+            served.reset();
+            served_by = nullptr;
+        }
+    }
+    delete held;
+}
 
 }  // namespace
 
@@ -162,7 +178,16 @@ Result<std::optional<image::RgbaImage>> read_clipboard_image() {
 }
 
 Status write_clipboard_png(std::vector<uint8_t> png) {
-    if (png.empty() || png.size() > size_t(G_MAXINT)) return error("Failed to construct image buffer");
+    return write_clipboard_png_file(std::make_shared<const std::vector<uint8_t>>(std::move(png)));
+}
+
+PngFile clipboard_png_served() {
+    std::lock_guard lock(served_mutex);
+    return served;
+}
+
+Status write_clipboard_png_file(PngFile png) {
+    if (!png || png->empty() || png->size() > size_t(G_MAXINT)) return error("Failed to construct image buffer");
     GtkClipboard* cb = clipboard();
     if (!cb) return error(kClipboardNotSupported);
     // Offered as image/png and every other image type GTK can write.
@@ -179,6 +204,11 @@ Status write_clipboard_png(std::vector<uint8_t> png) {
         delete held;
         return error("Unknown error while interacting with the clipboard: "
                      "the X server did not give this program the clipboard");
+    }
+    {
+        std::lock_guard lock(served_mutex);
+        served = held->bytes;
+        served_by = held;
     }
     // A clipboard manager may keep the image after the program exits: the
     // PNG, which it needs no conversion for.
