@@ -1,14 +1,18 @@
 // Scroll capture on real programs, made as a user makes it (the hotkey and a
 // real pointer drag): a GTK 3 scrolled view, a WebKitGTK page (plain, with a
-// `position: fixed` header, with a fixed spinner) and xterm. Each decides
-// for itself how far a wheel click moves it; every result must be the
-// target's content row for row, header once, ending at the true bottom.
+// `position: fixed` header, with a fixed spinner, and the layouts of every
+// day: a header that shrinks once scrolled, rows that highlight under the
+// pointer, a fixed sidebar, a scroll bar inside the region) and xterm (lines
+// of words; short numbers in a narrow column). Each decides for itself how
+// far a wheel click moves it; every result must be the target's content row
+// for row, header once, fixed columns once, ending at the true bottom.
+// One case alone: node --test --test-name-pattern='<part of its name>' …
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { startProgram } from './lib/program.mjs';
 import { waitForBindings } from './lib/bindings.mjs';
 import { gtkTarget, webTarget, xtermTarget } from './lib/targets.mjs';
-import { assertRowExact, differingBox, scrollCaptureAsUser } from './lib/scroll_user.mjs';
+import { assertMatchesTruth, assertRowExact, differingBox, scrollCaptureAsUser } from './lib/scroll_user.mjs';
 
 let program;
 
@@ -86,4 +90,47 @@ for (const height of [300, null]) {
       assertClean(run);
       assertRowExact(run.image, t, region);
     }));
+}
+
+// The content people scroll every day, at region heights of about 300 and
+// 700 px. `region(t, h)`: the region of height h dragged over target t.
+const wide = (t, h, top = t.origin.y + Math.floor((t.view - h) / 2)) => ({ x: t.origin.x + 20, y: top, w: t.width - 40, h });
+const EVERYDAY = [
+  {
+    name: 'WebKitGTK page whose header shrinks and changes colour once scrolled past 100 px: the header once, as at the start',
+    start: () => webTarget({ page: 3000, view: 760, header: 80, mode: 'shrink' }),
+    region: (t, h) => wide(t, h, t.origin.y),
+  },
+  {
+    name: 'WebKitGTK page of rows that highlight under the pointer: no highlight kept, the end once',
+    start: () => webTarget({ page: 3000, view: 760, mode: 'hover' }),
+    region: wide,
+  },
+  {
+    name: 'WebKitGTK page with a fixed sidebar: the sidebar once, from the first frame',
+    start: () => webTarget({ page: 3000, view: 760, mode: 'sidebar' }),
+    region: wide,
+  },
+  {
+    name: 'WebKitGTK element scrolled inside the page, its scroll bar inside the region: the scroll bar once',
+    start: () => webTarget({ page: 3000, view: 760, mode: 'inner' }),
+    region: wide,
+  },
+  {
+    name: 'xterm with short numbered lines (the text a narrow column at the left): runs to the true bottom',
+    start: () => xtermTarget({ lines: 200, rows: 43, text: 'numbers' }),
+    region: (t, h) => ({ x: t.origin.x, y: t.origin.y + Math.floor((t.view - h) / 2), w: t.width, h }),
+  },
+];
+
+for (const { name, start, region: regionOf } of EVERYDAY) {
+  for (const height of [300, 700]) {
+    test(`${name}, region ${height} px high`, () =>
+      withTarget(start, async (t) => {
+        const region = regionOf(t, height);
+        const run = await scrollCaptureAsUser(program, region);
+        assertMatchesTruth(run, t, region, `scroll ${name.split(':')[0]} ${height}`);
+        assertClean(run);
+      }));
+  }
 }

@@ -1,14 +1,28 @@
 // A real WebKitGTK web view to scroll: a page holding a known tall picture,
 // optionally with a `position: fixed` header (another known picture) and a
-// fixed spinner that turns all the time.
+// fixed spinner that turns all the time, and one of the layouts pages use
+// every day (--mode):
+//   plain    the picture alone
+//   shrink   the header shrinks to 3/5 of its height and changes colour once
+//            the page is scrolled past 100 px (a short transition), and grows
+//            back above it
+//   hover    rows 32 px high over the picture take a tint under the pointer
+//            (CSS :hover)
+//   sidebar  a column 120 px wide at the left (a third known picture) that
+//            stays where it is, over the picture
+//   inner    the picture scrolls inside an element 40 px narrower than the
+//            view, whose own scroll bar (14 px, the page's colours) lies
+//            inside the view; the page itself does not scroll
 //   web_scroll_view <x> <y> <width> <view height> <page height> <folder>
 //                   [--header <rows>] [--spinner <x> <y>] [--smooth on|off]
+//                   [--mode plain|shrink|hover|sidebar|inner] [--write-only]
 //   web_scroll_view <width> <height> <salt> --dump <file>
-// The page and its pictures are written into <folder> and loaded from there.
+// The page and its pictures are written into <folder> and loaded from there
+// (--write-only: written, not shown, so other browsers can open page.html).
 // Once the pictures are decoded and drawn it prints "ready <x> <y>": where the
 // web view's top-left corner is on the screen (root pixels); "offset <n>" as
 // the page scrolls. The dump form writes a picture (salt 0 the page, 1 the
-// header) as "P6" PPM.
+// header, 2 the sidebar) as "P6" PPM.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -62,6 +76,65 @@ void on_title(WebKitWebView* web, GParamSpec*, gpointer) {
     std::fflush(stdout);
 }
 
+// The page's markup: the picture, and what the options put over it.
+std::string page_html(int w, int h, int page_h, int header, const std::string& mode, int spin_x, int spin_y) {
+    const std::string W = std::to_string(w), P = std::to_string(page_h), H = std::to_string(header);
+    std::string css =
+        "html,body{margin:0;padding:0;background:#fff;overflow-x:hidden}"
+        "img{display:block}"
+        "#header{position:fixed;left:0;top:0;z-index:2;width:" + W + "px;height:" + H + "px;overflow:hidden;"
+        "background:#fff}"
+        "#spinner{position:fixed;width:40px;height:40px;z-index:3;"
+        "background:conic-gradient(#e11,#ee1,#1e1,#1ee,#11e,#e1e,#e11);border-radius:50%;"
+        "animation:turn .7s linear infinite}"
+        "@keyframes turn{to{transform:rotate(360deg)}}"
+        "#content{position:relative}";
+    std::string body = "<body style='padding-top:" + H + "px'>";
+    std::string script;
+    if (mode == "shrink") {
+        css += "#header{transition:height .15s,filter .15s}"
+               "#header.small{height:" + std::to_string(header * 3 / 5) + "px;filter:hue-rotate(150deg) brightness(.8)}";
+        script += "addEventListener('scroll',()=>{document.getElementById('header').classList.toggle('small',"
+                  "scrollY>100)});";
+    } else if (mode == "hover") {
+        css += "#rows{position:absolute;left:0;top:0;width:100%;height:100%}"
+               ".row{height:32px}.row:hover{background:rgba(255,210,0,.45)}";
+    } else if (mode == "sidebar") {
+        css += "#sidebar{position:fixed;left:0;top:0;width:120px;height:100vh;overflow:hidden;z-index:2}";
+    } else if (mode == "inner") {
+        css += "html,body{overflow:hidden;height:100%}"
+               "#scroller{position:absolute;left:0;top:0;width:" + std::to_string(w - 40) + "px;height:100vh;"
+               "overflow-x:hidden;overflow-y:scroll}"
+               "#scroller::-webkit-scrollbar{width:14px}"
+               "#scroller::-webkit-scrollbar-track{background:#d8dde3}"
+               "#scroller::-webkit-scrollbar-thumb{background:#5a6b80;border:3px solid #d8dde3}";
+    }
+    std::string html = "<!doctype html><html><head><meta charset=utf-8><style>" + css + "</style></head>" + body;
+    if (header) html += "<div id=header><img src=header.png width=" + W + " height=" + H + "></div>";
+    if (mode == "sidebar") html += "<div id=sidebar><img src=sidebar.png width=120 height=" + std::to_string(h) + "></div>";
+    std::string picture = "<img id=page src=page.png width=" + W + " height=" + P + ">";
+    if (mode == "hover") {
+        html += "<div id=content>" + picture + "<div id=rows>";
+        for (int y = 0; y < page_h; y += 32) html += "<div class=row></div>";
+        html += "</div></div>";
+    } else if (mode == "inner") {
+        html += "<div id=scroller>" + picture + "</div>";
+        script += "document.getElementById('scroller').addEventListener('scroll',e=>{document.title='offset '+"
+                  "e.target.scrollTop});";
+    } else {
+        html += picture;
+    }
+    if (spin_x >= 0)
+        html += "<div id=spinner style='left:" + std::to_string(spin_x) + "px;top:" + std::to_string(spin_y) + "px'></div>";
+    html +=
+        "<script>" + script +
+        "Promise.all([...document.images].map(i=>i.decode())).then(()=>"
+        "requestAnimationFrame(()=>requestAnimationFrame(()=>{document.title='ready'})));"
+        "addEventListener('scroll',()=>{document.title='offset '+scrollY});"
+        "</script></body></html>";
+    return html;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -72,47 +145,42 @@ int main(int argc, char** argv) {
     if (argc < 7) {
         std::fprintf(stderr,
                      "usage: web_scroll_view <x> <y> <width> <view height> <page height> <folder> [--header <rows>] "
-                     "[--spinner <x> <y>] [--smooth on|off]\n");
+                     "[--spinner <x> <y>] [--smooth on|off] [--mode plain|shrink|hover|sidebar|inner] "
+                     "[--write-only]\n");
         return 2;
     }
     int x = std::atoi(argv[1]), y = std::atoi(argv[2]), w = std::atoi(argv[3]), h = std::atoi(argv[4]);
     int page_h = std::atoi(argv[5]);
     std::string folder = argv[6];
     int header = 0, spin_x = -1, spin_y = -1;
-    bool smooth = true;
+    bool smooth = true, write_only = false;
+    std::string mode = "plain";
     for (int i = 7; i < argc; ++i) {
         if (std::strcmp(argv[i], "--header") == 0 && i + 1 < argc) header = std::atoi(argv[++i]);
         else if (std::strcmp(argv[i], "--spinner") == 0 && i + 2 < argc) spin_x = std::atoi(argv[++i]), spin_y = std::atoi(argv[++i]);
         else if (std::strcmp(argv[i], "--smooth") == 0 && i + 1 < argc) smooth = std::strcmp(argv[++i], "off") != 0;
+        else if (std::strcmp(argv[i], "--mode") == 0 && i + 1 < argc) mode = argv[++i];
+        else if (std::strcmp(argv[i], "--write-only") == 0) write_only = true;
+    }
+    if (mode != "plain" && mode != "shrink" && mode != "hover" && mode != "sidebar" && mode != "inner") {
+        std::fprintf(stderr, "web_scroll_view: unknown mode %s\n", mode.c_str());
+        return 2;
+    }
+    if (mode == "shrink" && header <= 0) {
+        std::fprintf(stderr, "web_scroll_view: --mode shrink needs --header\n");
+        return 2;
     }
 
     g_set_prgname("web_scroll_view");  // WM_CLASS "web_scroll_view", "WebScrollView"
     gdk_set_program_class("WebScrollView");
-    gtk_init(&argc, &argv);
-    if (!save_png(folder + "/page.png", w, page_h, 0) || (header && !save_png(folder + "/header.png", w, header, 1)))
+    if (!write_only) gtk_init(&argc, &argv);
+    if (!save_png(folder + "/page.png", w, page_h, 0) || (header && !save_png(folder + "/header.png", w, header, 1)) ||
+        (mode == "sidebar" && !save_png(folder + "/sidebar.png", 120, h, 2)))
         return 1;
-    std::string html =
-        "<!doctype html><html><head><meta charset=utf-8><style>"
-        "html,body{margin:0;padding:0;background:#fff;overflow-x:hidden}"
-        "img{display:block}"
-        "#header{position:fixed;left:0;top:0;z-index:2}"
-        "#spinner{position:fixed;width:40px;height:40px;z-index:3;"
-        "background:conic-gradient(#e11,#ee1,#1e1,#1ee,#11e,#e1e,#e11);border-radius:50%;"
-        "animation:turn .7s linear infinite}"
-        "@keyframes turn{to{transform:rotate(360deg)}}"
-        "</style></head><body style='padding-top:" + std::to_string(header) + "px'>";
-    if (header) html += "<img id=header src=header.png width=" + std::to_string(w) + " height=" + std::to_string(header) + ">";
-    html += "<img id=page src=page.png width=" + std::to_string(w) + " height=" + std::to_string(page_h) + ">";
-    if (spin_x >= 0)
-        html += "<div id=spinner style='left:" + std::to_string(spin_x) + "px;top:" + std::to_string(spin_y) + "px'></div>";
-    html +=
-        "<script>"
-        "Promise.all([...document.images].map(i=>i.decode())).then(()=>"
-        "requestAnimationFrame(()=>requestAnimationFrame(()=>{document.title='ready'})));"
-        "addEventListener('scroll',()=>{document.title='offset '+scrollY});"
-        "</script></body></html>";
+    std::string html = page_html(w, h, page_h, header, mode, spin_x, spin_y);
     std::string page = folder + "/page.html";
     if (!g_file_set_contents(page.c_str(), html.c_str(), gssize(html.size()), nullptr)) return 1;
+    if (write_only) return 0;
 
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_title(GTK_WINDOW(window), "Web scroll view");

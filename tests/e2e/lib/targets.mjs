@@ -2,8 +2,8 @@
 // whose ground truth the test gets without the program under test: a GTK 3
 // scrolled view and a WebKitGTK web view of known pictures (tests/tools), and
 // xterm with numbered lines (its ground truth is grabbed from the X server
-// while xterm's own keys scroll it). Every target is its own process; stop()
-// ends it and removes what it wrote.
+// while xterm's own keys scroll it). Every target is its own process with its
+// own HOME and XDG folders; stop() ends it and removes what it wrote.
 import { execFileSync, spawn } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
@@ -11,10 +11,25 @@ import { makeTempDir, waitFor, tool } from './program.mjs';
 import { readPpm } from './images.mjs';
 import { windowsOf } from './x11.mjs';
 
+/** An environment whose HOME and XDG folders lie in a fresh temporary
+ *  folder (removed with it): what a target writes for itself (WebKit's
+ *  caches, a shell's history) stays out of the real HOME. */
+function privateEnv() {
+  const home = makeTempDir('orvanta-target-home-');
+  const env = { ...process.env, HOME: home };
+  for (const [name, sub] of [['XDG_CACHE_HOME', '.cache'], ['XDG_CONFIG_HOME', '.config'], ['XDG_DATA_HOME', '.local/share'], ['XDG_STATE_HOME', '.local/state']]) {
+    env[name] = path.join(home, sub);
+    fs.mkdirSync(env[name], { recursive: true });
+  }
+  return { env, remove: () => fs.rmSync(home, { recursive: true, force: true }) };
+}
+
 function startTool(name, args) {
-  const child = spawn(tool(name), args.map(String), { stdio: ['ignore', 'pipe', 'inherit'] });
+  const own = privateEnv();
+  const child = spawn(tool(name), args.map(String), { stdio: ['ignore', 'pipe', 'inherit'], env: own.env });
   child.lines = '';
   child.stdout.on('data', (d) => (child.lines += d));
+  child.once('exit', own.remove);
   return child;
 }
 
@@ -58,32 +73,56 @@ export async function gtkTarget({ x = 200, y = 120, width = 640, view = 700, pag
 /**
  * The WebKitGTK web view of a known page: the picture below an optional
  * `position: fixed` header of `header` rows, with an optional spinner fixed
- * at `spinner` (view coordinates). `origin` is the view's top-left corner;
- * `truth(y)` gives row y of what the whole page shows from its top: the
- * header's rows, then the picture's.
+ * at `spinner` (view coordinates), in one of the layouts of `mode` (plain,
+ * shrink, hover, sidebar, inner: tests/tools/web_scroll_view.cpp). `origin`
+ * is the view's top-left corner; `truth(y)` gives row y of what the whole
+ * page shows from its top: the header's rows (as at the top of the page),
+ * then the picture's. `fixed` lists the columns that do not scroll (the
+ * sidebar; the inner element's scroll bar and the page beside it) with what
+ * they show at the start, grabbed from the screen (view rows).
  */
-export async function webTarget({ x = 200, y = 120, width = 640, view = 700, page = 7000, header = 0, spinner = null, smooth = true } = {}) {
+export async function webTarget({ x = 200, y = 120, width = 640, view = 700, page = 7000, header = 0, spinner = null, smooth = true, mode = 'plain' } = {}) {
   const picture = dump('web_scroll_view', [width, page, 0, '--dump']);
   const headerImage = header ? dump('web_scroll_view', [width, header, 1, '--dump']) : null;
   const folder = makeTempDir('orvanta-web-');
-  const args = [x, y, width, view, page, folder, '--smooth', smooth ? 'on' : 'off'];
+  const args = [x, y, width, view, page, folder, '--smooth', smooth ? 'on' : 'off', '--mode', mode];
   if (header) args.push('--header', header);
   if (spinner) args.push('--spinner', spinner.x, spinner.y);
   const child = startTool('web_scroll_view', args);
-  const origin = await readyOrigin(child, 'the web view');
+  const stop = async () => {
+    await stopChild(child);
+    fs.rmSync(folder, { recursive: true, force: true });
+  };
+  const origin = await readyOrigin(child, 'the web view').catch(async (error) => {
+    await stop();
+    throw error;
+  });
+  // The sidebar is 120 px wide; the inner element ends 40 px short of the
+  // page's width, its last 14 px its scroll bar.
+  const columns = { sidebar: [[0, 120]], inner: [[width - 54, width]] }[mode] ?? [];
+  const fixed = columns.map(([x0, x1]) => ({ x0, x1, image: grabArea({ x: origin.x + x0, y: origin.y, w: x1 - x0, h: view }) }));
   return {
     origin,
     width,
     view,
     page: page + header,
     header,
+    fixed,
     truth: (row) => (row < header ? [headerImage, row] : [picture, row - header]),
     offsets: () => child.lines,
-    stop: async () => {
-      await stopChild(child);
-      fs.rmSync(folder, { recursive: true, force: true });
-    },
+    stop,
   };
+}
+
+/** The page files of a web view target, for other browsers to open
+ *  (`folder`/page.html); answers the same ground truth as `webTarget`. */
+export function webPageFiles(folder, { width = 640, view = 700, page = 7000, header = 0, mode = 'plain' } = {}) {
+  const args = [0, 0, width, view, page, folder, '--mode', mode, '--write-only'];
+  if (header) args.push('--header', header);
+  execFileSync(tool('web_scroll_view'), args.map(String));
+  const picture = dump('web_scroll_view', [width, page, 0, '--dump']);
+  const headerImage = header ? dump('web_scroll_view', [width, header, 1, '--dump']) : null;
+  return { page: page + header, header, truth: (row) => (row < header ? [headerImage, row] : [picture, row - header]) };
 }
 
 /** The id of the first mapped window of the instance name, once there is one
@@ -108,9 +147,15 @@ export function grabArea({ x, y, w, h }) {
   return image;
 }
 
-// Numbered lines of words that differ from line to line.
-const XTERM_SCRIPT = `awk 'BEGIN { for (i = 1; i <= LINES_; i++) { s = sprintf("%04d", i); n = 3 + (i * 7) % 9;
-  for (j = 1; j <= n; j++) s = s sprintf(" w%x", (i * 7919 + j * 104729) % 65536); print s } }'
+// What xterm prints: numbered lines of words that differ from line to line
+// ("words"), or the numbers alone (a narrow column at the left, lines that
+// look alike: "numbers").
+const XTERM_TEXT = {
+  words: `awk 'BEGIN { for (i = 1; i <= LINES_; i++) { s = sprintf("%04d", i); n = 3 + (i * 7) % 9;
+  for (j = 1; j <= n; j++) s = s sprintf(" w%x", (i * 7919 + j * 104729) % 65536); print s } }'`,
+  numbers: 'seq 1 LINES_',
+};
+const xtermScript = (text, lines) => `${XTERM_TEXT[text].replace('LINES_', String(lines))}
 printf '\\033[?25l'
 exec sleep 100000`;
 
@@ -120,18 +165,20 @@ exec sleep 100000`;
  * (F9: to the top, F10: one screen on) scroll it, so `truth(y)` gives row y
  * of the whole text, from the first line.
  */
-export async function xtermTarget({ x = 200, y = 120, cols = 90, rows = 40, lines = 400 } = {}) {
+export async function xtermTarget({ x = 200, y = 120, cols = 90, rows = 40, lines = 400, text: printed = 'words' } = {}) {
   const border = 2;
+  const own = privateEnv();
   const child = spawn(
     'xterm',
     [
       '-geometry', `${cols}x${rows}+${x}+${y}`, '-fa', 'DejaVu Sans Mono', '-fs', '11', '-b', String(border),
       '-sl', '5000', '-class', 'OrvantaXterm', '-name', 'orvanta_xterm', '+sb',
       '-xrm', `*VT100.translations: #override <Key>F9: scroll-back(100000,line)\\n<Key>F10: scroll-forw(${rows},line)`,
-      '-e', 'sh', '-c', XTERM_SCRIPT.replace('LINES_', String(lines)),
+      '-e', 'sh', '-c', xtermScript(printed, lines),
     ],
-    { stdio: 'ignore' },
+    { stdio: 'ignore', env: own.env },
   );
+  child.once('exit', own.remove);
   const stop = () => stopChild(child);
   // An xterm left running keeps the test file from ever ending.
   const id = await windowOf('orvanta_xterm').catch(async (error) => {
