@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 
 #include "scroll_frames.hpp"
@@ -74,6 +75,105 @@ TEST(MatchFrames, MaskedTilesTakePartInNothing) {
     EXPECT_FALSE(mask.covers(0, 0));
     ASSERT_EQ(mask.runs(100).size(), 1u);
     EXPECT_EQ(mask.runs(100)[0].first, (100 / kTile - 1) * kTile);
+}
+
+TEST(MatchFrames, StillMeansEqualAndQuietMeansChangedInPlaceInAFewRows) {
+    // A terminal whose text fills a narrow column at the left of a wide
+    // region: one line moved changes only that column, but in every row.
+    const RgbaImage narrow = narrow_terminal_page(700, 1200, 48);
+    const RgbaImage tall = fixtures::page(480, 1200, 31);
+    struct Case {
+        const char* what;
+        std::function<RgbaImage()> older, newer;
+        bool still, quiet;
+        PairMatch::Kind kind;
+        uint32_t shift;
+    };
+    const Case cases[] = {
+        {"the same frame", [&] { return window(narrow, 0, 300); }, [&] { return window(narrow, 0, 300); }, true,
+         true, PairMatch::Unchanged, 0},
+        {"a narrow column of text moved a line", [&] { return window(narrow, 0, 300); },
+         [&] { return window(narrow, 16, 300); }, false, false, PairMatch::Moved, 16},
+        {"a narrow column moved five lines", [&] { return window(narrow, 0, 700); },
+         [&] { return window(narrow, 80, 700); }, false, false, PairMatch::Moved, 80},
+        {"a row repainted under the pointer", [&] { return window(tall, 300, 300); },
+         [&] {
+             RgbaImage f = window(tall, 300, 300);
+             tint_rows(f, 140, 172, 40, 90, 220);
+             return f;
+         },
+         false, true, PairMatch::Unchanged, 0},
+        {"two rows repainted: one left, one entered", [&] {
+             RgbaImage f = window(tall, 300, 300);
+             tint_rows(f, 100, 130, 40, 90, 220);
+             return f;
+         },
+         [&] {
+             RgbaImage f = window(tall, 300, 300);
+             tint_rows(f, 150, 180, 40, 90, 220);
+             return f;
+         },
+         false, true, PairMatch::Unchanged, 0},
+        {"a few short lines on a blank page moved", [&] {
+             RgbaImage f = terminal_page(480, 300);
+             for (uint32_t y = 48; y < 300; ++y) std::memset(f.row(y), 0, f.stride());
+             return f;
+         },
+         [&] {
+             RgbaImage f = terminal_page(480, 300);
+             for (uint32_t y = 48; y < 300; ++y) std::memset(f.row(y), 0, f.stride());
+             RgbaImage g(480, 300);
+             for (uint32_t y = 0; y < 300; ++y) {
+                 std::memset(g.row(y), 0, g.stride());
+                 for (uint32_t x = 0; x < 480; ++x) g.row(y)[x * 4 + 3] = 255;
+             }
+             for (uint32_t y = 16; y < 300; ++y) std::memcpy(g.row(y - 16), f.row(y), f.stride());
+             return g;
+         },
+         false, true, PairMatch::Moved, 16},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const RgbaImage older = c.older(), newer = c.newer();
+        const PatchMask none(older.width, older.height);
+        const StillCheck still = compare_still(older, newer, none);
+        EXPECT_EQ(still.still, c.still);
+        EXPECT_EQ(still.quiet, c.quiet);
+        const PairMatch m = match_frames(older, newer, none);
+        EXPECT_EQ(m.kind, c.kind);
+        if (c.kind == PairMatch::Moved) EXPECT_EQ(m.shift, c.shift);
+    }
+}
+
+TEST(MatchFrames, TheExpectedShiftChoosesBetweenLinesThatLookAlike) {
+    // Listing lines look alike: alone, the matcher cannot tell 5 lines from
+    // 3 or 7. The shift the clicks should have given decides when it is
+    // near one of them and clearly nearest to it.
+    const RgbaImage listing = listing_page(700, 2000, 6);
+    const RgbaImage older = window(listing, 160, 300), newer = window(listing, 160 + 80, 300);
+    const PatchMask none(700, 300);
+    struct Case {
+        uint32_t expected;
+        PairMatch::Kind kind;
+        uint32_t shift;
+    };
+    const Case cases[] = {
+        {0, PairMatch::Skipped, 0},    // nothing known: refused, never a guess
+        {80, PairMatch::Moved, 80},    // the clicks said so exactly
+        {77, PairMatch::Moved, 80},    // a rate learnt a little short
+        {84, PairMatch::Moved, 80},    // or a little long
+        {96, PairMatch::Skipped, 0},   // halfway between two: even the prior cannot decide
+        {400, PairMatch::Skipped, 0},  // far from every near-equal shift
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expected);
+        const PairMatch m = match_frames(older, newer, none, {c.expected});
+        EXPECT_EQ(m.kind == PairMatch::Moved, c.kind == PairMatch::Moved) << m.kind << " s=" << m.shift;
+        if (c.kind == PairMatch::Moved) {
+            EXPECT_EQ(m.shift, c.shift);
+            EXPECT_TRUE(m.by_prior);
+        }
+    }
 }
 
 }  // namespace

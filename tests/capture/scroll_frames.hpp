@@ -123,4 +123,52 @@ inline void paint_spinner(RgbaImage& frame, uint32_t x, uint32_t y, uint32_t siz
         }
 }
 
+// A listing in a terminal: black, a line every 16 rows of `cells` glyph
+// cells from the left edge, the same on every line but for a dot in the
+// last cell on every other line (names or numbers that look alike), so that
+// shifts two lines apart match exactly and one line apart nearly.
+inline RgbaImage listing_page(uint32_t w, uint32_t h, uint32_t cells) {
+    RgbaImage img(w, h);
+    for (uint32_t y = 0; y < h; ++y)
+        for (uint32_t x = 0; x < w; ++x) img.row(y)[size_t(x) * 4 + 3] = 255;
+    for (uint32_t line = 0; line * 16 + 16 <= h; ++line)
+        for (uint32_t cell = 0; cell < cells && cell * 8 + 8 <= w; ++cell) {
+            const uint32_t bits = mix(cell * 31 + 5);
+            for (uint32_t gy = 0; gy < 12; ++gy)
+                for (uint32_t gx = 0; gx < 6; ++gx) {
+                    const bool dot = cell + 1 == cells && line % 2 && gy >= 10 && gx >= 4;
+                    if (!dot && !((bits >> ((gy / 3) * 6 + gx / 2 + (gy % 3))) & 1)) continue;
+                    uint8_t* p = img.row(line * 16 + 2 + gy) + size_t(cell * 8 + 1 + gx) * 4;
+                    p[0] = p[1] = p[2] = dot ? 255 : 220;
+                }
+        }
+    return img;
+}
+
+// A terminal whose text fills only a narrow column of `text_w` pixels at
+// the left of a region `w` wide; every line differs.
+inline RgbaImage narrow_terminal_page(uint32_t w, uint32_t h, uint32_t text_w) {
+    RgbaImage img(w, h);
+    for (uint32_t y = 0; y < h; ++y)
+        for (uint32_t x = 0; x < w; ++x) img.row(y)[size_t(x) * 4 + 3] = 255;
+    const RgbaImage text = terminal_page(text_w * 4, h);
+    for (uint32_t y = 0; y < h; ++y) std::memcpy(img.row(y), text.row(y), size_t(text_w) * 4);
+    return img;
+}
+
+// Blends rows [from, to) of the frame towards a tint (a highlight).
+inline void tint_rows(RgbaImage& frame, uint32_t from, uint32_t to, uint8_t r, uint8_t g, uint8_t b) {
+    for (uint32_t y = from; y < to && y < frame.height; ++y)
+        for (uint32_t x = 0; x < frame.width; ++x) {
+            uint8_t* p = frame.row(y) + size_t(x) * 4;
+            p[0] = uint8_t((p[0] + r) / 2), p[1] = uint8_t((p[1] + g) / 2), p[2] = uint8_t((p[2] + b) / 2);
+        }
+}
+
+// Columns [x, x + band.width) of every row from `band` (a sidebar, a scroll bar).
+inline void paste_columns(RgbaImage& frame, const RgbaImage& band, uint32_t x) {
+    for (uint32_t r = 0; r < frame.height && r < band.height; ++r)
+        std::memcpy(frame.row(r) + size_t(x) * 4, band.row(r), band.stride());
+}
+
 }  // namespace orvanta::capture::fixtures

@@ -108,15 +108,16 @@ TEST(StepController, ClosesTheLoopOnEveryKindOfTarget) {
         for (uint32_t y = 0; y < run.page_rows; ++y)
             ASSERT_EQ(0, std::memcmp(run.result.image.row(y), page.row(y), page.stride())) << "row " << y;
         // No step moves past what can be matched, and after the first (one
-        // click, to learn) the steps move the content about half the region;
-        // a step that meets the end of the page moves less.
+        // click, to learn) the steps move the content half the region, two
+        // thirds once the rate is steady; a step that meets the end of the
+        // page moves less.
         for (uint32_t shift : run.shifts) EXPECT_LE(shift, t.view - kMinOverlap);
         ASSERT_GE(run.shifts.size(), 3u);
         std::vector<uint32_t> later(run.shifts.begin() + 1, run.shifts.end());
         std::nth_element(later.begin(), later.begin() + later.size() / 2, later.end());
         const uint32_t median = later[later.size() / 2];
         EXPECT_GE(median, std::max(t.view * 0.3, t.px_per_click));
-        EXPECT_LE(median, t.view * 0.6);
+        EXPECT_LE(median, t.view * 0.7);
     }
 }
 

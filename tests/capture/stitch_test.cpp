@@ -226,5 +226,122 @@ TEST(StitchFrames, DrawsOntoTransparentBlack) {
     EXPECT_TRUE(none.log.empty());
 }
 
+TEST(StitchFrames, BandsThatChangeInPlaceShowOnceAsTheCaptureBegan) {
+    // A header over the page that shrinks and recolours once the page has
+    // scrolled (or a tool bar that appears at the bottom): the rows it
+    // covers change without moving. The result is the first frame as the
+    // user saw it, then the page below it, every row once.
+    struct Case {
+        const char* what;
+        uint32_t first_header, header, footer;
+    };
+    const Case cases[] = {
+        {"a header that shrinks and recolours", 120, 60, 0},
+        {"a header that recolours", 60, 60, 0},
+        {"a header that grows", 40, 90, 0},
+        {"a tool bar that appears at the bottom", 0, 0, 50},
+    };
+    const uint32_t w = 360, h = 400;
+    const RgbaImage bands = page(w, 400, 91);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<uint32_t> offsets = {0, 95, 290, 490, 690};
+        const RgbaImage tall = page(w, offsets.back() + h, 17);
+        std::vector<RgbaImage> frames;
+        for (size_t i = 0; i < offsets.size(); ++i) {
+            RgbaImage f = window(tall, offsets[i], h);
+            if (i == 0) {
+                paste_rows(f, window(bands, 0, c.first_header), 0);
+            } else {
+                paste_rows(f, window(bands, 200, c.header), 0);
+                paste_rows(f, window(bands, 300, c.footer), h - c.footer);
+            }
+            frames.push_back(std::move(f));
+        }
+        const RgbaImage first = frames[0];
+        const Stitched s = stitch(frames);
+        EXPECT_TRUE(s.result.gaps.empty());
+        for (size_t i = 1; i < offsets.size(); ++i)
+            EXPECT_EQ(s.log[i - 1], accept_line(i, offsets[i] - offsets[i - 1]));
+        RgbaImage want = tall;
+        paste_rows(want, first, 0);
+        if (c.footer) paste_rows(want, window(bands, 300, c.footer), want.height - c.footer);
+        expect_same_pixels(s.result.image, want);
+    }
+}
+
+TEST(StitchFrames, FixedColumnsAppearOnceFromTheFirstFrame) {
+    // A fixed sidebar at the left and a scroll bar at the right whose thumb
+    // moves down as the page scrolls: neither follows the content. They show
+    // once, from the first frame; below it they go on as its last row, never
+    // as slices of later frames. The content between them is the page.
+    struct Case {
+        const char* what;
+        uint32_t sidebar, bar;
+    };
+    const Case cases[] = {{"a fixed sidebar", 80, 0}, {"a scroll bar", 0, 12}, {"both", 96, 14}};
+    const uint32_t w = 420, h = 400;
+    const RgbaImage side = page(200, h, 44);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const uint32_t content_w = w - c.sidebar - c.bar;
+        const std::vector<uint32_t> offsets = {0, 150, 340, 530, 720};
+        const RgbaImage tall = page(content_w, offsets.back() + h, 23);
+        std::vector<RgbaImage> frames;
+        for (uint32_t off : offsets) {
+            RgbaImage f(w, h);
+            paste_columns(f, window(side, 0, h, c.sidebar), 0);
+            paste_columns(f, window(tall, off, h), c.sidebar);
+            RgbaImage bar(c.bar, h);
+            for (uint32_t y = 0; y < h; ++y)
+                for (uint32_t x = 0; x < c.bar; ++x) {
+                    const bool thumb = y >= off * h / tall.height && y < off * h / tall.height + 60;
+                    uint8_t* p = bar.row(y) + size_t(x) * 4;
+                    p[0] = p[1] = p[2] = thumb ? 120 : 230;
+                    p[3] = 255;
+                }
+            if (c.bar) paste_columns(f, bar, w - c.bar);
+            frames.push_back(std::move(f));
+        }
+        const RgbaImage first = frames[0];
+        const Stitched s = stitch(frames);
+        EXPECT_TRUE(s.result.gaps.empty());
+        ASSERT_EQ(s.result.image.height, tall.height);
+        for (uint32_t y = 0; y < tall.height; ++y) {
+            const uint8_t* got = s.result.image.row(y);
+            ASSERT_EQ(0, std::memcmp(got + size_t(c.sidebar) * 4, tall.row(y), size_t(content_w) * 4)) << "row " << y;
+            const uint8_t* fixed = first.row(std::min(y, h - 1));
+            ASSERT_EQ(0, std::memcmp(got, fixed, size_t(c.sidebar) * 4)) << "sidebar, row " << y;
+            ASSERT_EQ(0, std::memcmp(got + size_t(w - c.bar) * 4, fixed + size_t(w - c.bar) * 4, size_t(c.bar) * 4))
+                << "scroll bar, row " << y;
+        }
+    }
+}
+
+TEST(StitchFrames, EachRowComesFromTheFrameWhereItLayFarthestFromThePointer) {
+    // The row under the pointer (the region's middle row) is highlighted in
+    // every frame; the steps are short enough that every page row is seen
+    // in two frames, so none of the highlight is kept.
+    const uint32_t w = 320, h = 400, pointer = h / 2;
+    const std::vector<uint32_t> offsets = {0, 90, 270, 450, 630, 810};
+    const RgbaImage tall = page(w, offsets.back() + h, 12);
+    RgbaImage first = window(tall, 0, h);
+    tint_rows(first, pointer - 15, pointer + 15, 60, 140, 255);
+    Stitcher stitcher(std::move(first));
+    stitcher.set_pointer_row(pointer);
+    ::testing::internal::CaptureStderr();
+    for (size_t i = 1; i < offsets.size(); ++i) {
+        RgbaImage f = window(tall, offsets[i], h);
+        tint_rows(f, pointer - 15, pointer + 15, 60, 140, 255);
+        const PairMatch m = stitcher.match(f);
+        ASSERT_EQ(m.kind, PairMatch::Moved) << i;
+        ASSERT_EQ(m.shift, offsets[i] - offsets[i - 1]);
+        stitcher.take(std::move(f), m);
+    }
+    const StitchResult result = stitcher.finish();
+    (void)::testing::internal::GetCapturedStderr();
+    expect_same_pixels(result.image, tall);
+}
+
 }  // namespace
 }  // namespace orvanta::capture

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <tuple>
 
 #include "capture/pixel_distance.hpp"
 
@@ -11,14 +12,13 @@ namespace {
 
 using image::RgbaImage;
 
-// At most one tile in this many may differ for the page to count as still.
-constexpr uint32_t kStillTileShare = 24;
 // Coarse search: every shift, every 4th row and about 64 columns of each
-// row (every 8th to every 32nd).
-constexpr uint32_t kCoarseRows = 4, kCoarseSamples = 64, kCoarseMinStep = 16, kCoarseMaxStep = 32;
+// row (every column of a narrow content, up to every 32nd of a wide one).
+constexpr uint32_t kCoarseRows = 4, kCoarseSamples = 64, kCoarseMaxStep = 32;
 // Fine search: around the best coarse shifts, every 2nd row and a quarter
-// of the columns (runs of four every 16).
+// of the columns (runs of four every 16; every column of a narrow content).
 constexpr uint32_t kFineRows = 2, kFineColumns = 4, kFineRunStep = 16, kFineWindow = 3, kCandidates = 6;
+constexpr uint32_t kNarrowContent = 256;
 constexpr uint32_t kNeedleRows = 100, kNeedleStride = 20;
 // The best shift must beat every other one clearly: the runner-up's score is
 // at least twice the best one's plus this.
@@ -28,6 +28,16 @@ constexpr uint32_t kRivalDistance = 16;
 // out of the overlap check: a small thing fixed on the screen or changing by
 // itself that the mask does not know yet.
 constexpr uint32_t kDroppedTileShare = 8;
+// A quiet pair changes in at most this many tile rows (or a fifth of them).
+constexpr uint32_t kQuietTileRows = 6;
+// A row matches another when its mean colour difference is at most this.
+constexpr double kRowMatch = 2.0;
+// A column at either side is fixed when, at the shift found, more than one
+// sampled row in this many differs from its counterpart by more than
+// kColumnDiff; at most a quarter of the content width is taken so.
+constexpr uint32_t kFixedColumnShare = 100, kColumnDiff = 24;
+// Rows above and below the pointer that its hover may repaint.
+constexpr uint32_t kHoverRows = 32;
 
 struct Sum {
     uint64_t sum = 0, samples = 0;
@@ -39,6 +49,13 @@ struct Sum {
 };
 
 using Runs = std::vector<std::pair<uint32_t, uint32_t>>;
+
+// The part of the frames that takes part in matching: rows [top, end) and
+// columns [x0, x1).
+struct Area {
+    uint32_t top, end, x0, x1;
+    uint32_t width() const { return x1 - x0; }
+};
 
 // Samples at the columns phase, phase + step, phase + 2 step, ... inside
 // [from, to). A step of 16 or more takes runs of four neighbouring pixels
@@ -57,85 +74,128 @@ Sum compare_segment(const uint8_t* a, const uint8_t* b, uint32_t from, uint32_t 
             (runs - 1) * 4 + std::min(last, 4u)};
 }
 
-// Row rc of `c` against row rp of `p` over the sampled columns below w
+// Row rc of `c` against row rp of `p` over the sampled columns of [x0, x1)
 // (from `phase` on), the masked runs of either row left out.
-Sum compare_rows(const RgbaImage& c, uint32_t rc, const RgbaImage& p, uint32_t rp, uint32_t w, uint32_t step,
-                 const PatchMask& mask, uint32_t phase = 0) {
+Sum compare_rows(const RgbaImage& c, uint32_t rc, const RgbaImage& p, uint32_t rp, uint32_t x0, uint32_t x1,
+                 uint32_t step, const PatchMask& mask, uint32_t phase = 0) {
     const uint8_t* a = c.row(rc);
     const uint8_t* b = p.row(rp);
     const Runs& ra = mask.runs(rc);
     const Runs& rb = mask.runs(rp);
-    if (ra.empty() && rb.empty()) return compare_segment(a, b, 0, w, step, phase);
+    if (ra.empty() && rb.empty()) return compare_segment(a, b, x0, x1, step, phase);
     Runs merged(ra);
     merged.insert(merged.end(), rb.begin(), rb.end());
     std::sort(merged.begin(), merged.end());
     Sum total;
-    uint32_t x = 0;
+    uint32_t x = x0;
     for (auto [from, to] : merged) {
-        if (from > x) total.add(compare_segment(a, b, x, std::min(from, w), step, phase));
+        if (from > x) total.add(compare_segment(a, b, x, std::min(from, x1), step, phase));
         x = std::max(x, to);
-        if (x >= w) break;
+        if (x >= x1) break;
     }
-    if (x < w) total.add(compare_segment(a, b, x, w, step, phase));
+    if (x < x1) total.add(compare_segment(a, b, x, x1, step, phase));
     return total;
 }
 
-bool rows_equal(const RgbaImage& a, const RgbaImage& b, uint32_t y, uint32_t w, const PatchMask& mask) {
+bool rows_equal(const RgbaImage& a, const RgbaImage& b, uint32_t y, uint32_t x0, uint32_t x1,
+                const PatchMask& mask) {
     const uint8_t* pa = a.row(y);
     const uint8_t* pb = b.row(y);
-    uint32_t x = 0;
+    uint32_t x = x0;
     for (auto [from, to] : mask.runs(y)) {
-        if (from > x && std::memcmp(pa + size_t(x) * 4, pb + size_t(x) * 4, size_t(std::min(from, w) - x) * 4))
+        if (from > x && x < x1 &&
+            std::memcmp(pa + size_t(x) * 4, pb + size_t(x) * 4, size_t(std::min(from, x1) - x) * 4))
             return false;
         x = std::max(x, to);
-        if (x >= w) return true;
+        if (x >= x1) return true;
     }
-    return std::memcmp(pa + size_t(x) * 4, pb + size_t(x) * 4, size_t(w - x) * 4) == 0;
+    return x >= x1 || std::memcmp(pa + size_t(x) * 4, pb + size_t(x) * 4, size_t(x1 - x) * 4) == 0;
+}
+
+// Row r of `newer` shows row r + s of `older` (a mean difference of at most
+// kRowMatch over every column of the area).
+bool row_matches(const RgbaImage& older, const RgbaImage& newer, uint32_t r, uint32_t s, const Area& a,
+                 const PatchMask& mask) {
+    const Sum d = compare_rows(newer, r, older, r + s, a.x0, a.x1, 1, mask);
+    return d.samples && d.mean() <= kRowMatch;
+}
+
+// The columns at the left and the right that are equal in both frames from
+// top to bottom: a fixed sidebar, a margin, the blank right of a terminal's
+// short lines. What lies between them always differs somewhere.
+std::pair<uint32_t, uint32_t> equal_columns(const RgbaImage& a, const RgbaImage& b) {
+    const uint32_t w = a.width;
+    uint32_t left = w, right = w;
+    for (uint32_t y = 0; y < a.height && (left || right); ++y) {
+        const uint8_t* pa = a.row(y);
+        const uint8_t* pb = b.row(y);
+        uint32_t x = 0;
+        while (x < left && load32(pa + size_t(x) * 4) == load32(pb + size_t(x) * 4)) ++x;
+        left = std::min(left, x);
+        x = 0;
+        while (x < right && load32(pa + size_t(w - 1 - x) * 4) == load32(pb + size_t(w - 1 - x) * 4)) ++x;
+        right = std::min(right, x);
+    }
+    if (uint64_t(left) + right >= w) return {0, 0};
+    return {left, right};
 }
 
 struct Search {
     uint32_t shift = 0;
     double best = kNoScore;
     double runner_up = kNoScore;
+    bool by_prior = false;
 };
 
 // The mean difference of the overlap at shift s, sampled every `row_step`
 // rows and `col_step` columns. The sampled columns move on from row to row,
 // so thin strokes (a terminal's glyphs) are never all between them. Stops
 // once the score can only be above `bound`.
-double overlap_score(const RgbaImage& older, const RgbaImage& newer, uint32_t top, uint32_t end, uint32_t w,
-                     uint32_t s, uint32_t row_step, uint32_t col_step, const PatchMask& mask,
-                     double bound = kNoScore) {
+double overlap_score(const RgbaImage& older, const RgbaImage& newer, const Area& a, uint32_t s, uint32_t row_step,
+                     uint32_t col_step, const PatchMask& mask, double bound = kNoScore) {
     // Samples without the mask: at least as many as are taken, so the
     // bound never stops a shift that could still win.
-    const uint64_t rows = (end - s - top + row_step - 1) / row_step;
-    const double limit = bound < kNoScore ? bound * 3.0 * double(rows * (w / col_step + 4)) : kNoScore;
+    const uint64_t rows = (a.end - s - a.top + row_step - 1) / row_step;
+    const double limit = bound < kNoScore ? bound * 3.0 * double(rows * (a.width() / col_step + 4)) : kNoScore;
     Sum total;
-    for (uint32_t r = top; r + s < end; r += row_step) {
-        total.add(compare_rows(newer, r, older, r + s, w, col_step, mask, (r * 13) % (col_step * 4)));
+    for (uint32_t r = a.top; r + s < a.end; r += row_step) {
+        total.add(compare_rows(newer, r, older, r + s, a.x0, a.x1, col_step, mask, (r * 13) % (col_step * 4)));
         if (double(total.sum) > limit) return kNoScore;
     }
     return total.mean();
 }
 
-Search find_shift(const RgbaImage& older, const RgbaImage& newer, uint32_t top, uint32_t end, uint32_t w,
-                  const PatchMask& mask) {
-    const uint32_t max_shift = end - top - kMinOverlap;
-    std::vector<double> coarse(max_shift + 1, kNoScore);
-    const uint32_t coarse_step = std::clamp(w / kCoarseSamples, kCoarseMinStep, kCoarseMaxStep);
-    for (uint32_t s = 1; s <= max_shift; ++s)
-        coarse[s] = overlap_score(older, newer, top, end, w, s, kCoarseRows, coarse_step, mask);
+uint32_t distance_of(uint32_t a, uint32_t b) { return a > b ? a - b : b - a; }
 
-    // The best few coarse shifts, each at least a fine window from the others.
+Search find_shift(const RgbaImage& older, const RgbaImage& newer, const Area& a, const PatchMask& mask,
+                  const MatchHints& hints) {
+    const uint32_t max_shift = a.end - a.top - kMinOverlap;
+    std::vector<double> coarse(max_shift + 1, kNoScore);
+    const uint32_t coarse_step = std::clamp(a.width() / kCoarseSamples, 1u, kCoarseMaxStep);
+    const uint32_t fine_step = a.width() >= kNarrowContent ? kFineRunStep : 1;
+    for (uint32_t s = 1; s <= max_shift; ++s)
+        coarse[s] = overlap_score(older, newer, a, s, kCoarseRows, coarse_step, mask);
+
+    // The best few coarse shifts, each at least a fine window from the
+    // others, and the best one near the expected shift.
     std::vector<uint32_t> order;
     for (uint32_t s = 1; s <= max_shift; ++s) order.push_back(s);
-    std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return coarse[a] < coarse[b]; });
+    std::stable_sort(order.begin(), order.end(), [&](uint32_t x, uint32_t y) { return coarse[x] < coarse[y]; });
     std::vector<uint32_t> picked;
+    auto near_picked = [&](uint32_t s) {
+        return std::any_of(picked.begin(), picked.end(), [&](uint32_t p) { return distance_of(p, s) <= 2 * kFineWindow; });
+    };
     for (uint32_t s : order) {
         if (picked.size() == kCandidates) break;
-        bool near = std::any_of(picked.begin(), picked.end(),
-                                [&](uint32_t p) { return (p > s ? p - s : s - p) <= 2 * kFineWindow; });
-        if (!near) picked.push_back(s);
+        if (!near_picked(s)) picked.push_back(s);
+    }
+    const uint32_t expected = hints.expected_shift;
+    const uint32_t tolerance = std::max(8u, expected / 10);
+    if (expected && expected - std::min(expected, tolerance) <= max_shift) {
+        uint32_t near = 0;
+        for (uint32_t s = expected > tolerance ? expected - tolerance : 1; s <= std::min(max_shift, expected + tolerance); ++s)
+            if (!near || coarse[s] < coarse[near]) near = s;
+        if (near && !near_picked(near)) picked.push_back(near);
     }
 
     std::vector<std::pair<double, uint32_t>> found;
@@ -145,7 +205,7 @@ Search find_shift(const RgbaImage& older, const RgbaImage& newer, uint32_t top, 
         const uint32_t lo = c > kFineWindow ? std::max(1u, c - kFineWindow) : 1u;
         const uint32_t hi = std::min(max_shift, c + kFineWindow);
         for (uint32_t t = lo; t <= hi; ++t) {
-            const double v = overlap_score(older, newer, top, end, w, t, kFineRows, kFineRunStep, mask, local);
+            const double v = overlap_score(older, newer, a, t, kFineRows, fine_step, mask, local);
             if (v < local) local = v, local_shift = t;
         }
         found.push_back({local, local_shift});
@@ -156,25 +216,53 @@ Search find_shift(const RgbaImage& older, const RgbaImage& newer, uint32_t top, 
     // Shifts close to the best one score well on smooth content too; only a
     // distant one makes the best one doubtful.
     for (auto [score, shift] : found)
-        if ((shift > out.shift ? shift - out.shift : out.shift - shift) > kRivalDistance)
-            out.runner_up = std::min(out.runner_up, score);
+        if (distance_of(shift, out.shift) > kRivalDistance) out.runner_up = std::min(out.runner_up, score);
+    if (!expected || out.runner_up >= 2 * out.best + kClearMargin) return out;
+
+    // Lines that look alike score nearly alike one line apart: of the shifts
+    // about as good as the best, the one the clicks lead to expect wins when
+    // it is clearly the nearest to it and near enough.
+    const double near_equal = 2 * out.best + kClearMargin;
+    std::pair<double, uint32_t> nearest{kNoScore, 0};
+    uint32_t d1 = UINT32_MAX, d2 = UINT32_MAX;
+    for (auto [score, shift] : found) {
+        if (score > near_equal) continue;
+        const uint32_t d = distance_of(shift, expected);
+        if (d < d1) {
+            if (nearest.second && distance_of(nearest.second, shift) > kFineWindow) d2 = std::min(d2, d1);
+            d1 = d, nearest = {score, shift};
+        } else if (distance_of(shift, nearest.second) > kFineWindow) {
+            d2 = std::min(d2, d);
+        }
+    }
+    if (nearest.second && d1 <= tolerance && (d2 == UINT32_MAX || d2 >= 2 * d1 + 4)) {
+        out.shift = nearest.second;
+        out.best = nearest.first;
+        out.runner_up = kNoScore;
+        out.by_prior = true;
+    }
     return out;
 }
 
 // The mean difference of the most detailed band of the overlap (up to 100
 // rows), every 4th column.
-double needle_score(const RgbaImage& older, const RgbaImage& newer, uint32_t top, uint32_t end, uint32_t w,
-                    uint32_t s, const PatchMask& mask) {
-    const uint32_t rows = std::min(kNeedleRows, end - s - top);
-    uint32_t y0 = top;
+double needle_score(const RgbaImage& older, const RgbaImage& newer, const Area& a, uint32_t s,
+                    const PatchMask& mask) {
+    const uint32_t rows = std::min(kNeedleRows, a.end - s - a.top);
+    const uint32_t step = a.width() >= kNarrowContent ? 8 : 1;
+    uint32_t y0 = a.top;
     uint64_t best = 0;
-    for (uint32_t y = top; y + rows <= end - s; y += kNeedleStride) {
+    for (uint32_t y = a.top; y + rows <= a.end - s; y += kNeedleStride) {
         uint64_t energy = 0;
-        for (uint32_t r = 0; r + 1 < rows; r += 2) energy += row_distance(newer.row(y + r), newer.row(y + r + 1), w, 8);
+        for (uint32_t r = 0; r + 1 < rows; r += 2)
+            energy += row_distance(newer.row(y + r) + size_t(a.x0) * 4, newer.row(y + r + 1) + size_t(a.x0) * 4,
+                                   a.width(), step);
         if (energy > best) best = energy, y0 = y;
     }
+    const uint32_t cols = a.width() >= kNarrowContent ? kFineColumns : 1;
     Sum total;
-    for (uint32_t f = 0; f < rows; ++f) total.add(compare_rows(newer, y0 + f, older, y0 + f + s, w, kFineColumns, mask));
+    for (uint32_t f = 0; f < rows; ++f)
+        total.add(compare_rows(newer, y0 + f, older, y0 + f + s, a.x0, a.x1, cols, mask));
     return total.mean();
 }
 
@@ -186,9 +274,9 @@ struct OverlapCheck {
 // The overlap at shift s in tiles, every 2nd row and column: the tiles with
 // detail (not one flat colour in the newer frame) are counted, the worst
 // matching eighth of them is left out, and the rest give the score.
-OverlapCheck check_overlap(const RgbaImage& older, const RgbaImage& newer, uint32_t top, uint32_t end, uint32_t w,
-                           uint32_t s, const PatchMask& mask) {
-    const uint32_t tiles_x = (w + kTile - 1) / kTile;
+OverlapCheck check_overlap(const RgbaImage& older, const RgbaImage& newer, const Area& a, uint32_t s,
+                           const PatchMask& mask) {
+    const uint32_t tx0 = a.x0 / kTile, tx1 = (a.x1 + kTile - 1) / kTile;
     struct Tile {
         Sum sum;
         bool detail = false;
@@ -197,19 +285,19 @@ OverlapCheck check_overlap(const RgbaImage& older, const RgbaImage& newer, uint3
     };
     std::vector<Sum> kept;
     std::vector<std::pair<double, Sum>> detailed;
-    for (uint32_t ty = top; ty + s < end; ty += kTile) {
-        std::vector<Tile> tiles(tiles_x);
-        const uint32_t ty_end = std::min(ty + kTile, end - s);
+    for (uint32_t ty = a.top; ty + s < a.end; ty += kTile) {
+        std::vector<Tile> tiles(tx1 - tx0);
+        const uint32_t ty_end = std::min(ty + kTile, a.end - s);
         for (uint32_t r = ty; r < ty_end; r += 2) {
-            const uint8_t* a = newer.row(r);
-            const uint8_t* b = older.row(r + s);
-            for (uint32_t tx = 0; tx < tiles_x; ++tx) {
+            const uint8_t* pa = newer.row(r);
+            const uint8_t* pb = older.row(r + s);
+            for (uint32_t tx = tx0; tx < tx1; ++tx) {
                 if (mask.covers_tile(tx, r / kTile) || mask.covers_tile(tx, (r + s) / kTile)) continue;
-                const uint32_t x0 = tx * kTile, x1 = std::min(w, x0 + kTile);
-                Tile& t = tiles[tx];
-                t.sum.add(compare_segment(a, b, x0, x1, 2));
+                const uint32_t x0 = std::max(a.x0, tx * kTile), x1 = std::min(a.x1, tx * kTile + kTile);
+                Tile& t = tiles[tx - tx0];
+                t.sum.add(compare_segment(pa, pb, x0, x1, 2));
                 for (uint32_t x = x0; x < x1 && !t.detail; x += 2) {
-                    const uint32_t v = load32(a + size_t(x) * 4) & 0x00FFFFFF;
+                    const uint32_t v = load32(pa + size_t(x) * 4) & 0x00FFFFFF;
                     if (!t.seen) t.first = v, t.seen = true;
                     else if (v != t.first) t.detail = true;
                 }
@@ -220,12 +308,71 @@ OverlapCheck check_overlap(const RgbaImage& older, const RgbaImage& newer, uint3
             else kept.push_back(t.sum);
         }
     }
-    std::sort(detailed.begin(), detailed.end(), [](auto& a, auto& b) { return a.first < b.first; });
+    std::sort(detailed.begin(), detailed.end(), [](auto& x, auto& y) { return x.first < y.first; });
     const size_t dropped = detailed.size() / kDroppedTileShare;
     Sum total;
     for (const Sum& k : kept) total.add(k);
     for (size_t i = 0; i + dropped < detailed.size(); ++i) total.add(detailed[i].second);
     return {total.mean(), uint32_t(detailed.size())};
+}
+
+// Matches the pair over one area: the shift and its scores.
+PairMatch match_area(const RgbaImage& older, const RgbaImage& newer, const Area& a, const PatchMask& mask,
+                     const MatchHints& hints) {
+    PairMatch out;
+    if (a.end - a.top <= kMinOverlap || a.x1 <= a.x0) return out;
+    const Search search = find_shift(older, newer, a, mask, hints);
+    out.shift = search.shift;
+    out.by_prior = search.by_prior;
+    out.needle = needle_score(older, newer, a, search.shift, mask);
+    const bool clear = search.by_prior || search.runner_up >= 2 * search.best + kClearMargin;
+    if (!clear || out.needle > kMaxNeedleScore) return out;
+    const OverlapCheck overlap = check_overlap(older, newer, a, search.shift, mask);
+    out.full = overlap.full;
+    out.kind = overlap.detailed_tiles >= 2 && overlap.full <= kMaxFullScore ? PairMatch::Moved : PairMatch::Rejected;
+    return out;
+}
+
+// How many sampled rows of column x differ from their counterpart at shift
+// s by more than kColumnDiff.
+uint32_t column_misses(const RgbaImage& older, const RgbaImage& newer, const Area& a, uint32_t s, uint32_t x) {
+    uint32_t misses = 0;
+    for (uint32_t r = a.top; r + s < a.end; r += 2)
+        misses += distance(newer.row(r) + size_t(x) * 4, older.row(r + s) + size_t(x) * 4) > kColumnDiff;
+    return misses;
+}
+
+// The columns at either side that do not follow the content at shift s (a
+// scroll bar's thumb, a fixed sidebar's text): they miss in more rows than
+// a few and than twice the content's columns do (rows repainting under the
+// pointer miss in every column alike). The matched area loses those next to
+// it (at most a quarter of it); the bands reach to the innermost such column
+// among the columns that were equal in both frames. Equal columns that do
+// follow the content (blank margins, a prefix every line shares) are no
+// band: they show the page.
+std::pair<uint32_t, uint32_t> fixed_columns(const RgbaImage& older, const RgbaImage& newer, Area& a, uint32_t s) {
+    uint32_t rows = 0;
+    for (uint32_t r = a.top; r + s < a.end; r += 2) ++rows;
+    std::vector<uint32_t> content;
+    for (uint32_t i = 0; i < 16; ++i) content.push_back(column_misses(older, newer, a, s, a.x0 + a.width() * (2 * i + 1) / 32));
+    std::nth_element(content.begin(), content.begin() + 8, content.end());
+    const uint32_t limit = std::max(2u, rows / kFixedColumnShare) + 2 * content[8];
+    auto fixed = [&](uint32_t x) { return column_misses(older, newer, a, s, x) > limit; };
+    const uint32_t most = a.width() / 4;
+    for (uint32_t n = 0; n < most && fixed(a.x1 - 1); ++n) --a.x1;
+    for (uint32_t n = 0; n < most && fixed(a.x0); ++n) ++a.x0;
+    uint32_t left = a.x0, right = a.x1;
+    while (left > 0 && !fixed(left - 1)) --left;
+    while (right < older.width && !fixed(right)) ++right;
+    return {left, older.width - right};
+}
+
+// Whether the newer frame's rows [from, to) failed to match at shift s only
+// because the pointer's hover repainted them in the older frame: they lay in
+// a short run around the pointer there. Such rows are no band.
+bool hover_only(uint32_t from, uint32_t to, uint32_t s, const MatchHints& hints) {
+    return hints.pointer_row != UINT32_MAX && to + s <= hints.pointer_row + kHoverRows &&
+           from + s + kHoverRows >= hints.pointer_row;
 }
 
 }  // namespace
@@ -273,9 +420,7 @@ StillCheck compare_still(const RgbaImage& a, const RgbaImage& b, const PatchMask
     if (a.width != b.width || a.height != b.height) return out;
     const uint32_t tiles_x = (a.width + kTile - 1) / kTile, tiles_y = (a.height + kTile - 1) / kTile;
     std::vector<uint8_t> differs(size_t(tiles_x) * tiles_y);
-    uint32_t open = 0;
-    for (uint32_t ty = 0; ty < tiles_y; ++ty)
-        for (uint32_t tx = 0; tx < tiles_x; ++tx) open += mask.covers_tile(tx, ty) ? 0 : 1;
+    uint32_t rows_changed = 0;
     for (uint32_t y = 0; y < a.height; ++y) {
         const uint32_t ty = y / kTile;
         const uint8_t* pa = a.row(y);
@@ -286,42 +431,82 @@ StillCheck compare_still(const RgbaImage& a, const RgbaImage& b, const PatchMask
             const uint32_t x0 = tx * kTile, x1 = std::min(a.width, x0 + kTile);
             if (std::memcmp(pa + size_t(x0) * 4, pb + size_t(x0) * 4, size_t(x1 - x0) * 4) != 0) {
                 d = 1;
+                if (out.changed.empty() || out.changed.back().second != ty) ++rows_changed;
                 out.changed.push_back({tx, ty});
             }
         }
     }
-    out.still = out.changed.size() <= std::max<uint32_t>(1, open / kStillTileShare);
+    out.still = out.changed.empty();
+    out.quiet = rows_changed <= std::max(kQuietTileRows, tiles_y / 5);
     return out;
 }
 
-PairMatch match_frames(const RgbaImage& older, const RgbaImage& newer, const PatchMask& mask) {
+PairMatch match_frames(const RgbaImage& older, const RgbaImage& newer, const PatchMask& mask, MatchHints hints) {
     PairMatch out;
     if (older.width != newer.width || older.height != newer.height || newer.empty()) return out;
     const uint32_t w = newer.width, h = newer.height;
     StillCheck still = compare_still(older, newer, mask);
-    if (still.still) {
-        out.kind = PairMatch::Unchanged;
-        out.changed = std::move(still.changed);
-        return out;
+    auto unchanged = [&] {
+        PairMatch u;
+        u.kind = PairMatch::Unchanged;
+        u.changed = std::move(still.changed);
+        return u;
+    };
+    if (still.still) return unchanged();
+    if (h < kMinMatchHeight) return still.quiet ? unchanged() : out;
+
+    auto [left, right] = equal_columns(older, newer);
+    Area area{0, h, left, w - right};
+    while (area.top < h && rows_equal(older, newer, area.top, area.x0, area.x1, mask)) ++area.top;
+    while (area.end > area.top && rows_equal(older, newer, area.end - 1, area.x0, area.x1, mask)) --area.end;
+
+    out = match_area(older, newer, area, mask, hints);
+    Area used = area;
+    if (out.kind != PairMatch::Moved) {
+        // A band that changed without moving (a header that shrank or
+        // recoloured, a tool bar that appeared) spoils every shift: try
+        // again without the top or bottom of the content, and where that
+        // matches, give back the rows that do follow the content.
+        const uint32_t rows = area.end - area.top;
+        const std::pair<uint32_t, uint32_t> cuts[] = {{rows / 6, 0}, {rows / 3, 0}, {0, rows / 6}, {rows / 6, rows / 6}};
+        for (auto [cut_top, cut_bottom] : cuts) {
+            Area a{area.top + cut_top, area.end - cut_bottom, area.x0, area.x1};
+            PairMatch m = match_area(older, newer, a, mask, hints);
+            if (m.kind != PairMatch::Moved) continue;
+            while (a.top > area.top && row_matches(older, newer, a.top - 1, m.shift, a, mask)) --a.top;
+            if (hover_only(area.top, a.top, m.shift, hints)) a.top = area.top;
+            while (a.end < area.end && a.end >= m.shift && row_matches(older, newer, a.end - m.shift, m.shift, a, mask))
+                ++a.end;
+            out = std::move(m);
+            used = a;
+            break;
+        }
     }
-    if (h < kMinMatchHeight) return out;
-
-    uint32_t top = 0, bottom = 0;
-    while (top < h && rows_equal(older, newer, top, w, mask)) ++top;
-    while (bottom < h - top && rows_equal(older, newer, h - 1 - bottom, w, mask)) ++bottom;
-    out.top_band = top;
-    out.bottom_band = bottom;
-    const uint32_t end = h - bottom;
-    if (end - top <= kMinOverlap) return out;
-
-    const Search search = find_shift(older, newer, top, end, w, mask);
-    out.shift = search.shift;
-    out.needle = needle_score(older, newer, top, end, w, search.shift, mask);
-    const bool clear = search.runner_up >= 2 * search.best + kClearMargin;
-    if (!clear || out.needle > kMaxNeedleScore) return out;
-    const OverlapCheck overlap = check_overlap(older, newer, top, end, w, search.shift, mask);
-    out.full = overlap.full;
-    out.kind = overlap.detailed_tiles >= 2 && overlap.full <= kMaxFullScore ? PairMatch::Moved : PairMatch::Rejected;
+    // Leading rows that do not follow the content (a header that changed
+    // but still matched among the tiles left out) are band too.
+    if (out.kind == PairMatch::Moved) {
+        const uint32_t most = used.top + (used.end - used.top) / 3;
+        uint32_t t = used.top;
+        while (t < most && t + out.shift + kMinOverlap < used.end && !row_matches(older, newer, t, out.shift, used, mask))
+            ++t;
+        if (t < most && t > used.top && !hover_only(used.top, t, out.shift, hints)) {
+            used.top = t;
+            out.needle = needle_score(older, newer, used, out.shift, mask);
+            out.full = check_overlap(older, newer, used, out.shift, mask).full;
+        }
+    }
+    // A quiet pair changed in a few rows only: the page stood still there
+    // and something repainted in place (a row under the pointer, a caret),
+    // unless the shift found fits the frames better than no shift at all
+    // (sparse content that moved: a few short lines on a blank page).
+    if (still.quiet &&
+        (out.kind != PairMatch::Moved ||
+         overlap_score(older, newer, used, 0, kFineRows, 1, mask) <=
+             overlap_score(older, newer, used, out.shift, kFineRows, 1, mask)))
+        return unchanged();
+    out.top_band = used.top;
+    out.bottom_band = h - used.end;
+    if (out.kind == PairMatch::Moved) std::tie(out.left_band, out.right_band) = fixed_columns(older, newer, used, out.shift);
     return out;
 }
 

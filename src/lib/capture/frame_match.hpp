@@ -45,10 +45,14 @@ private:
 };
 
 // Two frames at the same place: which tiles differ (outside the mask), and
-// whether so few do that the page stood still and only something small
-// changed by itself.
+// whether the page stood still. Still means equal outside the mask; quiet
+// means the differing tiles lie in a few tile rows only (a caret, a spinner
+// the mask does not know yet, a row repainting under the pointer), so the
+// page did not move there and whatever changed did so in place. Content that
+// moved changes every row it fills, however narrow its column.
 struct StillCheck {
     bool still = false;
+    bool quiet = false;
     std::vector<std::pair<uint32_t, uint32_t>> changed;  // tiles (x, y) that differ
 };
 StillCheck compare_still(const image::RgbaImage& a, const image::RgbaImage& b, const PatchMask& mask);
@@ -56,7 +60,7 @@ StillCheck compare_still(const image::RgbaImage& a, const image::RgbaImage& b, c
 // The outcome of matching a newer frame against an older one.
 struct PairMatch {
     enum Kind {
-        Unchanged,  // the page did not move (small self-changing areas aside)
+        Unchanged,  // the page did not move (areas changing in place aside)
         Moved,      // the content moved up by `shift` rows
         Skipped,    // no shift passed the match guards
         Rejected,   // the best shift failed the check over the whole overlap
@@ -64,15 +68,30 @@ struct PairMatch {
     uint32_t shift = 0;
     double needle = kNoScore;  // mean colour difference per sample of the most detailed band
     double full = kNoScore;    // the same over the whole overlap, changing tiles left out
-    uint32_t top_band = 0;     // leading rows equal in both frames
-    uint32_t bottom_band = 0;  // trailing rows equal in both frames
-    std::vector<std::pair<uint32_t, uint32_t>> changed;  // Unchanged: the tiles that changed by themselves
+    uint32_t top_band = 0;     // leading rows that take no part: equal in both frames, or changing in place
+    uint32_t bottom_band = 0;  // the same at the bottom
+    uint32_t left_band = 0;    // Moved: leading columns that do not follow the content (a fixed sidebar)
+    uint32_t right_band = 0;   // the same at the right (a scroll bar)
+    bool by_prior = false;     // Moved: the expected shift chose between near-equal ones
+    std::vector<std::pair<uint32_t, uint32_t>> changed;  // Unchanged: the tiles that changed in place
+};
+
+// What the caller knows about the pair: the shift the clicks sent should
+// have moved the content by (0: nothing known yet), and the row of the
+// region the pointer is on (its hover may repaint the rows around it).
+struct MatchHints {
+    uint32_t expected_shift = 0;
+    uint32_t pointer_row = UINT32_MAX;
 };
 
 // Finds every shift from 1 to the content height less kMinOverlap rows. The
-// content is the frame without its fixed bands; tiles in `mask` take no part.
-// A shift is taken only when it is clearly the best one, its most detailed
-// band and its overlap both match, and the overlap has detail.
-PairMatch match_frames(const image::RgbaImage& older, const image::RgbaImage& newer, const PatchMask& mask);
+// content is the frame without its fixed bands and columns; tiles in `mask`
+// take no part. A shift is taken only when it is clearly the best one (or,
+// among near-equal ones, clearly the one the hints expect), its most
+// detailed band and its overlap both match, and the overlap has detail.
+// Bands at the top or bottom that changed without moving (a header that
+// shrinks or recolours) are found too and take no part.
+PairMatch match_frames(const image::RgbaImage& older, const image::RgbaImage& newer, const PatchMask& mask,
+                       MatchHints hints = {});
 
 }  // namespace orvanta::capture

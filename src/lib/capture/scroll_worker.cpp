@@ -40,6 +40,8 @@ constexpr auto kMaxRun = 60s;
 // The helper's pixels per click: the worker's first guess of what a click
 // does, until the first step has measured it.
 constexpr int64_t kHelperPxPerClick = 50;
+// The pointer's distance from the region's right edge.
+constexpr uint32_t kPointerInset = 3;
 
 const char* kHelperMissing =
     "scroll helper not found — build it with `cmake --build build --target ov_scroll`, which places it at "
@@ -108,9 +110,9 @@ std::string find_helper(const framework::App& app) {
     return beside.string();
 }
 
-// One step of the wheel at the region's centre (X pixels): `clicks` clicks
-// down, or up when `up`. The helper takes pixels and turns every 50 of them
-// into a click, so each of its events here is one click, 15 ms apart.
+// One step of the wheel at the pointer (X pixels): `clicks` clicks down, or
+// up when `up`. The helper takes pixels and turns every 50 of them into a
+// click, so each of its events here is one click, 15 ms apart.
 void run_helper_clicks(const std::string& helper, int32_t x, int32_t y, uint32_t clicks, bool up) {
     const int64_t delta = int64_t(clicks) * kHelperPxPerClick;
     auto run = run_helper(helper, {std::to_string(x), std::to_string(y), fmt::format("{}{}", up ? "" : "-", delta),
@@ -129,178 +131,125 @@ void run_helper_clicks(const std::string& helper, int32_t x, int32_t y, uint32_t
     }
 }
 
-// Grabs until the picture stops changing (or 1.5 s pass); the frame it
-// settled on. Stopped means still in two grabs in a row, 80 ms apart (a busy
-// program can pause once in the middle of drawing). Still means unchanged
-// but for a few tiles that change by themselves (a spinner, a caret): those
-// are noted in the stitcher's mask, so they never keep a step waiting nor
-// count as page content.
-image::RgbaImage settle(const platform::Monitor& display, const ScrollRegion& region, image::RgbaImage frame,
-                        Stitcher* stitcher) {
-    static const PatchMask kNoMask;
-    auto deadline = Clock::now() + 1500ms;
-    int stills = 0;
+// What the steps of one capture work on: the display, the region, the
+// helper and where its events go (the pointer, at the region's right edge
+// and middle row: over a scroll bar or a margin rather than the content, so
+// hover effects stay away from what is kept).
+struct ScrollSession {
+    platform::Monitor display;
+    ScrollRegion region;
+    std::string helper;
+    int32_t pointer_x = 0, pointer_y = 0;
+    Clock::time_point start;
+
+    std::optional<image::RgbaImage> grab() const { return grab_region_frame(display, region); }
+};
+
+constexpr auto kWatchEvery = 20ms;     // between the grabs that watch a step settle
+constexpr auto kStableFor = 80ms;      // a picture unchanged this long has settled
+constexpr auto kFirstChange = 300ms;   // a step that changed nothing in this long did not move the page
+constexpr auto kSettleAtMost = 1500ms;
+constexpr auto kSelfChangeGap = 120ms;  // between the two grabs that learn what changes by itself
+
+// Step: `clicks` clicks down (or up) at the pointer.
+void step(const ScrollSession& s, uint32_t clicks, bool up) {
+    run_helper_clicks(s.helper, s.pointer_x, s.pointer_y, clicks, up);
+}
+
+// Settle: watches the region after a step until the picture has stopped
+// changing: unchanged for kStableFor but for a few rows repainting in place
+// (a caret, a row under the pointer), once it has changed from `before`, or
+// unchanged from `before` for kFirstChange (the page did not move). The
+// frame it settled on; nothing when the region cannot be grabbed.
+std::optional<image::RgbaImage> settle(const ScrollSession& s, const image::RgbaImage& before,
+                                       const PatchMask& mask) {
+    const auto begun = Clock::now();
+    auto frame = s.grab();
+    if (!frame) return std::nullopt;
+    bool changed = !compare_still(before, *frame, mask).still;
+    auto stable_since = Clock::now();
     for (;;) {
-        std::this_thread::sleep_for(80ms);
-        auto next = grab_region_frame(display, region);
+        const auto now = Clock::now();
+        if (changed && now - stable_since >= kStableFor) break;
+        if (!changed && now - begun >= kFirstChange) break;
+        if (now - begun >= kSettleAtMost) break;
+        std::this_thread::sleep_for(kWatchEvery);
+        auto next = s.grab();
         if (!next) break;
-        StillCheck still = compare_still(frame, *next, stitcher ? stitcher->mask() : kNoMask);
-        frame = std::move(*next);
-        if (still.still) {
-            if (stitcher) stitcher->mark_changing(still.changed);
-            if (++stills == 2) break;
-        } else {
-            stills = 0;
+        const StillCheck c = compare_still(*frame, *next, mask);
+        if (!c.quiet) stable_since = Clock::now();
+        if (!changed && !compare_still(before, *next, mask).still) {
+            changed = true;
+            stable_since = Clock::now();
         }
-        if (Clock::now() >= deadline) break;
+        frame = std::move(next);
     }
     return frame;
 }
 
-// The settled frame after a step and how it matches the last frame taken. A
-// program slow to start scrolling or to finish drawing (a loaded machine)
-// looks as if it stood still or moved wrongly: such an outcome is looked at
-// again a few times, as long as the picture still changes.
-std::pair<image::RgbaImage, PairMatch> settled_match(const platform::Monitor& display, const ScrollRegion& region,
-                                                      image::RgbaImage grabbed, Stitcher& stitcher) {
-    image::RgbaImage frame = settle(display, region, std::move(grabbed), &stitcher);
-    PairMatch m = stitcher.match(frame);
-    for (int look = 0; look < 3 && m.kind != PairMatch::Moved; ++look) {
+// Learn: two grabs with no scroll in between; the tiles that changed from
+// one to the other change by themselves (a spinner, a caret, a video) and
+// go into the mask. Only a pair that changed in a few rows teaches it: a
+// page still moving teaches nothing. The later grab.
+std::optional<image::RgbaImage> learn_self_changing(const ScrollSession& s, Stitcher& stitcher,
+                                                    const image::RgbaImage& first) {
+    std::this_thread::sleep_for(kSelfChangeGap);
+    auto second = s.grab();
+    if (!second) return second;
+    const StillCheck c = compare_still(first, *second, stitcher.mask());
+    if (!c.still && c.quiet) {
+        write_stderr(fmt::format("[scroll/mac] {} tiles change by themselves\n", c.changed.size()));
+        stitcher.mark_self_changing(c.changed);
+    }
+    return second;
+}
+
+// Match: the settled frame against the last frame kept. A program slow to
+// start scrolling or to finish drawing (a loaded machine) looks as if it
+// stood still or moved wrongly: such an outcome is looked at again a few
+// times, as long as the picture still changes. A frame that differs from the
+// last one kept in a few rows only is looked at once more with what changes
+// by itself learnt from two grabs.
+std::pair<image::RgbaImage, PairMatch> match(const ScrollSession& s, image::RgbaImage frame, Stitcher& stitcher,
+                                              MatchHints hints) {
+    PairMatch m = stitcher.match(frame, hints);
+    for (int look = 0; look < 3 && m.kind != PairMatch::Moved && m.kind != PairMatch::Unchanged; ++look) {
         std::this_thread::sleep_for(200ms);
-        auto again = grab_region_frame(display, region);
-        if (!again) break;
-        image::RgbaImage later = settle(display, region, std::move(*again), &stitcher);
-        if (compare_still(frame, later, stitcher.mask()).still) break;
-        frame = std::move(later);
-        m = stitcher.match(frame);
+        auto later = settle(s, frame, stitcher.mask());
+        if (!later || compare_still(frame, *later, stitcher.mask()).quiet) break;
+        frame = std::move(*later);
+        m = stitcher.match(frame, hints);
+    }
+    if (m.kind == PairMatch::Unchanged && !m.changed.empty()) {
+        if (auto again = learn_self_changing(s, stitcher, frame)) frame = std::move(*again);
+        m = stitcher.match(frame, hints);
     }
     return {std::move(frame), std::move(m)};
 }
 
-}  // namespace
+// After a back-up: the page should show the last frame kept again. When it
+// went further up than that (clicks that had not moved it were scrolled
+// back), it is stepped down again by the clicks the difference amounts to.
+void restore_position(const ScrollSession& s, Stitcher& stitcher, const StepController& steps) {
+    auto back = settle(s, stitcher.last(), stitcher.mask());
+    if (!back) return;
+    const PairMatch above = match_frames(*back, stitcher.last(), stitcher.mask());
+    if (above.kind != PairMatch::Moved || !steps.learned()) return;
+    const auto clicks = uint32_t(std::lround(above.shift / steps.px_per_click()));
+    write_stderr(fmt::format("[scroll/mac] backed up {}px past the last frame: {} clicks down again\n", above.shift,
+                             clicks));
+    if (clicks == 0) return;
+    step(s, clicks, false);
+    (void)settle(s, *back, stitcher.mask());
+}
 
-void run_scroll_capture(framework::App app, ScrollRegion region) {
-    auto unregister_escape = [&] { (void)unregister_shortcut(app, "Escape"); };
-    auto monitors = platform::list_monitors();
-    if (!monitors || monitors->empty()) {
-        std::string message = monitors ? "no monitors" : "monitors: " + monitors.error();
-        if (!monitors) write_stderr(fmt::format("[scroll] display listing failed: {}\n", monitors.error()));
-        set_flag(SCROLL_ACTIVE, false);
-        unregister_escape();
-        dismiss_scroll_overlays(app);
-        return emit_capture_error(app, message);
-    }
-    platform::Monitor display = *platform::primary_or_first(*monitors);
+enum class Ended { Stopped, Bottom, FrameLimit, TimeLimit };
 
-    bool hid_main = false;
-    if (auto main = app.window("main")) {
-        auto visible = main->is_visible();
-        if (visible && *visible) hid_main = bool(main->hide());
-    }
-    auto show_main_again = [&] {
-        if (!hid_main) return;
-        if (auto main = app.window("main")) (void)main->show();
-    };
-
-    // The region is in X pixels of the main display; X11 has no points, so
-    // the window search, the pointer and the helper all take root pixels.
-    // Only the log line shows the centre in points.
-    auto screen = platform::main_screen();
-    double backing = screen && screen->scale > 0 ? screen->scale : 1.0;
-    const int32_t px = saturate_i32(int64_t(display.bounds.x) + region.x + region.w / 2);
-    const int32_t py = saturate_i32(int64_t(display.bounds.y) + region.y + region.h / 2);
-    double cx = (region.x + region.w / 2) / backing, cy = (region.y + region.h / 2) / backing;
-    write_stderr(fmt::format("[scroll/mac] looking for window at ({:.0f}, {:.0f}) [raw px]\n", cx, cy));
-    activate_window_under(px, py);
-    std::this_thread::sleep_for(200ms);
-    (void)platform::warp_pointer(px, py);
-    write_stderr(fmt::format("[scroll/mac] cursor warped to ({:.1f}, {:.1f})\n", cx, cy));
-    std::this_thread::sleep_for(80ms);
-
-    auto helper = find_helper(app);
-    std::error_code ec;
-    bool exists = std::filesystem::exists(helper, ec);
-    write_stderr(fmt::format("[scroll/mac] scroll helper: {} (exists={})\n", helper, exists ? "true" : "false"));
-    if (!exists) {
-        show_main_again();
-        dismiss_scroll_overlays(app);
-        set_flag(SCROLL_ACTIVE, false);
-        unregister_escape();
-        return emit_capture_error(app, kHelperMissing);
-    }
-
-    auto start = Clock::now();
-    StepController steps(region.h, double(kHelperPxPerClick));
-    write_stderr(fmt::format("[scroll/mac] region {}px → first step 1 click (guess {}px a click)\n", region.h,
-                             kHelperPxPerClick));
-
-    std::optional<Stitcher> stitcher;
-    auto keep_first = [&](image::RgbaImage frame) {
-        write_stderr(fmt::format("[scroll/mac] frame 0 ({}x{}, hash={})\n", frame.width, frame.height,
-                                 frame_hash(frame)));
-        stitcher.emplace(std::move(frame));
-    };
-    if (auto first = grab_region_frame(display, region)) keep_first(std::move(*first));
-
-    auto cancel = [&] {
-        set_flag(SCROLL_ACTIVE, false);
-        unregister_escape();
-        show_main_again();
-        dismiss_scroll_overlays(app);
-        emit_capture_error(app, "scroll capture cancelled");
-    };
-    if (flag(SCROLL_CANCEL_REQUESTED)) return cancel();
-
-    for (;;) {
-        size_t kept = stitcher ? stitcher->count() : 0;
-        if (flag(SCROLL_STOP_REQUESTED) || kept >= kMaxFrames || Clock::now() - start > kMaxRun) break;
-        const uint32_t clicks = steps.clicks();
-        run_helper_clicks(helper, px, py, clicks, false);
-        std::this_thread::sleep_for(120ms);
-        auto grabbed = grab_region_frame(display, region);
-        if (grabbed) {
-            if (!stitcher) {
-                keep_first(settle(display, region, std::move(*grabbed), nullptr));
-            } else {
-                auto [frame, m] = settled_match(display, region, std::move(*grabbed), *stitcher);
-                StepAction action = steps.observe(m);
-                switch (action.kind) {
-                    case StepAction::Keep:
-                        write_stderr(fmt::format("[scroll/mac] frame {} (hash={}, {} clicks moved {}px)\n", kept,
-                                                 frame_hash(frame), clicks, m.shift));
-                        stitcher->take(std::move(frame), m);
-                        break;
-                    case StepAction::Drop:
-                    case StepAction::Bottom:
-                        stitcher->mark_changing(m.changed);
-                        write_stderr(fmt::format("[scroll/mac] identical #{} (hash={})\n", steps.still_frames(),
-                                                 frame_hash(frame)));
-                        break;
-                    case StepAction::Retry:
-                        log_unmatched_pair(kept, m);
-                        write_stderr(fmt::format("[scroll/mac] no match after {} clicks: back up, then {} clicks\n",
-                                                 clicks, steps.clicks()));
-                        run_helper_clicks(helper, px, py, action.back_clicks, true);
-                        std::this_thread::sleep_for(120ms);
-                        if (auto back = grab_region_frame(display, region))
-                            (void)settle(display, region, std::move(*back), &*stitcher);
-                        break;
-                    case StepAction::KeepAfterGap:
-                        log_unmatched_pair(kept, m);
-                        write_stderr(fmt::format("[scroll/mac] frame {} (hash={}) after a gap of about {} rows\n",
-                                                 kept, frame_hash(frame), action.missing));
-                        stitcher->take_after_gap(std::move(frame), action.missing);
-                        break;
-                }
-                if (action.kind == StepAction::Bottom) {
-                    write_stderr("[scroll/mac] bottom reached\n");
-                    break;
-                }
-            }
-        }
-        if (flag(SCROLL_CANCEL_REQUESTED)) return cancel();
-    }
-
+// Finish: stitches what was kept, stores it as the capture and tells the
+// capture window; `at_limit` when the page goes on below what was kept.
+template <typename ShowMain, typename Unregister>
+void finish(const framework::App& app, Stitcher* stitcher, bool at_limit, ShowMain& show_main_again,
+            Unregister& unregister_escape) {
     show_main_again();
     write_stderr(fmt::format("[scroll/mac] loop exit — {} frames, stitching\n", stitcher ? stitcher->count() : 0));
     set_flag(SCROLL_ACTIVE, false);
@@ -310,7 +259,6 @@ void run_scroll_capture(framework::App app, ScrollRegion region) {
         return emit_capture_error(app, "no frames captured");
     }
     StitchResult result = stitcher->finish();
-    stitcher.reset();
     auto png = image::encode_png(result.image, &app.tasks(), 512 * 1024);
     if (!png) {
         dismiss_scroll_overlays(app);
@@ -328,7 +276,166 @@ void run_scroll_capture(framework::App app, ScrollRegion region) {
     if (auto capture = app.window("capture")) (void)capture->set_focus();
     auto payload = capture_ready_payload("scroll-final", "image/png", std::nullopt);
     if (!result.gaps.empty()) payload["gaps"] = result.gaps.size();
+    if (at_limit) payload["limit"] = true;
     emit_capture_ready(app, std::move(payload));
+}
+
+// Keep: one step of the loop, from the clicks to what is done with the
+// frame they gave. Whether the page ended.
+bool step_and_keep(const ScrollSession& s, Stitcher& stitcher, StepController& steps) {
+    const uint32_t clicks = steps.clicks();
+    const MatchHints hints{steps.expected_shift()};
+    step(s, clicks, false);
+    auto settled = settle(s, stitcher.last(), stitcher.mask());
+    if (!settled) return false;
+    auto [frame, m] = match(s, std::move(*settled), stitcher, hints);
+    const size_t kept = stitcher.count();
+    StepAction action = steps.observe(m);
+    switch (action.kind) {
+        case StepAction::Keep:
+            write_stderr(fmt::format("[scroll/mac] frame {} (hash={}, {} clicks moved {}px{})\n", kept,
+                                     frame_hash(frame), clicks, m.shift, m.by_prior ? ", as expected" : ""));
+            stitcher.take(std::move(frame), m);
+            return false;
+        case StepAction::Drop:
+        case StepAction::Bottom:
+            write_stderr(fmt::format("[scroll/mac] identical #{} (hash={})\n", steps.still_frames(),
+                                     frame_hash(frame)));
+            return action.kind == StepAction::Bottom;
+        case StepAction::Retry:
+            log_unmatched_pair(kept, m);
+            write_stderr(fmt::format("[scroll/mac] no match after {} clicks: back up {}, then {} clicks\n", clicks,
+                                     action.back_clicks, steps.clicks()));
+            step(s, action.back_clicks, true);
+            restore_position(s, stitcher, steps);
+            return false;
+        case StepAction::KeepAfterGap:
+            log_unmatched_pair(kept, m);
+            write_stderr(fmt::format("[scroll/mac] frame {} (hash={}) after a gap of about {} rows\n", kept,
+                                     frame_hash(frame), action.missing));
+            stitcher.take_after_gap(std::move(frame), action.missing);
+            return false;
+    }
+    return false;
+}
+
+// The reason the loop ends, checked before every step.
+std::optional<Ended> should_end(const ScrollSession& s, const Stitcher& stitcher) {
+    if (flag(SCROLL_STOP_REQUESTED)) return Ended::Stopped;
+    if (stitcher.count() >= kMaxFrames) return Ended::FrameLimit;
+    if (Clock::now() - s.start > kMaxRun) return Ended::TimeLimit;
+    return std::nullopt;
+}
+
+}  // namespace
+
+void run_scroll_capture(framework::App app, ScrollRegion region) {
+    auto unregister_escape = [&] { (void)unregister_shortcut(app, "Escape"); };
+    auto monitors = platform::list_monitors();
+    if (!monitors || monitors->empty()) {
+        std::string message = monitors ? "no monitors" : "monitors: " + monitors.error();
+        if (!monitors) write_stderr(fmt::format("[scroll] display listing failed: {}\n", monitors.error()));
+        set_flag(SCROLL_ACTIVE, false);
+        unregister_escape();
+        dismiss_scroll_overlays(app);
+        return emit_capture_error(app, message);
+    }
+    ScrollSession session;
+    session.display = *platform::primary_or_first(*monitors);
+    session.region = region;
+
+    bool hid_main = false;
+    if (auto main = app.window("main")) {
+        auto visible = main->is_visible();
+        if (visible && *visible) hid_main = bool(main->hide());
+    }
+    auto show_main_again = [&] {
+        if (!hid_main) return;
+        if (auto main = app.window("main")) (void)main->show();
+    };
+
+    // The region is in X pixels of the main display; X11 has no points, so
+    // the window search, the pointer and the helper all take root pixels.
+    // Only the log lines show them in points.
+    auto screen = platform::main_screen();
+    double backing = screen && screen->scale > 0 ? screen->scale : 1.0;
+    const int64_t left = int64_t(session.display.bounds.x) + region.x;
+    const int64_t top = int64_t(session.display.bounds.y) + region.y;
+    const int32_t px = saturate_i32(left + region.w / 2), py = saturate_i32(top + region.h / 2);
+    write_stderr(fmt::format("[scroll/mac] looking for window at ({:.0f}, {:.0f}) [raw px]\n",
+                             (region.x + region.w / 2) / backing, (region.y + region.h / 2) / backing));
+    activate_window_under(px, py);
+    std::this_thread::sleep_for(200ms);
+    const uint32_t inset = std::min<uint32_t>(kPointerInset, region.w / 2);
+    session.pointer_x = saturate_i32(left + region.w - 1 - inset);
+    session.pointer_y = py;
+    (void)platform::warp_pointer(session.pointer_x, session.pointer_y);
+    write_stderr(fmt::format("[scroll/mac] cursor warped to ({:.1f}, {:.1f})\n",
+                             (region.x + region.w - 1 - inset) / backing, (region.y + region.h / 2) / backing));
+
+    session.helper = find_helper(app);
+    std::error_code ec;
+    bool exists = std::filesystem::exists(session.helper, ec);
+    write_stderr(
+        fmt::format("[scroll/mac] scroll helper: {} (exists={})\n", session.helper, exists ? "true" : "false"));
+    if (!exists) {
+        show_main_again();
+        dismiss_scroll_overlays(app);
+        set_flag(SCROLL_ACTIVE, false);
+        unregister_escape();
+        return emit_capture_error(app, kHelperMissing);
+    }
+
+    session.start = Clock::now();
+    StepController steps(region.h, double(kHelperPxPerClick));
+    write_stderr(fmt::format("[scroll/mac] region {}px → first step 1 click (guess {}px a click)\n", region.h,
+                             kHelperPxPerClick));
+
+    // The first frame, once the pointer's move has been drawn, and what
+    // changes by itself in it before anything scrolls.
+    std::optional<Stitcher> stitcher;
+    if (auto before = session.grab()) {
+        auto settled = settle(session, *before, PatchMask(before->width, before->height));
+        if (settled) {
+            stitcher.emplace(std::move(*settled));
+            stitcher->set_pointer_row(uint32_t(session.pointer_y - top));
+            (void)learn_self_changing(session, *stitcher, stitcher->last());
+            write_stderr(fmt::format("[scroll/mac] frame 0 ({}x{}, hash={})\n", stitcher->last().width,
+                                     stitcher->last().height, frame_hash(stitcher->last())));
+        }
+    }
+
+    auto cancel = [&] {
+        set_flag(SCROLL_ACTIVE, false);
+        unregister_escape();
+        show_main_again();
+        dismiss_scroll_overlays(app);
+        emit_capture_error(app, "scroll capture cancelled");
+    };
+    if (flag(SCROLL_CANCEL_REQUESTED)) return cancel();
+
+    Ended ended = Ended::Stopped;
+    while (stitcher) {
+        if (auto reason = should_end(session, *stitcher)) {
+            ended = *reason;
+            break;
+        }
+        const bool bottom = step_and_keep(session, *stitcher, steps);
+        if (flag(SCROLL_CANCEL_REQUESTED)) return cancel();
+        if (bottom) {
+            write_stderr("[scroll/mac] bottom reached\n");
+            ended = Ended::Bottom;
+            break;
+        }
+    }
+    if (ended == Ended::FrameLimit)
+        write_stderr(fmt::format("[scroll/mac] stopped at the {}-frame limit: the page goes on below what was kept\n",
+                                 kMaxFrames));
+    if (ended == Ended::TimeLimit)
+        write_stderr(fmt::format("[scroll/mac] stopped at the {}-second limit: the page goes on below what was kept\n",
+                                 std::chrono::duration_cast<std::chrono::seconds>(kMaxRun).count()));
+    finish(app, stitcher ? &*stitcher : nullptr, ended == Ended::FrameLimit || ended == Ended::TimeLimit,
+           show_main_again, unregister_escape);
 }
 
 }  // namespace orvanta::capture

@@ -7,10 +7,13 @@ namespace orvanta::capture {
 
 namespace {
 
-// A step aims at half the content and never beyond this share of the
-// largest shift the matcher finds.
-constexpr double kTargetShare = 0.5;
+// A step aims at half the content, two thirds once two steps in a row have
+// moved as the rate learnt says, and never beyond this share of the largest
+// shift the matcher finds.
+constexpr double kTargetShare = 0.5, kSteadyTargetShare = 0.65;
 constexpr double kLimitShare = 0.85;
+constexpr double kSteadyError = 0.1;  // a step within this share of the rate learnt is steady
+constexpr uint32_t kSteadySteps = 2;
 
 }  // namespace
 
@@ -19,10 +22,15 @@ StepController::StepController(uint32_t region_rows, double first_guess)
 
 uint32_t StepController::sized_clicks() const {
     const double limit = content_ > kMinOverlap ? double(content_ - kMinOverlap) * kLimitShare : 1.0;
-    const double target = std::min(double(content_) * kTargetShare, limit);
+    const double share = steady_ >= kSteadySteps ? kSteadyTargetShare : kTargetShare;
+    const double target = std::min(double(content_) * share, limit);
     double n = std::round(target / px_per_click_);
     n = std::min(n, std::floor(limit / px_per_click_));
     return uint32_t(std::clamp(n, 1.0, 1000.0));
+}
+
+uint32_t StepController::expected_shift() const {
+    return learned_ ? uint32_t(std::lround(clicks_ * px_per_click_)) : 0;
 }
 
 StepAction StepController::observe(const PairMatch& m) {
@@ -31,6 +39,8 @@ StepAction StepController::observe(const PairMatch& m) {
     switch (m.kind) {
         case PairMatch::Moved: {
             const double measured = double(m.shift) / n;
+            const bool steady = learned_ && std::abs(measured - px_per_click_) <= px_per_click_ * kSteadyError;
+            steady_ = steady ? steady_ + 1 : 0;
             // A short move is taken at half weight: near the end of the page
             // the content moves less than the clicks asked for.
             if (!learned_ || measured >= px_per_click_) px_per_click_ = measured;
@@ -59,6 +69,7 @@ StepAction StepController::observe(const PairMatch& m) {
     // matched. One click moves at least what the largest findable shift over
     // n clicks would have been.
     const double limit = content_ > kMinOverlap ? double(content_ - kMinOverlap) : 1.0;
+    steady_ = 0;
     if (n > 1 && retries_ < kMaxRetries) {
         ++retries_;
         px_per_click_ = std::max(px_per_click_, limit / n);

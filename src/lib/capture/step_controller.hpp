@@ -18,7 +18,8 @@ struct StepAction {
     enum Kind {
         Keep,          // take the frame at its shift
         Drop,          // the page did not move: leave the frame out
-        Retry,         // scroll back up `back_clicks` (to the last frame taken), then step again with clicks()
+        Retry,         // scroll back up `back_clicks` (to the last frame taken), then step again with clicks();
+                       // clicks that showed the page unmoved are never counted in them
         KeepAfterGap,  // take the frame below the last one; about `missing` rows are lost (0: unknown)
         Bottom,        // the page stood still three times: the end
     } kind = Drop;
@@ -40,6 +41,10 @@ public:
     double px_per_click() const { return px_per_click_; }
     bool learned() const { return learned_; }
     uint32_t still_frames() const { return still_; }
+    // The shift the next step's clicks should give at the rate learnt; 0
+    // before anything is learnt. Chooses between near-equal shifts on
+    // content whose lines look alike.
+    uint32_t expected_shift() const;
 
     // What the step of clicks() showed, the new frame against the last one
     // taken; answers what to do with it and sets the next step.
@@ -55,6 +60,7 @@ private:
     uint32_t clicks_ = 1;  // the first step is one click
     uint32_t retries_ = 0;
     uint32_t still_ = 0;
+    uint32_t steady_ = 0;  // steps in a row that moved as the rate learnt says
     uint32_t away_ = 0;  // clicks down since the page last showed the last frame taken
 };
 

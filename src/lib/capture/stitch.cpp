@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <unordered_map>
 
 #include "base/log.hpp"
 
@@ -12,122 +11,161 @@ namespace {
 
 using image::RgbaImage;
 
-
-// Copies pixel x of `src` onto the canvas: source-over onto transparent
-// black keeps the source pixel, and a fully transparent one stays
-// transparent black.
-inline void put_pixel(uint8_t* out, const uint8_t* in) {
-    if (in[3] == 0) std::memset(out, 0, 4);
-    else std::memcpy(out, in, 4);
+// Source-over onto transparent black keeps an opaque pixel as it is and
+// makes a fully transparent one transparent black.
+void clear_transparent(uint8_t* row, uint32_t width) {
+    for (uint32_t x = 0; x < width; ++x)
+        if (row[x * 4 + 3] == 0) std::memset(row + x * 4, 0, 3);
 }
 
-void put_row(uint8_t* out, const uint8_t* in, uint32_t width) {
-    std::memcpy(out, in, size_t(width) * 4);
-    for (uint32_t x = 0; x < width; ++x)
-        if (out[x * 4 + 3] == 0) std::memset(out + x * 4, 0, 3);
+// The lower median: a value most pairs agree with, so that one pair that saw
+// a little more or less at the edge changes nothing.
+uint32_t lower_median(std::vector<uint32_t> values) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    return values[(values.size() - 1) / 2];
 }
 
 }  // namespace
 
 Stitcher::Stitcher(RgbaImage first) : mask_(first.width, first.height) {
-    frames_.push_back({std::move(first), 0, false, 0});
+    frames_.push_back({std::move(first), 0, false, 0, {}});
 }
 
-PairMatch Stitcher::match(const RgbaImage& frame) const { return match_frames(last(), frame, mask_); }
+PairMatch Stitcher::match(const RgbaImage& frame, MatchHints hints) const {
+    hints.pointer_row = pointer_row_;
+    return match_frames(last(), frame, mask_, hints);
+}
 
-void Stitcher::mark_changing(const std::vector<std::pair<uint32_t, uint32_t>>& tiles) {
-    const uint32_t tiles_x = (mask_.width() + kTile - 1) / kTile;
-    const uint32_t tiles_y = (mask_.height() + kTile - 1) / kTile;
-    if (seen_.empty()) seen_.resize(size_t(tiles_x) * tiles_y);
-    for (auto [x, y] : tiles) {
-        if (x >= tiles_x || y >= tiles_y) continue;
-        uint8_t& seen = seen_[size_t(y) * tiles_x + x];
-        if (seen < kSeenToMark && ++seen == kSeenToMark) mask_.mark(x, y);
-    }
+void Stitcher::mark_self_changing(const std::vector<std::pair<uint32_t, uint32_t>>& tiles) {
+    for (auto [x, y] : tiles) mask_.mark(x, y);
 }
 
 void Stitcher::take(RgbaImage frame, const PairMatch& m) {
     log_line("[scroll/stitch] {}->{}: +{}px (needle={:.1f}, full={:.1f})", count() - 1, count(), m.shift, m.needle,
              m.full);
-    top_band_ = std::min(top_band_, m.top_band);
-    bottom_band_ = std::min(bottom_band_, m.bottom_band);
-    frames_.push_back({std::move(frame), int64_t(m.shift), false, 0});
+    PairMatch bands = m;
+    bands.changed.clear();
+    frames_.push_back({std::move(frame), int64_t(m.shift), false, 0, std::move(bands)});
 }
 
 void Stitcher::take_after_gap(RgbaImage frame, uint32_t missing) {
-    frames_.push_back({std::move(frame), 0, true, missing});
+    frames_.push_back({std::move(frame), 0, true, missing, {}});
 }
 
-StitchResult Stitcher::finish() const {
-    const RgbaImage& first = frames_.front().image;
-    const uint32_t w = first.width, h = first.height;
-    const uint32_t top = top_band_ == UINT32_MAX ? 0 : top_band_;
-    const uint32_t bottom = bottom_band_ == UINT32_MAX ? 0 : bottom_band_;
+StitchResult Stitcher::finish() {
+    const uint32_t w = frames_.front().image.width, h = frames_.front().image.height;
+    const size_t n = frames_.size();
+
+    // Bands over the matched pairs. Rows: the fixed header and footer are
+    // the least any pair saw; a band that changed in place counts for its
+    // own frame only, and the page rows under the first frame's largest
+    // header come from the first frame, as the capture began. Columns that
+    // never follow the content show once, from the first frame.
+    uint32_t top = UINT32_MAX, bottom = UINT32_MAX, top_most = 0;
+    std::vector<uint32_t> lefts, rights;
+    for (size_t k = 1; k < n; ++k) {
+        const Taken& f = frames_[k];
+        if (f.after_gap) continue;
+        top = std::min(top, f.bands.top_band);
+        bottom = std::min(bottom, f.bands.bottom_band);
+        top_most = std::max(top_most, f.bands.top_band);
+        lefts.push_back(f.bands.left_band);
+        rights.push_back(f.bands.right_band);
+    }
+    if (top == UINT32_MAX) top = bottom = 0;
+    const uint32_t left = lower_median(lefts), right = lower_median(rights);
+    const uint32_t cx0 = left + right < w ? left : 0, cx1 = left + right < w ? w - right : w;
     const uint32_t content = h > top + bottom ? h - top - bottom : h;
 
-    // Page rows of every frame's first row; a frame after a gap starts its
-    // content right below the content of the one before.
+    // Page rows of every frame's first row and the rows each frame gives: a
+    // frame after a gap starts its content right below the content of the
+    // one before.
     StitchResult result;
     std::vector<int64_t> offsets{0};
-    for (size_t k = 1; k < frames_.size(); ++k) {
+    std::vector<std::pair<uint32_t, uint32_t>> rows(n, {0, h});
+    for (size_t k = 1; k < n; ++k) {
         const Taken& f = frames_[k];
-        if (!f.after_gap) {
+        if (f.after_gap) {
+            offsets.push_back(offsets.back() + content);
+            result.gaps.push_back({uint32_t(offsets.back() + top), f.missing});
+        } else {
             offsets.push_back(offsets.back() + f.offset);
-            continue;
         }
-        offsets.push_back(offsets.back() + content);
-        result.gaps.push_back({uint32_t(offsets.back() + top), f.missing});
+        rows[k].first = f.after_gap ? std::min(top, h) : std::min(f.bands.top_band, h);
+    }
+    for (size_t k = 0; k + 1 < n; ++k) {
+        uint32_t b = std::max(bottom, frames_[k].bands.bottom_band);
+        if (!frames_[k + 1].after_gap) b = std::max(b, frames_[k + 1].bands.bottom_band);
+        rows[k].second = std::max(rows[k].first, h - std::min(b, h));
     }
     const uint64_t total = uint64_t(offsets.back()) + h;
-    RgbaImage canvas(w, uint32_t(std::max<uint64_t>(total, 1)));
 
-    // Each page row from the first frame that shows it outside the changing
-    // tiles; where every frame has them there, from the first that shows it.
-    // The header comes from the first frame only, the footer from the last.
-    enum : uint8_t { Empty, Stand_in, Good };
-    std::vector<uint8_t> row_state(canvas.height, Empty);
-    std::unordered_map<uint32_t, std::vector<uint8_t>> pixel_state;
-    for (size_t k = 0; k < frames_.size(); ++k) {
-        const RgbaImage& img = frames_[k].image;
-        const uint32_t from = k == 0 ? 0 : std::min(top, h);
-        const uint32_t to = k + 1 == frames_.size() ? h : h - std::min(bottom, h);
-        for (uint32_t r = from; r < to; ++r) {
-            const uint64_t p = uint64_t(offsets[k]) + r;
-            if (p >= canvas.height || row_state[p] == Good) continue;
-            const auto& runs = mask_.runs(r);
-            if (runs.empty()) {
-                put_row(canvas.row(uint32_t(p)), img.row(r), w);
-                row_state[p] = Good;
-                pixel_state.erase(uint32_t(p));
-                continue;
-            }
-            auto& state = pixel_state[uint32_t(p)];
-            state.resize(w, Empty);
-            size_t run = 0;
-            bool complete = true;
-            for (uint32_t x = 0; x < w; ++x) {
-                while (run < runs.size() && runs[run].second <= x) ++run;
-                const bool masked = run < runs.size() && runs[run].first <= x;
-                uint8_t& s = state[x];
-                if (s == Good || (masked && s == Stand_in)) {
-                    complete = complete && s == Good;
-                    continue;
-                }
-                put_pixel(canvas.row(uint32_t(p)) + size_t(x) * 4, img.pixel(x, r));
-                s = masked ? Stand_in : Good;
-                complete = complete && s == Good;
-            }
-            row_state[p] = complete ? Good : Stand_in;
-            if (complete) pixel_state.erase(uint32_t(p));
+    // The frame each page row comes from: unmasked rows first, then the one
+    // farthest from the pointer, then the earliest.
+    auto distance = [&](uint32_t r) -> uint32_t {
+        if (pointer_row_ == UINT32_MAX) return 0;
+        return r > pointer_row_ ? r - pointer_row_ : pointer_row_ - r;
+    };
+    RgbaImage canvas;
+    canvas.width = w;
+    canvas.height = uint32_t(std::max<uint64_t>(total, 1));
+    canvas.pixels.reserve(size_t(canvas.height) * w * 4);
+    const RgbaImage& first = frames_.front().image;
+    size_t lo = 0;
+    std::vector<size_t> showing;
+    for (uint64_t p = 0; p < total; ++p) {
+        while (lo + 1 < n && uint64_t(offsets[lo]) + h <= p) ++lo;
+        showing.clear();
+        for (size_t k = lo; k < n && uint64_t(offsets[k]) <= p; ++k) {
+            const uint64_t r = p - uint64_t(offsets[k]);
+            if (r >= rows[k].first && r < rows[k].second) showing.push_back(k);
         }
+        if (p < top_most && p < h) showing.assign(1, 0);
+        if (showing.empty()) {
+            // No frame gives this row (a band no pair could place): the
+            // nearest frame above shows what was there.
+            size_t k = lo;
+            while (k > 0 && uint64_t(offsets[k]) > p) --k;
+            showing.push_back(k);
+        }
+        auto row_of = [&](size_t k) { return uint32_t(std::min<uint64_t>(p - uint64_t(offsets[k]), h - 1)); };
+        size_t best = showing.front();
+        for (size_t k : showing) {
+            const bool masked = !mask_.runs(row_of(k)).empty(), best_masked = !mask_.runs(row_of(best)).empty();
+            if (masked != best_masked ? !masked : distance(row_of(k)) > distance(row_of(best))) best = k;
+        }
+        const uint32_t r = row_of(best);
+        const uint8_t* src = frames_[best].image.row(r);
+        const size_t at = canvas.pixels.size();
+        if (best == 0) {
+            canvas.pixels.insert(canvas.pixels.end(), src, src + size_t(w) * 4);
+        } else {
+            const uint8_t* fixed = first.row(uint32_t(std::min<uint64_t>(p, h - 1)));
+            canvas.pixels.insert(canvas.pixels.end(), fixed, fixed + size_t(cx0) * 4);
+            canvas.pixels.insert(canvas.pixels.end(), src + size_t(cx0) * 4, src + size_t(cx1) * 4);
+            canvas.pixels.insert(canvas.pixels.end(), fixed + size_t(cx1) * 4, fixed + size_t(w) * 4);
+        }
+        uint8_t* out = canvas.pixels.data() + at;
+        // Masked pixels from another frame that shows the page there.
+        for (auto [from, to] : mask_.runs(r))
+            for (uint32_t x = std::max(from, best ? cx0 : 0); x < std::min(to, best ? cx1 : w); ++x)
+                for (size_t k : showing) {
+                    if (k == best || mask_.covers(x, row_of(k))) continue;
+                    std::memcpy(out + size_t(x) * 4, frames_[k].image.pixel(x, row_of(k)), 4);
+                    break;
+                }
+        clear_transparent(out, w);
     }
+    if (total == 0) canvas.pixels.assign(size_t(w) * 4, 0);
     for (const StitchGap& g : result.gaps) {
         if (g.missing)
             log_line("[scroll/stitch] gap at row {}: about {} rows could not be joined", g.row, g.missing);
         else
             log_line("[scroll/stitch] gap at row {}: the rows in between could not be joined", g.row);
     }
-    log_line("[scroll/stitch] done: {} parts → {}x{}", frames_.size(), w, total);
+    log_line("[scroll/stitch] done: {} parts → {}x{}", n, w, total);
+    frames_.resize(1);
     result.image = std::move(canvas);
     return result;
 }
@@ -140,26 +178,26 @@ void log_unmatched_pair(size_t i, const PairMatch& m) {
         log_line("[scroll/stitch] {}->{}: skip (s={}, needle={:.1f})", i - 1, i, m.shift, m.needle);
 }
 
-StitchResult stitch_frames(const std::vector<RgbaImage>& frames) {
+StitchResult stitch_frames(std::vector<RgbaImage> frames) {
     if (frames.empty()) return {};
-    Stitcher stitcher(frames[0]);
     const uint32_t w0 = frames[0].width, h0 = frames[0].height;
+    Stitcher stitcher(std::move(frames[0]));
     for (size_t i = 1; i < frames.size(); ++i) {
-        const RgbaImage& frame = frames[i];
+        RgbaImage& frame = frames[i];
         if (frame.width != w0 || frame.height != h0) continue;
         PairMatch m = stitcher.match(frame);
         switch (m.kind) {
             case PairMatch::Moved:
-                stitcher.take(frame, m);
+                stitcher.take(std::move(frame), m);
                 break;
             case PairMatch::Unchanged:
-                stitcher.mark_changing(m.changed);
+                stitcher.mark_self_changing(m.changed);
                 log_line("[scroll/stitch] {}->{}: unchanged", stitcher.count() - 1, stitcher.count());
                 break;
             case PairMatch::Skipped:
             case PairMatch::Rejected:
                 log_unmatched_pair(stitcher.count(), m);
-                stitcher.take_after_gap(frame, 0);
+                stitcher.take_after_gap(std::move(frame), 0);
                 break;
         }
     }

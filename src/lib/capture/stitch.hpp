@@ -38,40 +38,45 @@ public:
     const PatchMask& mask() const { return mask_; }
 
     // How `frame` relates to the last frame taken; logs nothing.
-    PairMatch match(const image::RgbaImage& frame) const;
-    // Notes tiles of the frame that changed by themselves while the page
-    // stood still; a tile seen so twice goes into the mask (see PatchMask).
-    // Once is not enough: a program still drawing changes a few tiles once.
-    void mark_changing(const std::vector<std::pair<uint32_t, uint32_t>>& tiles);
+    PairMatch match(const image::RgbaImage& frame, MatchHints hints = {}) const;
+    // Notes tiles that changed by themselves between two grabs with no
+    // scroll in between: they go into the mask (see PatchMask). Only such
+    // grabs teach it; tiles that changed while the page moved never do.
+    void mark_self_changing(const std::vector<std::pair<uint32_t, uint32_t>>& tiles);
+    // The row of the region the pointer is on: where frames overlap, each
+    // page row comes from the frame in which it lay farthest from it (hover
+    // highlights stay out of the result). None: the first frame that shows it.
+    void set_pointer_row(uint32_t row) { pointer_row_ = row; }
     // Takes a frame whose content moved `m.shift` rows (m.kind Moved), and
     // logs the accept line.
     void take(image::RgbaImage frame, const PairMatch& m);
     // Takes a frame that could not be matched: it goes below the last one.
     // `missing` is the estimate of the rows in between (0 when unknown).
     void take_after_gap(image::RgbaImage frame, uint32_t missing);
-    // Lays the frames out and logs the gaps and the done line.
-    StitchResult finish() const;
+    // Lays the frames out, writing every row of the result once, and logs
+    // the gaps and the done line. The frames are given up.
+    StitchResult finish();
 
 private:
     struct Taken {
         image::RgbaImage image;
-        int64_t offset;  // page row of the frame's first row
+        int64_t offset;  // rows below the frame before (0 after a gap)
         bool after_gap;
         uint32_t missing;
+        PairMatch bands;  // the bands of its pair (Moved only)
     };
     std::vector<Taken> frames_;
-    static constexpr uint8_t kSeenToMark = 2;
     PatchMask mask_;
-    std::vector<uint8_t> seen_;  // per tile: how often it was seen changing
-    uint32_t top_band_ = UINT32_MAX, bottom_band_ = UINT32_MAX;  // least seen over the matched pairs
+    uint32_t pointer_row_ = UINT32_MAX;
 };
 
 // The skip or reject line of a pair that was not matched (frames i-1 and i).
 void log_unmatched_pair(size_t i, const PairMatch& m);
 
 // Every frame in order, the way the scroll worker takes them: a frame equal
-// to the last one taken is left out, a frame that matches is laid at its
-// shift, and one that does not comes after a gap.
-StitchResult stitch_frames(const std::vector<image::RgbaImage>& frames);
+// to the last one taken is left out (what changed in it counts as changing
+// by itself), a frame that matches is laid at its shift, and one that does
+// not comes after a gap. The frames are moved into the stitcher, not copied.
+StitchResult stitch_frames(std::vector<image::RgbaImage> frames);
 
 }  // namespace orvanta::capture
