@@ -67,7 +67,7 @@ async function mountReady(icon = '📁', onChange = vi.fn()) {
 describe('start probe', () => {
   it('probes with "echo init" in the start folder and takes the answered folder, hiding its output', async () => {
     await mountReady();
-    expect(shell[0].args).toEqual({ command: 'echo init', cwd: '/' });
+    expect(shell[0].args).toEqual({ command: 'echo init', cwd: '~' });
     expect(lines()).toEqual([['cwd', '📁 /home/u']]);
     expect(screen.getByTestId('terminal-cwd-label').textContent).toBe('/home/u');
   });
@@ -75,7 +75,7 @@ describe('start probe', () => {
   it('drops lines added while the probe was out', async () => {
     render(<TerminalSection onChangeTerminalIcon={vi.fn()} />);
     type('clear');
-    expect(lines()).toEqual([['cwd', '📁 /']]);
+    expect(lines()).toEqual([['cwd', '📁 ~']]);
     await answer(0, { cwd: '/root' });
     expect(lines()).toEqual([['cwd', '📁 /root']]);
     fireEvent.keyDown(input(), { key: 'ArrowUp' });
@@ -85,7 +85,7 @@ describe('start probe', () => {
   it('keeps the start folder when the probe fails', async () => {
     render(<TerminalSection onChangeTerminalIcon={vi.fn()} />);
     await fail(0, 'No such file or directory (os error 2)');
-    expect(lines()).toEqual([['cwd', '📁 /']]);
+    expect(lines()).toEqual([['cwd', '📁 ~']]);
   });
 });
 
