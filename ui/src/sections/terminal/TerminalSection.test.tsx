@@ -178,6 +178,76 @@ describe('running commands', () => {
   });
 });
 
+describe('output kept at its end', () => {
+  // A laid-out output: its content's height is set by the test, as chunks
+  // drawn at their real height would change it.
+  const box = { content: 1000, client: 200 };
+  let resized: (() => void) | null = null;
+  const output = () => screen.getByTestId('terminal-output');
+  const userScrolls = (top: number) => {
+    output().scrollTop = top;
+    fireEvent.scroll(output());
+  };
+  const contentGrows = (height: number) => {
+    box.content = height;
+    act(() => resized?.());
+  };
+
+  beforeEach(() => {
+    box.content = 1000;
+    resized = null;
+    vi.stubGlobal(
+      'ResizeObserver',
+      class {
+        constructor(callback: () => void) {
+          resized = callback;
+        }
+        observe() {}
+        disconnect() {}
+      },
+    );
+    vi.spyOn(Element.prototype, 'scrollHeight', 'get').mockImplementation(function (this: Element) {
+      return this.matches('[data-testid=terminal-output]') ? box.content : 0;
+    });
+    vi.spyOn(Element.prototype, 'clientHeight', 'get').mockImplementation(function (this: Element) {
+      return this.matches('[data-testid=terminal-output]') ? box.client : 0;
+    });
+  });
+  afterEach(() => {
+    vi.unstubAllGlobals();
+    vi.restoreAllMocks();
+  });
+
+  it('scrolls to the end again when drawn chunks make it taller, until the user scrolls up', async () => {
+    await mountReady();
+    type('seq 1 200000');
+    await answer(1, { stdout: 'line\n'.repeat(999) + 'last', cwd: '/home/u' });
+    expect(output().scrollTop).toBe(1000);
+    // The chunks in view turn out taller than estimated.
+    contentGrows(3000);
+    expect(output().scrollTop).toBe(3000);
+    // Content shrinking under the end keeps following as well.
+    userScrolls(2800);
+    contentGrows(2900);
+    expect(output().scrollTop).toBe(2900);
+
+    // The user scrolls up: growth no longer moves the output.
+    userScrolls(1200);
+    contentGrows(3500);
+    expect(output().scrollTop).toBe(1200);
+    // Back at the end, it follows again.
+    userScrolls(3300);
+    contentGrows(4000);
+    expect(output().scrollTop).toBe(4000);
+
+    // New lines always scroll to the end.
+    userScrolls(100);
+    type('echo hi');
+    await answer(2, { stdout: 'hi', cwd: '/home/u' });
+    expect(output().scrollTop).toBe(4000);
+  });
+});
+
 describe('history keys', () => {
   it('walks newest to oldest, stays at the oldest, and empties the line past the newest', async () => {
     await mountReady();
