@@ -1,5 +1,6 @@
 // Faults of the panel and the capture window on the real program: the
-// terminal's output kept at its end after a long command, and right-clicks
+// terminal's output kept at its end after a long command, theme rows that
+// stay where they are whichever theme is chosen, and right-clicks
 // that open no menu of WebKit's own (in the region selector, whose first
 // Escape then cancels it, and in the panel, whose own right-click menus
 // still open). Each test has a
@@ -9,7 +10,7 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { makeTempDir, programFor, waitFor } from './lib/program.mjs';
 import { findWindow, focusedWindow, pressKeys, programWindows } from './lib/x11.mjs';
-import { focusPanel, moveTo, pointerClick, press, seedRecord, typeText, waitForElements } from './lib/panel.mjs';
+import { click, focusPanel, moveTo, pointerClick, press, seedRecord, typeText, waitForElements } from './lib/panel.mjs';
 import { waitForBindings } from './lib/bindings.mjs';
 
 const xdo = (...args) => execFileSync('xdotool', args.map(String));
@@ -85,6 +86,35 @@ test('the terminal shows the last line of 200,000 in its output box', async (t) 
   await waitFor(lastLineShown, { what: 'the line "200000" in view' });
   await framesDrawn(program);
   assert.ok(await lastLineShown(), 'the line "200000" stays in view');
+});
+
+test('every theme row stays where it was when a theme is chosen, so a click lands on the theme under the pointer', async (t) => {
+  const program = await start(t);
+  await click(program, '[data-testid=settings-button]');
+  await waitForElements(program, '[data-theme-id]');
+  // Where the rows are once the menu has opened and the theme's fonts are in.
+  const rows = () =>
+    program.session.executeAsync(`
+      const done = arguments[0];
+      const menu = document.querySelector('.settings-menu');
+      Promise.all(menu.getAnimations({ subtree: true }).map((a) => a.finished)).then(() => document.fonts.ready).then(() =>
+        requestAnimationFrame(() => requestAnimationFrame(() => done(Array.from(document.querySelectorAll('[data-theme-id]'), (e) => {
+          const r = e.getBoundingClientRect();
+          return { id: e.dataset.themeId, top: r.top, height: r.height };
+        })))));`);
+  await program.session.execute("document.querySelector('[data-theme-id]:last-child').scrollIntoView({ block: 'nearest' })");
+  const first = await rows();
+  assert.ok(first.length >= 10, `the theme rows: ${JSON.stringify(first)}`);
+  assert.equal(new Set(first.map((r) => r.height)).size, 1, `rows of one height: ${JSON.stringify(first)}`);
+  const panel = findWindow('Orvanta');
+  const left = await program.session.execute("return document.querySelector('[data-theme-id]').getBoundingClientRect().left + 40");
+  // Each theme in turn, clicked where its row was at the start.
+  for (const row of [...first.slice(1), first[0]]) {
+    await moveTo({ x: Math.round(panel.x + left), y: Math.round(panel.y + row.top + row.height / 2) });
+    xdo('click', 1);
+    await waitForElements(program, `.panel[data-theme="${row.id}"]`, 1);
+    assert.deepEqual(await rows(), first, `the rows after choosing ${row.id}`);
+  }
 });
 
 test('after a right-click in the region selector one Escape cancels it', async (t) => {

@@ -133,6 +133,32 @@ describe('Settings menu', () => {
     expect(document.querySelector('[data-theme-id="dadmode"]')!.getAttribute('aria-selected')).toBe('true');
   });
 
+  it('theme rows are of one height whatever font the chosen theme brings', async () => {
+    // The menu's own style sheet (the tests otherwise run without CSS).
+    const fs = (await import(/* @vite-ignore */ ['node', 'fs'].join(':'))) as { readFileSync(p: string, e: string): string };
+    const style = document.createElement('style');
+    const here = decodeURIComponent(import.meta.url.replace(/^file:\/\//, ''));
+    style.textContent = fs.readFileSync(here.replace(/[^/]*$/, 'header.css'), 'utf8');
+    document.head.append(style);
+    try {
+      await startPanel({});
+      openMenu();
+      // A length that does not follow the font: pixels and root sizes only.
+      const fixed = (value: string) => value !== '' && !/auto|normal|%|(?<!r)em\b|\bex\b|\bch\b|lh\b/.test(value);
+      const seen = new Set<string>();
+      for (const id of ['default', 'matrix', 'dungeon', 'vhs', 'dadmode']) {
+        fireEvent.click(document.querySelector(`[data-theme-id="${id}"]`)!);
+        expect(panelRoot().getAttribute('data-theme')).toBe(id);
+        for (const row of document.querySelectorAll('.theme-row')) seen.add(getComputedStyle(row).height);
+        expect(getComputedStyle(menu()!).lineHeight).toMatch(/^\d+(\.\d+)?$/);
+      }
+      expect(seen.size).toBe(1);
+      expect([...seen].every(fixed)).toBe(true);
+    } finally {
+      style.remove();
+    }
+  });
+
   it('an unknown stored theme marks no row', async () => {
     await startPanel({ themeId: 'gone' });
     openMenu();
