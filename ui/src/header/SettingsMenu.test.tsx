@@ -216,10 +216,33 @@ describe('Rebinding', () => {
     expect(pushedFor(native, 'region_editor')).toEqual(['Shift+F1', 'Ctrl+Shift+K', 'Ctrl+Shift+K']);
   });
 
+  // The reason as the native side gives it, and as the menu shows it: a
+  // binding it names reads as the menu labels it.
+  const bare = "shortcut 'A' needs a modifier (Ctrl, Alt, Shift or Super) unless it is a function key";
   it.each([
-    ['a bare key', { key: 'a', code: 'KeyA' }, 'A', "shortcut 'A' needs a modifier (Ctrl, Alt, Shift or Super) unless it is a function key"],
-    ['a taken key', { key: 'F2', code: 'F2', shiftKey: true }, 'Shift+F2', "shortcut 'Shift+F2' is already bound to 'scroll_editor'"],
-  ])('a combination the native side refuses (%s) keeps the old binding and shows why', async (_name, press, accelerator, refusal) => {
+    ['a bare key', { key: 'a', code: 'KeyA' }, 'A', bare, bare],
+    [
+      'a key of another binding',
+      { key: 'F2', code: 'F2', shiftKey: true },
+      'Shift+F2',
+      "shortcut 'Shift+F2' is already bound to 'scroll_editor'",
+      "shortcut 'Shift+F2' is already bound to Scroll (With editor)",
+    ],
+    [
+      'an instant binding',
+      { key: 'F4', code: 'F4', ctrlKey: true },
+      'Ctrl+F4',
+      "shortcut 'Ctrl+F4' is already bound to 'window_instant'",
+      "shortcut 'Ctrl+F4' is already bound to Window (Instant File)",
+    ],
+    [
+      'the panel toggle',
+      { key: 'Escape', code: 'Escape', shiftKey: true },
+      'Shift+Escape',
+      "shortcut 'Shift+Escape' is already bound to 'toggle_panel'",
+      "shortcut 'Shift+Escape' is already bound to Show / Hide (Panel Toggle)",
+    ],
+  ])('a combination the native side refuses (%s) keeps the old binding and shows why', async (_name, press, accelerator, refusal, shown) => {
     const { native } = await startPanel({}, {
       set_capture_shortcut: (args) => {
         if (args.mode === 'region_editor' && args.shortcut === accelerator) throw refusal;
@@ -230,7 +253,7 @@ describe('Rebinding', () => {
     openMenu();
     fireEvent.click(recorder('region_editor'));
     fireEvent.keyDown(window, press);
-    await waitFor(() => expect(screen.getByRole('alert').textContent).toBe(refusal));
+    await waitFor(() => expect(screen.getByRole('alert').textContent).toBe(shown));
     expect(recorder('region_editor').textContent).toBe('Shift+F1');
     await waitFor(() => expect(native.named('resume_capture_shortcuts')).toHaveLength(1));
     // The record is unchanged, so the nine are not pushed again.
