@@ -117,13 +117,11 @@ export function TabStrip<T extends StripTab>(props: TabStripProps<T>) {
   useEffect(() => {
     const strip = reorder.containerRef.current;
     if (!strip || typeof ResizeObserver === 'undefined') return;
-    const resized = new ResizeObserver(() => {
-      if (!dragging.current) keepRef.current();
-    });
+    const resized = new ResizeObserver(() => (dragging.current ? measure() : keepRef.current()));
     resized.observe(strip);
     strip.querySelectorAll('[data-tabid]').forEach((tab) => resized.observe(tab));
     return () => resized.disconnect();
-  }, [reorder.containerRef, tabIds]);
+  }, [reorder.containerRef, measure, tabIds]);
 
   useEffect(() => {
     if (!rename) return;
