@@ -1,10 +1,9 @@
 // Faults of the panel and the capture window on the real program: the
 // terminal's output kept at its end after a long command, theme rows that
-// stay where they are whichever theme is chosen, and right-clicks
-// that open no menu of WebKit's own (in the region selector, whose first
-// Escape then cancels it, and in the panel, whose own right-click menus
-// still open). Each test has a
-// program of its own.
+// stay where they are whichever theme is chosen, and right-clicks that open
+// no menu of WebKit's own (in the region selector, whose first Escape then
+// cancels it, and in the panel, whose own right-click menus still open).
+// Each test has a program of its own.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';

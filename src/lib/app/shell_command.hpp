@@ -21,11 +21,10 @@ struct ShellCommandResult {
 };
 
 // Runs `cd '{cwd}' && {command} && pwd` with `bash -c` ("~" is the home
-// folder). Standard input is
-// empty; output that is not UTF-8 is replaced with U+FFFD. Of each output
-// only the last kMaxShellOutput bytes are kept (see OutputTail). The
-// command's exit status is not reported. Fails only when the shell cannot be
-// started or its output cannot be read.
+// folder). Standard input is empty; output that is not UTF-8 is replaced
+// with U+FFFD. Of each output only the last kMaxShellOutput bytes are kept
+// (see OutputTail). The command's exit status is not reported. Fails only
+// when the shell cannot be started or its output cannot be read.
 Result<ShellCommandResult> run_shell_command(const std::string& command, const std::string& cwd);
 
 // --- Helpers, exposed for tests -------------------------------------------

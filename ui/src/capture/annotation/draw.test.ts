@@ -109,8 +109,7 @@ describe('drawAnnotation', () => {
           const [nx, ny] = [((y1 - y2) / len) * (lineWidth / 2), ((x2 - x1) / len) * (lineWidth / 2)];
           shapes.push([[x1 + nx, y1 + ny], [x2 + nx, y2 + ny], [x2 - nx, y2 - ny], [x1 - nx, y1 - ny]]);
         }
-      }
-      else if (!['save', 'restore', 'set', 'closePath'].includes(name)) throw new Error(`cannot paint ${name}`);
+      } else if (!['save', 'restore', 'set', 'closePath'].includes(name)) throw new Error(`cannot paint ${name}`);
     }
     const inside = (poly: [number, number][], x: number, y: number) => {
       let odd = false;
@@ -133,7 +132,7 @@ describe('drawAnnotation', () => {
     [28, 0],
     [28, 0.6],
     [5, -2.2],
-  ])('an arrow of thickness %d (angle %d) joins its shaft to its head with no pixel left out', (thickness, angle) => {
+  ])('an arrow of thickness %d (angle %s) joins its shaft to its head with no pixel left out', (thickness, angle) => {
     const [x1, y1, length] = [20.5, 200.5, 300];
     const [ux, uy] = [Math.cos(angle), Math.sin(angle)];
     const [x2, y2] = [x1 + ux * length, y1 + uy * length];
