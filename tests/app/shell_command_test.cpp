@@ -23,6 +23,11 @@ TEST(ShellScript, QuotesTheFolderAndKeepsTheCommandAsGiven) {
     EXPECT_EQ(shell_script("ls -l", "/tmp/x"), "cd '/tmp/x' && ls -l && pwd");
     EXPECT_EQ(shell_script("echo a; echo b", "/it's"), "cd '/it'\\''s' && echo a; echo b && pwd");
     EXPECT_EQ(shell_script("true", "''"), "cd ''\\'''\\''' && true && pwd");
+    // A leading "~" of "~" or "~/…" is left to bash; any other tilde is quoted.
+    EXPECT_EQ(shell_script("true", "~"), "cd ~ && true && pwd");
+    EXPECT_EQ(shell_script("true", "~/it's"), "cd ~/'it'\\''s' && true && pwd");
+    EXPECT_EQ(shell_script("true", "~root"), "cd '~root' && true && pwd");
+    EXPECT_EQ(shell_script("true", "/a/~"), "cd '/a/~' && true && pwd");
 }
 
 TEST(SplitLines, LineEndings) {
@@ -121,6 +126,24 @@ TEST_F(ShellCommand, AFolderThatDoesNotExistKeepsTheGivenCwd) {
     EXPECT_EQ(r.stdout_text, "");
     EXPECT_EQ(r.cwd, "C:\\");
     EXPECT_NE(r.stderr_text.find("cd: C:\\"), std::string::npos) << r.stderr_text;
+}
+
+TEST_F(ShellCommand, TildeIsTheHomeFolder) {
+    // The terminal starts in "~"; pwd answers the folder it stands for.
+    const char* saved = std::getenv("HOME");
+    const std::string old_home = saved ? saved : "";
+    fs::create_directory(dir_ + "/my docs");
+    ::setenv("HOME", dir_.c_str(), 1);
+    ShellCommandResult home = run("echo init", "~");
+    ShellCommandResult docs = run("true", "~/my docs");
+    ShellCommandResult literal = run("true", "~nobody-here");
+    if (saved) ::setenv("HOME", old_home.c_str(), 1);
+    else ::unsetenv("HOME");
+    EXPECT_EQ(home.stdout_text, "init");
+    EXPECT_EQ(home.cwd, dir_);
+    EXPECT_EQ(docs.cwd, dir_ + "/my docs");
+    EXPECT_EQ(literal.cwd, "~nobody-here");
+    EXPECT_NE(literal.stderr_text.find("~nobody-here"), std::string::npos) << literal.stderr_text;
 }
 
 TEST_F(ShellCommand, AFolderWithAQuoteInItsNameIsEntered) {

@@ -73,6 +73,16 @@ async function openSettings() {
   await waitForElements(program, '.settings-menu', 1);
 }
 
+/** Clicks a binding's recorder, scrolled wholly into the menu's view first:
+ *  WebDriver takes the middle of the part inside the window, which for a
+ *  recorder cut by the menu's lower edge lies outside the menu. */
+async function clickRecorder(binding) {
+  const css = `[data-binding=${binding}]`;
+  await waitForElements(program, css);
+  await program.session.execute('document.querySelector(arguments[0]).scrollIntoView({ block: "nearest" });', [css]);
+  await click(program, css);
+}
+
 async function closeSettings() {
   if ((await program.session.findAll('.settings-menu')).length === 1) await click(program, '[data-testid=settings-button]');
   await waitForElements(program, '.settings-menu', 0);
@@ -385,7 +395,7 @@ test('a recorded binding is stored, pushed with the other eight, and replaces th
   await start(t);
   await openSettings();
   await recordCalls(program);
-  await click(program, '[data-binding=toggle_panel]');
+  await clickRecorder('toggle_panel');
   await waitForElements(program, '[data-binding=toggle_panel].is-recording', 1);
   assert.deepEqual(await texts(program, '[data-binding=toggle_panel]'), ['Press keys…']);
   await program.waitForLog('[capture] shortcuts suspended for rebind');
@@ -444,7 +454,7 @@ test('a recorded binding is stored, pushed with the other eight, and replaces th
 
 /** Records a binding through its recorder in the open menu. */
 async function rebind(binding, keys) {
-  await click(program, `[data-binding=${binding}]`);
+  await clickRecorder(binding);
   await waitForElements(program, `[data-binding=${binding}].is-recording`, 1);
   await focusPanel(program);
   press(keys);
@@ -456,7 +466,7 @@ test('a combination the native side refuses keeps the old binding and says why',
   await openSettings();
   const cases = [
     ['a', "shortcut 'A' needs a modifier (Ctrl, Alt, Shift or Super) unless it is a function key"],
-    ['shift+F2', "shortcut 'Shift+F2' is already bound to 'scroll_editor'"],
+    ['shift+F2', "shortcut 'Shift+F2' is already bound to Scroll (With editor)"],
   ];
   for (const [keys, refusal] of cases) {
     await rebind('region_editor', keys);

@@ -402,19 +402,23 @@ test('scratchpad: tabs past the strip\'s width stay clickable and in view, and a
   }
 });
 
-test('terminal: "cd /tmp && ls" moves the tab to /tmp and shows the listing', async (t) => {
+test('terminal: it starts in the home folder; "cd /tmp && ls" moves the tab to /tmp and shows the listing', async (t) => {
   await start(t);
   // An entry the listing of /tmp must show (the test's own folders are in its TMPDIR).
   const entry = fs.mkdtempSync('/tmp/orvanta-ls-');
   t.after(() => fs.rmSync(entry, { recursive: true, force: true }));
-  await waitForText(program, '[data-testid=terminal-cwd-label]', '/');
+  // The start probe answers the home folder as the shell reports it.
+  await waitFor(
+    async () => (await texts(program, '[data-testid=terminal-line][data-line-type=cwd]')).at(-1)?.endsWith(` ${program.home}`),
+    { what: 'the first tab in the home folder' },
+  );
   await typeInto('[data-testid=terminal-input]', 'cd /tmp && ls');
   press('Return');
   await waitForText(program, '[data-testid=terminal-cwd-label]', '/tmp');
   const lines = await program.session.execute(
     `return Array.from(document.querySelectorAll('[data-testid=terminal-line]'), (e) => [e.dataset.lineType, e.textContent]);`,
   );
-  assert.deepEqual(lines.find(([type]) => type === 'input'), ['input', '/> cd /tmp && ls']);
+  assert.deepEqual(lines.find(([type]) => type === 'input'), ['input', `${program.home}> cd /tmp && ls`]);
   assert.ok(lines.some(([type, text]) => type === 'output' && text === path.basename(entry)), 'ls lists /tmp');
   assert.equal(lines.at(-1)[0], 'cwd');
   assert.match(lines.at(-1)[1], /\/tmp$/);

@@ -158,16 +158,28 @@ std::string OutputTail::text() && {
 }
 
 std::string shell_script(const std::string& command, const std::string& cwd) {
-    std::string quoted;
-    quoted.reserve(cwd.size());
-    for (char c : cwd) {
-        if (c == '\'') {
-            quoted += "'\\''";
-        } else {
-            quoted.push_back(c);
+    auto quoted = [](std::string_view text) {
+        std::string out = "'";
+        for (char c : text) {
+            if (c == '\'') {
+                out += "'\\''";
+            } else {
+                out.push_back(c);
+            }
         }
+        return out + "'";
+    };
+    // "~" and "~/…" name the home folder: bash expands a tilde only when
+    // nothing up to the first slash is quoted.
+    std::string folder;
+    if (cwd == "~") {
+        folder = "~";
+    } else if (cwd.starts_with("~/")) {
+        folder = "~/" + quoted(std::string_view(cwd).substr(2));
+    } else {
+        folder = quoted(cwd);
     }
-    return fmt::format("cd '{}' && {} && pwd", quoted, command);
+    return fmt::format("cd {} && {} && pwd", folder, command);
 }
 
 std::vector<std::string_view> split_lines(std::string_view text) {

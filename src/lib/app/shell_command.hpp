@@ -20,11 +20,11 @@ struct ShellCommandResult {
     std::string cwd;          // the last line, trimmed; the given folder when there is none
 };
 
-// Runs `cd '{cwd}' && {command} && pwd` with `bash -c`. Standard input is
-// empty; output that is not UTF-8 is replaced with U+FFFD. Of each output
-// only the last kMaxShellOutput bytes are kept (see OutputTail). The
-// command's exit status is not reported. Fails only when the shell cannot be
-// started or its output cannot be read.
+// Runs `cd '{cwd}' && {command} && pwd` with `bash -c` ("~" is the home
+// folder). Standard input is empty; output that is not UTF-8 is replaced
+// with U+FFFD. Of each output only the last kMaxShellOutput bytes are kept
+// (see OutputTail). The command's exit status is not reported. Fails only
+// when the shell cannot be started or its output cannot be read.
 Result<ShellCommandResult> run_shell_command(const std::string& command, const std::string& cwd);
 
 // --- Helpers, exposed for tests -------------------------------------------
@@ -50,7 +50,9 @@ private:
     bool cut_after_line_ = false;  // the last byte dropped ended a line
 };
 
-// The script bash runs: the folder single-quoted ("'" written as "'\''").
+// The script bash runs: the folder single-quoted ("'" written as "'\''"),
+// except a leading "~" of "~" or "~/…", left for bash to expand to the home
+// folder.
 std::string shell_script(const std::string& command, const std::string& cwd);
 
 // Lines split at "\n"; a "\r" before the "\n" is dropped; a final line ending

@@ -45,6 +45,14 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
 
 GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
 
+// WebKit's own context menu never opens: it took the keyboard from the page
+// (the region selector's Escape only closed the menu) and offered Reload,
+// which would reset a page mid-capture. The page's own right-click handling
+// still gets its contextmenu events.
+gboolean no_context_menu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*, gpointer) {
+    return TRUE;
+}
+
 gboolean on_button_press(GtkWidget*, GdkEventButton* event, gpointer data) {
     auto* state = static_cast<WindowState*>(data);
     state->press_button = int(event->button);
@@ -354,6 +362,7 @@ Result<Window> create_window_on_main(const WindowConfig& config) {
     auto* raw = state.get();
     g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
     g_signal_connect(view, "create", G_CALLBACK(on_create), nullptr);
+    g_signal_connect(view, "context-menu", G_CALLBACK(no_context_menu), nullptr);
     g_signal_connect(view, "button-press-event", G_CALLBACK(on_button_press), raw);
     g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), nullptr);
     g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), raw);

@@ -133,6 +133,32 @@ describe('Settings menu', () => {
     expect(document.querySelector('[data-theme-id="dadmode"]')!.getAttribute('aria-selected')).toBe('true');
   });
 
+  it('theme rows are of one height whatever font the chosen theme brings', async () => {
+    // The menu's own style sheet (the tests otherwise run without CSS).
+    const fs = (await import(/* @vite-ignore */ ['node', 'fs'].join(':'))) as { readFileSync(p: string, e: string): string };
+    const style = document.createElement('style');
+    const here = decodeURIComponent(import.meta.url.replace(/^file:\/\//, ''));
+    style.textContent = fs.readFileSync(here.replace(/[^/]*$/, 'header.css'), 'utf8');
+    document.head.append(style);
+    try {
+      await startPanel({});
+      openMenu();
+      // A length that does not follow the font: pixels and root sizes only.
+      const fixed = (value: string) => value !== '' && !/auto|normal|%|(?<!r)em\b|\bex\b|\bch\b|lh\b/.test(value);
+      const seen = new Set<string>();
+      for (const id of ['default', 'matrix', 'dungeon', 'vhs', 'dadmode']) {
+        fireEvent.click(document.querySelector(`[data-theme-id="${id}"]`)!);
+        expect(panelRoot().getAttribute('data-theme')).toBe(id);
+        for (const row of document.querySelectorAll('.theme-row')) seen.add(getComputedStyle(row).height);
+        expect(getComputedStyle(menu()!).lineHeight).toMatch(/^\d+(\.\d+)?$/);
+      }
+      expect(seen.size).toBe(1);
+      expect([...seen].every(fixed)).toBe(true);
+    } finally {
+      style.remove();
+    }
+  });
+
   it('an unknown stored theme marks no row', async () => {
     await startPanel({ themeId: 'gone' });
     openMenu();
@@ -190,10 +216,33 @@ describe('Rebinding', () => {
     expect(pushedFor(native, 'region_editor')).toEqual(['Shift+F1', 'Ctrl+Shift+K', 'Ctrl+Shift+K']);
   });
 
+  // The reason as the native side gives it, and as the menu shows it: a
+  // binding it names reads as the menu labels it.
+  const bare = "shortcut 'A' needs a modifier (Ctrl, Alt, Shift or Super) unless it is a function key";
   it.each([
-    ['a bare key', { key: 'a', code: 'KeyA' }, 'A', "shortcut 'A' needs a modifier (Ctrl, Alt, Shift or Super) unless it is a function key"],
-    ['a taken key', { key: 'F2', code: 'F2', shiftKey: true }, 'Shift+F2', "shortcut 'Shift+F2' is already bound to 'scroll_editor'"],
-  ])('a combination the native side refuses (%s) keeps the old binding and shows why', async (_name, press, accelerator, refusal) => {
+    ['a bare key', { key: 'a', code: 'KeyA' }, 'A', bare, bare],
+    [
+      'a key of another binding',
+      { key: 'F2', code: 'F2', shiftKey: true },
+      'Shift+F2',
+      "shortcut 'Shift+F2' is already bound to 'scroll_editor'",
+      "shortcut 'Shift+F2' is already bound to Scroll (With editor)",
+    ],
+    [
+      'an instant binding',
+      { key: 'F4', code: 'F4', ctrlKey: true },
+      'Ctrl+F4',
+      "shortcut 'Ctrl+F4' is already bound to 'window_instant'",
+      "shortcut 'Ctrl+F4' is already bound to Window (Instant File)",
+    ],
+    [
+      'the panel toggle',
+      { key: 'Escape', code: 'Escape', shiftKey: true },
+      'Shift+Escape',
+      "shortcut 'Shift+Escape' is already bound to 'toggle_panel'",
+      "shortcut 'Shift+Escape' is already bound to Show / Hide (Panel Toggle)",
+    ],
+  ])('a combination the native side refuses (%s) keeps the old binding and shows why', async (_name, press, accelerator, refusal, shown) => {
     const { native } = await startPanel({}, {
       set_capture_shortcut: (args) => {
         if (args.mode === 'region_editor' && args.shortcut === accelerator) throw refusal;
@@ -204,7 +253,7 @@ describe('Rebinding', () => {
     openMenu();
     fireEvent.click(recorder('region_editor'));
     fireEvent.keyDown(window, press);
-    await waitFor(() => expect(screen.getByRole('alert').textContent).toBe(refusal));
+    await waitFor(() => expect(screen.getByRole('alert').textContent).toBe(shown));
     expect(recorder('region_editor').textContent).toBe('Shift+F1');
     await waitFor(() => expect(native.named('resume_capture_shortcuts')).toHaveLength(1));
     // The record is unchanged, so the nine are not pushed again.

@@ -77,13 +77,87 @@ describe('drawAnnotation', () => {
     const ctx = draw({ ...base, thickness, type: 'arrow', x1: 0, y1: 50, x2: 100, y2: 50 });
     const lines = opsNamed(ctx.ops, 'lineTo') as [string, number, number][];
     const [shaftEnd, left, right] = lines;
-    expect(close(shaftEnd[1], 100 - (head - thickness / 2))).toBe(true);
+    // Half the shaft's width past the head's base.
+    expect(close(shaftEnd[1], 100 - (head * Math.cos(Math.PI / 5) - thickness / 2))).toBe(true);
     expect(shaftEnd[2]).toBe(50);
     for (const p of [left, right]) expect(close(Math.hypot(100 - p[1], 50 - p[2]), head)).toBe(true);
     expect(close(Math.atan2(Math.abs(left[2] - 50), 100 - left[1]), Math.PI / 5)).toBe(true);
     expect(ctx.ops).toContainEqual(['set', 'lineCap', 'butt']);
     expect(ctx.calls().slice(1, -1)).toEqual(['beginPath', 'moveTo', 'lineTo', 'stroke', 'beginPath', 'moveTo', 'lineTo', 'lineTo', 'closePath', 'fill']);
     expect(opsNamed(ctx.ops, 'moveTo')[1]).toEqual(['moveTo', 100, 50]);
+  });
+
+  // Paints the recorded paths as pixels: a pixel is painted when its centre
+  // lies inside a filled polygon or inside a flat-ended stroked segment.
+  const paint = (ops: Op[], width: number, height: number) => {
+    const shapes: [number, number][][] = [];
+    let path: [number, number][] = [];
+    let lineWidth = 1;
+    let lineCap = 'butt';
+    for (const [name, ...args] of ops) {
+      const [a, b] = args as number[];
+      if (name === 'set' && args[0] === 'lineWidth') lineWidth = args[1] as number;
+      else if (name === 'set' && args[0] === 'lineCap') lineCap = args[1] as string;
+      else if (name === 'beginPath') path = [];
+      else if (name === 'moveTo' || name === 'lineTo') path.push([a, b]);
+      else if (name === 'fill') shapes.push(path);
+      else if (name === 'stroke') {
+        expect(lineCap).toBe('butt');
+        for (let i = 1; i < path.length; i++) {
+          const [[x1, y1], [x2, y2]] = [path[i - 1], path[i]];
+          const len = Math.hypot(x2 - x1, y2 - y1);
+          const [nx, ny] = [((y1 - y2) / len) * (lineWidth / 2), ((x2 - x1) / len) * (lineWidth / 2)];
+          shapes.push([[x1 + nx, y1 + ny], [x2 + nx, y2 + ny], [x2 - nx, y2 - ny], [x1 - nx, y1 - ny]]);
+        }
+      } else if (!['save', 'restore', 'set', 'closePath'].includes(name)) throw new Error(`cannot paint ${name}`);
+    }
+    const inside = (poly: [number, number][], x: number, y: number) => {
+      let odd = false;
+      for (let i = 0, j = poly.length - 1; i < poly.length; j = i++) {
+        const [[xi, yi], [xj, yj]] = [poly[i], poly[j]];
+        if (yi > y !== yj > y && x < ((xj - xi) * (y - yi)) / (yj - yi) + xi) odd = !odd;
+      }
+      return odd;
+    };
+    return (px: number, py: number) =>
+      px >= 0 && py >= 0 && px < width && py < height && shapes.some((poly) => inside(poly, px + 0.5, py + 0.5));
+  };
+
+  it.each([
+    [1, 0],
+    [2, 0],
+    [4, 0],
+    [8, 0],
+    [16, 0],
+    [28, 0],
+    [28, 0.6],
+    [5, -2.2],
+  ])('an arrow of thickness %d (angle %s) joins its shaft to its head with no pixel left out', (thickness, angle) => {
+    const [x1, y1, length] = [20.5, 200.5, 300];
+    const [ux, uy] = [Math.cos(angle), Math.sin(angle)];
+    const [x2, y2] = [x1 + ux * length, y1 + uy * length];
+    const painted = paint(draw({ ...base, thickness, type: 'arrow', x1, y1, x2, y2 }).ops, 400, 400);
+    const head = Math.max(thickness * 3.5, 14);
+    const headBase = head * Math.cos(Math.PI / 5);
+    // Where the head is at least as wide as the shaft.
+    const wide = thickness / 2 / Math.tan(Math.PI / 5);
+    const gaps: string[] = [];
+    const strays: string[] = [];
+    for (let py = 0; py < 400; py++)
+      for (let px = 0; px < 400; px++) {
+        const [dx, dy] = [px + 0.5 - x2, py + 0.5 - y2];
+        const back = -(dx * ux + dy * uy); // distance back from the tip along the arrow
+        const side = Math.abs(dx * -uy + dy * ux);
+        const inBand = side < thickness / 2 - 1e-6;
+        const inHead = back >= 0 && back <= headBase && side <= back * Math.tan(Math.PI / 5) + 1e-6;
+        if (inBand && back >= wide && back < length - 1e-6 && !painted(px, py)) gaps.push(`${px},${py}`);
+        // Nothing of the shaft shows beside the head: painted pixels are the
+        // head or the shaft behind the head's base.
+        const shaft = side <= thickness / 2 + 1e-6 && back >= headBase - 1e-6 && back <= length + 1e-6;
+        if (painted(px, py) && !inHead && !shaft) strays.push(`${px},${py}`);
+      }
+    expect(gaps).toEqual([]);
+    expect(strays).toEqual([]);
   });
 
   it('a step of thickness 4 is a disc of radius 22 with its number in bold 24 px white', () => {

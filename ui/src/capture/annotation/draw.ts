@@ -117,7 +117,10 @@ export function drawTextLines(
 export function drawArrow(ctx: DrawingContext, x1: number, y1: number, x2: number, y2: number, thickness: number) {
   const angle = Math.atan2(y2 - y1, x2 - x1);
   const head = arrowHeadLength(thickness);
-  const shaftEnd = head - thickness / 2;
+  // The head's base lies head·cos(half angle) back from the tip; the shaft
+  // ends half its width past it, inside the head, so no seam or gap shows
+  // between them at any thickness.
+  const shaftEnd = head * Math.cos(ARROW_HEAD_HALF_ANGLE) - thickness / 2;
   ctx.lineCap = 'butt';
   ctx.beginPath();
   ctx.moveTo(x1, y1);

@@ -1,6 +1,6 @@
 import { act, cleanup, fireEvent, render, screen, within } from '@testing-library/react';
 import { useState } from 'react';
-import { afterEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { NoteTab, Pouchel } from '../../data/appData';
 import { ScratchpadSection, type NoteFormat } from '../ScratchpadSection';
 
@@ -137,6 +137,82 @@ describe('tabs', () => {
     fireEvent.pointerUp(strip, { clientX: 200, clientY: 10, pointerId: 1 });
     expect(tabNames()).toEqual(['b', 'c', 'a']);
     expect(document.body.classList.contains('tab-dragging')).toBe(false);
+  });
+});
+
+describe('the current tab in view', () => {
+  // A laid-out strip: tabs of one width side by side, the strip as wide as
+  // the panel lets it be; both change as the panel's width and text size do.
+  const layout = { tab: 60, strip: 150 };
+  const observers: { callback: ResizeObserverCallback; targets: Set<Element> }[] = [];
+  const resize = (el: Element) =>
+    act(() => {
+      for (const o of observers) if (o.targets.has(el)) o.callback([], {} as ResizeObserver);
+    });
+  const stripEl = () => screen.getByTestId('note-tabstrip');
+  const tabIndex = (el: HTMLElement) => Array.from(el.parentElement!.querySelectorAll('[data-tabid]')).indexOf(el);
+  const inView = (name: string) => {
+    const el = noteTab(name);
+    const left = tabIndex(el) * layout.tab;
+    return left >= stripEl().scrollLeft && left + layout.tab <= stripEl().scrollLeft + layout.strip;
+  };
+
+  beforeEach(() => {
+    layout.tab = 60;
+    layout.strip = 150;
+    observers.length = 0;
+    vi.stubGlobal(
+      'ResizeObserver',
+      class {
+        targets = new Set<Element>();
+        constructor(callback: ResizeObserverCallback) {
+          observers.push({ callback, targets: this.targets });
+        }
+        observe(el: Element) {
+          this.targets.add(el);
+        }
+        disconnect() {
+          this.targets.clear();
+        }
+      },
+    );
+    const own = (el: HTMLElement, name: string) => el.matches?.(name);
+    vi.spyOn(HTMLElement.prototype, 'offsetLeft', 'get').mockImplementation(function (this: HTMLElement) {
+      return own(this, '[data-tabid]') ? tabIndex(this) * layout.tab : 0;
+    });
+    vi.spyOn(HTMLElement.prototype, 'offsetWidth', 'get').mockImplementation(function (this: HTMLElement) {
+      return own(this, '[data-tabid]') ? layout.tab : 0;
+    });
+    vi.spyOn(Element.prototype, 'clientWidth', 'get').mockImplementation(function (this: Element) {
+      return this.matches('[data-testid=note-tabstrip]') ? layout.strip : 0;
+    });
+    vi.spyOn(Element.prototype, 'scrollWidth', 'get').mockImplementation(function (this: Element) {
+      return this.matches('[data-testid=note-tabstrip]') ? this.querySelectorAll('[data-tabid]').length * layout.tab : 0;
+    });
+  });
+  afterEach(() => vi.unstubAllGlobals());
+
+  it.each([
+    ['the panel grows narrower', () => (layout.strip = 90), () => stripEl()],
+    ['the text grows larger', () => (layout.tab = 110), () => noteTab('e')],
+  ])('stays in view when %s', (_name, change, resized) => {
+    mount(['a', 'b', 'c', 'd', 'e', 'f'].map((id) => tab(id)), 'e');
+    expect(inView('e')).toBe(true);
+    change();
+    expect(inView('e')).toBe(false);
+    resize(resized());
+    expect(inView('e')).toBe(true);
+  });
+
+  it('a size change during a tab drag leaves the strip where it is', () => {
+    mount(['a', 'b', 'c', 'd', 'e', 'f'].map((id) => tab(id)), 'e');
+    const before = stripEl().scrollLeft;
+    fireEvent.pointerDown(noteTab('a'), { button: 0, clientX: 10, clientY: 5, pointerId: 1 });
+    fireEvent.pointerMove(stripEl(), { clientX: 30, clientY: 5, pointerId: 1 });
+    expect(screen.getByTestId('note-tab-ghost')).toBeTruthy();
+    layout.strip = 90;
+    resize(stripEl());
+    expect(stripEl().scrollLeft).toBe(before);
   });
 });
 

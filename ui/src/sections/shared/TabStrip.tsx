@@ -70,6 +70,28 @@ export function TabStrip<T extends StripTab>(props: TabStripProps<T>) {
     }
     setPosition({ left: strip.scrollLeft / strip.scrollWidth, width: strip.clientWidth / strip.scrollWidth });
   }, [reorder.containerRef]);
+  // The current tab in view, by scrolling the strip only (never the panel
+  // around it).
+  const keepCurrentInView = useCallback(() => {
+    const strip = reorder.containerRef.current;
+    const tab = Array.from(strip?.querySelectorAll<HTMLElement>('[data-tabid]') ?? []).find(
+      (el) => el.dataset.tabid === currentId,
+    );
+    if (strip && tab) {
+      // The strip is the tabs' offset parent: these are scroll-independent.
+      const left = tab.offsetLeft;
+      const right = left + tab.offsetWidth;
+      if (left < strip.scrollLeft) strip.scrollLeft = left;
+      else if (right > strip.scrollLeft + strip.clientWidth) strip.scrollLeft = right - strip.clientWidth;
+    }
+    measure();
+  }, [reorder.containerRef, currentId, measure]);
+  const keepRef = useRef(keepCurrentInView);
+  keepRef.current = keepCurrentInView;
+  // A drag hides its tab and adds a placeholder: the strip holds still then.
+  const dragging = useRef(false);
+  dragging.current = reorder.drag !== null;
+
   useEffect(() => {
     const strip = reorder.containerRef.current;
     if (!strip) return;
@@ -82,30 +104,24 @@ export function TabStrip<T extends StripTab>(props: TabStripProps<T>) {
     };
     strip.addEventListener('wheel', onWheel, { passive: false });
     strip.addEventListener('scroll', measure);
-    const resized = typeof ResizeObserver === 'undefined' ? null : new ResizeObserver(measure);
-    resized?.observe(strip);
     return () => {
       strip.removeEventListener('wheel', onWheel);
       strip.removeEventListener('scroll', measure);
-      resized?.disconnect();
     };
   }, [reorder.containerRef, measure]);
 
-  // The current tab stays in view when it changes or the strip grows, by
-  // scrolling the strip only (never the panel around it).
-  useLayoutEffect(() => {
+  // It stays in view when it changes, when tabs come or go, and when the
+  // strip or any tab changes size (the panel's width, its text size).
+  useLayoutEffect(() => keepCurrentInView(), [keepCurrentInView, tabs.length]);
+  const tabIds = tabs.map((t) => t.id).join('\n');
+  useEffect(() => {
     const strip = reorder.containerRef.current;
-    const tab = Array.from(strip?.querySelectorAll<HTMLElement>('[data-tabid]') ?? []).find(
-      (el) => el.dataset.tabid === currentId,
-    );
-    if (!strip || !tab) return;
-    // The strip is the tabs' offset parent: these are scroll-independent.
-    const left = tab.offsetLeft;
-    const right = left + tab.offsetWidth;
-    if (left < strip.scrollLeft) strip.scrollLeft = left;
-    else if (right > strip.scrollLeft + strip.clientWidth) strip.scrollLeft = right - strip.clientWidth;
-    measure();
-  }, [currentId, tabs.length, measure]);
+    if (!strip || typeof ResizeObserver === 'undefined') return;
+    const resized = new ResizeObserver(() => (dragging.current ? measure() : keepRef.current()));
+    resized.observe(strip);
+    strip.querySelectorAll('[data-tabid]').forEach((tab) => resized.observe(tab));
+    return () => resized.disconnect();
+  }, [reorder.containerRef, measure, tabIds]);
 
   useEffect(() => {
     if (!rename) return;

@@ -57,28 +57,79 @@ export function outputChunks(lines: readonly TerminalLine[], dropped: number): {
   return chunks;
 }
 
-export function TerminalOutput({ lines, dropped, running, icon }: TerminalOutputProps) {
-  const ref = useRef<HTMLDivElement>(null);
+/**
+ * Keeps the output scrolled to its end: whenever the lines change, and again
+ * whenever its content or its own box changes size for as long as the user
+ * has not scrolled up. (Chunks not yet drawn count at their estimated height
+ * and grow when they come into view, so one scroll stops short.) The user
+ * scrolls away by moving up while the content keeps its height; back at the
+ * end, it follows again.
+ */
+function useFollowEnd(deps: readonly unknown[]) {
+  const box = useRef<HTMLDivElement>(null);
+  const content = useRef<HTMLDivElement>(null);
+  const follow = useRef(true);
+  const seen = useRef({ top: 0, height: 0 });
+
+  const toEnd = () => {
+    const el = box.current;
+    if (!el) return;
+    el.scrollTop = el.scrollHeight;
+    seen.current = { top: el.scrollTop, height: el.scrollHeight };
+  };
+
   useEffect(() => {
-    const el = ref.current;
-    if (el) el.scrollTop = el.scrollHeight;
-  }, [lines, running]);
+    follow.current = true;
+    toEnd();
+  }, deps);
+
+  useEffect(() => {
+    const el = box.current;
+    if (!el) return;
+    const onScroll = () => {
+      const atEnd = el.scrollTop + el.clientHeight >= el.scrollHeight - 2;
+      if (atEnd) follow.current = true;
+      else if (el.scrollHeight === seen.current.height && el.scrollTop < seen.current.top) follow.current = false;
+      seen.current = { top: el.scrollTop, height: el.scrollHeight };
+    };
+    el.addEventListener('scroll', onScroll, { passive: true });
+    const resized =
+      typeof ResizeObserver === 'undefined'
+        ? null
+        : new ResizeObserver(() => {
+            if (follow.current) toEnd();
+          });
+    resized?.observe(el);
+    if (content.current) resized?.observe(content.current);
+    return () => {
+      el.removeEventListener('scroll', onScroll);
+      resized?.disconnect();
+    };
+  }, []);
+
+  return { box, content };
+}
+
+export function TerminalOutput({ lines, dropped, running, icon }: TerminalOutputProps) {
+  const { box, content } = useFollowEnd([lines, running]);
 
   return (
-    <div ref={ref} className="term-output" data-testid="terminal-output">
-      {dropped > 0 && (
-        <div className="term-line term-line--dropped" data-testid="terminal-dropped">
-          … {dropped} earlier {dropped === 1 ? 'line' : 'lines'} not kept
-        </div>
-      )}
-      {outputChunks(lines, dropped).map((chunk) => (
-        <OutputChunk key={chunk.index} lines={chunk.lines} icon={icon} />
-      ))}
-      {running && (
-        <div className="term-line term-line--running" data-testid="terminal-running">
-          running…
-        </div>
-      )}
+    <div ref={box} className="term-output" data-testid="terminal-output">
+      <div ref={content} className="term-output__content">
+        {dropped > 0 && (
+          <div className="term-line term-line--dropped" data-testid="terminal-dropped">
+            … {dropped} earlier {dropped === 1 ? 'line' : 'lines'} not kept
+          </div>
+        )}
+        {outputChunks(lines, dropped).map((chunk) => (
+          <OutputChunk key={chunk.index} lines={chunk.lines} icon={icon} />
+        ))}
+        {running && (
+          <div className="term-line term-line--running" data-testid="terminal-running">
+            running…
+          </div>
+        )}
+      </div>
     </div>
   );
 }

@@ -67,7 +67,7 @@ async function mountReady(icon = '📁', onChange = vi.fn()) {
 describe('start probe', () => {
   it('probes with "echo init" in the start folder and takes the answered folder, hiding its output', async () => {
     await mountReady();
-    expect(shell[0].args).toEqual({ command: 'echo init', cwd: '/' });
+    expect(shell[0].args).toEqual({ command: 'echo init', cwd: '~' });
     expect(lines()).toEqual([['cwd', '📁 /home/u']]);
     expect(screen.getByTestId('terminal-cwd-label').textContent).toBe('/home/u');
   });
@@ -75,7 +75,7 @@ describe('start probe', () => {
   it('drops lines added while the probe was out', async () => {
     render(<TerminalSection onChangeTerminalIcon={vi.fn()} />);
     type('clear');
-    expect(lines()).toEqual([['cwd', '📁 /']]);
+    expect(lines()).toEqual([['cwd', '📁 ~']]);
     await answer(0, { cwd: '/root' });
     expect(lines()).toEqual([['cwd', '📁 /root']]);
     fireEvent.keyDown(input(), { key: 'ArrowUp' });
@@ -85,7 +85,7 @@ describe('start probe', () => {
   it('keeps the start folder when the probe fails', async () => {
     render(<TerminalSection onChangeTerminalIcon={vi.fn()} />);
     await fail(0, 'No such file or directory (os error 2)');
-    expect(lines()).toEqual([['cwd', '📁 /']]);
+    expect(lines()).toEqual([['cwd', '📁 ~']]);
   });
 });
 
@@ -175,6 +175,76 @@ describe('running commands', () => {
     expect(lines()).toEqual([['cwd', '📁 /home/u']]);
     fireEvent.click(screen.getAllByTestId('terminal-tab')[0]);
     expect(lines().at(-1)).toEqual(['output', 'built']);
+  });
+});
+
+describe('output kept at its end', () => {
+  // A laid-out output: its content's height is set by the test, as chunks
+  // drawn at their real height would change it.
+  const box = { content: 1000, client: 200 };
+  let resized: (() => void) | null = null;
+  const output = () => screen.getByTestId('terminal-output');
+  const userScrolls = (top: number) => {
+    output().scrollTop = top;
+    fireEvent.scroll(output());
+  };
+  const contentGrows = (height: number) => {
+    box.content = height;
+    act(() => resized?.());
+  };
+
+  beforeEach(() => {
+    box.content = 1000;
+    resized = null;
+    vi.stubGlobal(
+      'ResizeObserver',
+      class {
+        constructor(callback: () => void) {
+          resized = callback;
+        }
+        observe() {}
+        disconnect() {}
+      },
+    );
+    vi.spyOn(Element.prototype, 'scrollHeight', 'get').mockImplementation(function (this: Element) {
+      return this.matches('[data-testid=terminal-output]') ? box.content : 0;
+    });
+    vi.spyOn(Element.prototype, 'clientHeight', 'get').mockImplementation(function (this: Element) {
+      return this.matches('[data-testid=terminal-output]') ? box.client : 0;
+    });
+  });
+  afterEach(() => {
+    vi.unstubAllGlobals();
+    vi.restoreAllMocks();
+  });
+
+  it('scrolls to the end again when drawn chunks make it taller, until the user scrolls up', async () => {
+    await mountReady();
+    type('seq 1 200000');
+    await answer(1, { stdout: 'line\n'.repeat(999) + 'last', cwd: '/home/u' });
+    expect(output().scrollTop).toBe(1000);
+    // The chunks in view turn out taller than estimated.
+    contentGrows(3000);
+    expect(output().scrollTop).toBe(3000);
+    // Content shrinking under the end keeps following as well.
+    userScrolls(2800);
+    contentGrows(2900);
+    expect(output().scrollTop).toBe(2900);
+
+    // The user scrolls up: growth no longer moves the output.
+    userScrolls(1200);
+    contentGrows(3500);
+    expect(output().scrollTop).toBe(1200);
+    // Back at the end, it follows again.
+    userScrolls(3300);
+    contentGrows(4000);
+    expect(output().scrollTop).toBe(4000);
+
+    // New lines always scroll to the end.
+    userScrolls(100);
+    type('echo hi');
+    await answer(2, { stdout: 'hi', cwd: '/home/u' });
+    expect(output().scrollTop).toBe(4000);
   });
 });
 

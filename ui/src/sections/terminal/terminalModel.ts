@@ -30,9 +30,9 @@ export interface ShellCommandResult {
   cwd: string;
 }
 
-/** The folder the first tab starts in: it exists on every system of this
- *  build, and the start probe answers it in the shell's own form. */
-export const START_FOLDER = '/';
+/** The folder the first tab starts in: the user's home folder, which the
+ *  shell runner expands from "~"; the start probe answers it as a path. */
+export const START_FOLDER = '~';
 export const START_PROBE = 'echo init';
 export const HISTORY_LIMIT = 50;
 export const TAB_WORD = 'Terminal';
