@@ -1,14 +1,18 @@
 // plugin:store — key-value stores kept as JSON files in the application data
 // folder. A store is opened by a path relative to that folder; every window
 // that opens the same file (by whatever path) shares one store in memory.
-// The store's commands run one after another on a thread of the plugin's
-// own, in the order they arrive, so reading and writing the files never
-// holds the main thread.
+// Each store's commands run one after another, in the order they arrive, on
+// the plugin's own threads: reading and writing the files never holds the
+// main thread, and a store that is slow to load or save holds only its own
+// commands.
 #pragma once
 
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
 
 #include "framework/app.hpp"
 
@@ -28,14 +32,27 @@ public:
     Status save() const;
 
     const std::filesystem::path& path() const { return path_; }
-    Json& values() { return values_; }
+    // The keys in the order they were first set.
+    const Json& values() const { return values_; }
     const Json& defaults() const { return defaults_; }
     bool auto_save() const { return auto_save_; }
 
+    // Key lookups go through an index, never through the keys one by one.
+    const Json* find(const std::string& key) const;
+    void set(const std::string& key, Json value);
+    // Whether the key was there.
+    bool erase(const std::string& key);
+    // All values at once (`clear`, `reset`); an object.
+    void replace(Json values);
+
 private:
+    Json::object_t::Container& entries();
+    void reindex(size_t from);
+
     std::filesystem::path path_;
     Json defaults_;
     Json values_ = Json::object();
+    std::unordered_map<std::string, size_t> index_;  // key -> its place in values_
     bool auto_save_;
 };
 
@@ -55,12 +72,16 @@ public:
     bool handle(App& app, const std::string& command, Invoke& call) override;
 
 private:
-    void run(const std::filesystem::path& data_dir, const std::string& command, Invoke& call);
+    struct Open;
 
-    // Touched only on the plugin's thread.
-    std::map<uint64_t, std::shared_ptr<StoreFile>> stores_;
+    void load(const std::filesystem::path& data_dir, Invoke& call);
+    void run(StoreFile& store, const std::string& command, Invoke& call);
+
+    std::unique_ptr<TaskRuntime> pool_;
+    std::mutex mutex_;  // guards the maps and the id counter
+    std::map<std::filesystem::path, std::shared_ptr<Open>> by_path_;
+    std::map<uint64_t, std::shared_ptr<Open>> by_rid_;  // stores that have loaded
     uint64_t next_rid_ = 1;
-    std::unique_ptr<TaskRuntime> queue_;  // one worker: commands in order
 };
 
 }  // namespace orvanta::framework
