@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <thread>
@@ -143,6 +144,28 @@ TEST_F(AutostartTest, EntriesSwitchedOffOrBrokenAreNotEnabled) {
     for (auto& c : cases) {
         write(e.path(), c.content);
         EXPECT_EQ(e.is_enabled(), c.enabled) << c.content;
+    }
+}
+
+// Something other than a regular file at the entry's name is no entry, and is
+// answered at once: a FIFO is never waited on, a folder or a device never read.
+TEST_F(AutostartTest, OtherKindsOfFileAreNoEntryAndNeverBlock) {
+    auto e = entry();
+    const std::pair<const char*, std::function<void()>> cases[] = {
+        {"a FIFO", [&] { ASSERT_EQ(::mkfifo(e.path().c_str(), 0644), 0); }},
+        {"a folder", [&] { fs::create_directory(e.path()); }},
+        {"a link to a device", [&] { fs::create_symlink("/dev/zero", e.path()); }},
+        {"a link to a FIFO", [&] {
+             ASSERT_EQ(::mkfifo((root_ / "pipe").c_str(), 0644), 0);
+             fs::create_symlink(root_ / "pipe", e.path());
+         }},
+    };
+    for (auto& [what, make] : cases) {
+        fs::create_directories(e.path().parent_path());
+        fs::remove_all(e.path());
+        fs::remove(root_ / "pipe");
+        make();
+        EXPECT_FALSE(e.is_enabled()) << what;
     }
 }
 
