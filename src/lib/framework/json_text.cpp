@@ -1,7 +1,6 @@
 #include "framework/json_text.hpp"
 
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include <fmt/format.h>
@@ -30,18 +29,18 @@ public:
     bool start_object(size_t) override { return open(Json::object()); }
     bool key(string_t& name) override {
         auto& open = open_.back();
-        // The members as the vector they are kept in (the map's own [] takes keys).
-        auto& members = static_cast<Json::object_t::Container&>(open.value->get_ref<Json::object_t&>());
+        auto& members = members_of(*open.value);
+        if (!open.index && members.size() >= kScanLimit) open.index.emplace(members);
         size_t at = members.size();
-        if (open.index.empty() && members.size() < kScanLimit) {
-            for (size_t i = 0; i < members.size(); ++i)
-                if (members[i].first == name) at = i;
+        if (open.index) {
+            members.emplace_back(std::move(name), nullptr);
+            at = open.index->add_last();
+            if (at + 1 != members.size()) members.pop_back();
         } else {
-            if (open.index.empty())
-                for (size_t i = 0; i < members.size(); ++i) open.index.emplace(members[i].first, i);
-            at = open.index.try_emplace(name, members.size()).first->second;
+            for (size_t i = 0; i < members.size() && at == members.size(); ++i)
+                if (members[i].first == name) at = i;
+            if (at == members.size()) members.emplace_back(std::move(name), nullptr);
         }
-        if (at == members.size()) members.emplace_back(std::move(name), nullptr);
         slot_ = &members[at].second;
         return true;
     }
@@ -57,7 +56,7 @@ private:
 
     struct Open {
         Json* value;
-        std::unordered_map<std::string, size_t> index;
+        std::optional<KeyIndex> index;  // for objects past kScanLimit keys
     };
 
     // Where the next value goes: the root, the end of the open array, or the
@@ -118,6 +117,27 @@ size_t json_depth(std::string_view text, size_t limit) {
         }
     }
     return deepest;
+}
+
+KeyIndex::KeyIndex(const Members& members)
+    : members_(&members), places_(members.size(), Hash{&members}, Equal{&members}) {
+    add_from(0);
+}
+
+std::optional<size_t> KeyIndex::find(std::string_view key) const {
+    auto at = places_.find(key);
+    if (at == places_.end()) return std::nullopt;
+    return *at;
+}
+
+size_t KeyIndex::add_last() { return *places_.insert(members_->size() - 1).first; }
+
+void KeyIndex::forget_from(size_t place) {
+    for (size_t i = place; i < members_->size(); ++i) places_.erase(i);
+}
+
+void KeyIndex::add_from(size_t place) {
+    for (size_t i = place; i < members_->size(); ++i) places_.insert(i);
 }
 
 Result<Json> parse_json(std::string_view text) {

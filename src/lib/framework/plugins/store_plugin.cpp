@@ -115,44 +115,33 @@ Status StoreFile::load() {
 
 const Json* StoreFile::find(const std::string& key) const {
     auto at = index_.find(key);
-    if (at == index_.end()) return nullptr;
-    return &static_cast<const Json::object_t::Container&>(values_.get_ref<const Json::object_t&>())[at->second].second;
+    return at ? &members_of(values_)[*at].second : nullptr;
 }
 
 void StoreFile::set(const std::string& key, Json value) {
-    auto& members = entries();
-    auto [at, fresh] = index_.try_emplace(key, members.size());
-    if (fresh) members.emplace_back(key, std::move(value));
-    else members[at->second].second = std::move(value);
+    auto& members = members_of(values_);
+    if (auto at = index_.find(key)) {
+        members[*at].second = std::move(value);
+        return;
+    }
+    members.emplace_back(key, std::move(value));
+    index_.add_last();
 }
 
 bool StoreFile::erase(const std::string& key) {
     auto at = index_.find(key);
-    if (at == index_.end()) return false;
-    size_t place = at->second;
-    index_.erase(at);
-    // The map's erase moves the members after it up by one.
+    if (!at) return false;
+    // The object's erase moves the members after it up by one.
+    index_.forget_from(*at);
     auto& object = values_.get_ref<Json::object_t&>();
-    object.erase(object.begin() + std::ptrdiff_t(place));
-    reindex(place);
+    object.erase(object.begin() + std::ptrdiff_t(*at));
+    index_.add_from(*at);
     return true;
 }
 
 void StoreFile::replace(Json values) {
     values_ = values.is_object() ? std::move(values) : Json::object();
-    index_.clear();
-    index_.reserve(values_.size());
-    reindex(0);
-}
-
-Json::object_t::Container& StoreFile::entries() {
-    // The members as the vector they are kept in (the map's own [] takes keys).
-    return static_cast<Json::object_t::Container&>(values_.get_ref<Json::object_t&>());
-}
-
-void StoreFile::reindex(size_t from) {
-    auto& members = entries();
-    for (size_t i = from; i < members.size(); ++i) index_[members[i].first] = i;
+    index_ = KeyIndex(members_of(values_));
 }
 
 Status StoreFile::save() const {
@@ -286,9 +275,11 @@ void StorePlugin::load(const fs::path& data_dir, Invoke& call) {
             if (int removed = remove_stale_temp_files(open->path.parent_path(), OwnTempFiles::InUse))
                 write_stderr(fmt::format("[store] removed {} temporary file(s) left by an interrupted save in {}\n",
                                          removed, open->path.parent_path().string()));
-            StoreFile store(open->path, std::move(defaults), auto_save);
-            if (auto loaded = store.load(); !loaded) return reply.reject(loaded.error());
-            open->store.emplace(std::move(store));
+            auto& store = open->store.emplace(open->path, std::move(defaults), auto_save);
+            if (auto loaded = store.load(); !loaded) {
+                open->store.reset();
+                return reply.reject(loaded.error());
+            }
             std::lock_guard lock(mutex_);
             open->rid = next_rid_++;
             by_rid_[open->rid] = open;

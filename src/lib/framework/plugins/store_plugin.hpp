@@ -12,15 +12,17 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <unordered_map>
 
 #include "framework/app.hpp"
+#include "framework/json_text.hpp"
 
 namespace orvanta::framework {
 
 class StoreFile {
 public:
     StoreFile(std::filesystem::path path, Json defaults, bool auto_save);
+    StoreFile(const StoreFile&) = delete;  // the index points into the values
+    StoreFile& operator=(const StoreFile&) = delete;
 
     // Reads the file; a missing file gives the defaults. A regular file that
     // is not a JSON object (or is nested too deeply) is kept aside as
@@ -46,13 +48,10 @@ public:
     void replace(Json values);
 
 private:
-    Json::object_t::Container& entries();
-    void reindex(size_t from);
-
     std::filesystem::path path_;
     Json defaults_;
     Json values_ = Json::object();
-    std::unordered_map<std::string, size_t> index_;  // key -> its place in values_
+    KeyIndex index_{members_of(values_)};
     bool auto_save_;
 };
 
