@@ -11,6 +11,8 @@ args=(--benchmark_repetitions=5 --benchmark_report_aggregates_only=true)
 
 echo "=== codecs"
 "$build/bench/image/image_bench" "${args[@]}"
+echo "=== store loading"
+"$build/bench/framework/store_bench" "${args[@]}"
 echo "=== stitching and frame hashing"
 "$build/bench/capture/capture_bench" "${args[@]}"
 for screen in 1920x1080x24 3840x2160x24; do
