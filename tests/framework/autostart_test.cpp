@@ -14,6 +14,8 @@
 
 #include <gio/gdesktopappinfo.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "framework/plugins/autostart_plugin.hpp"
 
@@ -120,8 +122,14 @@ TEST_F(AutostartTest, EnableWritesTheEntryAndDisableRemovesIt) {
     // Written atomically: nothing but the entry is left in the folder.
     EXPECT_EQ(std::distance(fs::directory_iterator(root_ / "config/autostart"), fs::directory_iterator()), 1);
 
+    // What a save of the entry killed midway left; the next save removes it.
+    pid_t gone = fork();
+    if (gone == 0) _exit(0);
+    waitpid(gone, nullptr, 0);
+    write(root_ / "config/autostart" / (".io.orvanta.app.desktop.tmp-" + std::to_string(gone) + "-0"), "half");
     ASSERT_TRUE(e.enable("Orvanta", "/usr/lib/orvanta/orvanta")) << "enabling again replaces the entry";
     EXPECT_NE(read(e.path()).find("Exec=\"/usr/lib/orvanta/orvanta\"\n"), std::string::npos);
+    EXPECT_EQ(std::distance(fs::directory_iterator(root_ / "config/autostart"), fs::directory_iterator()), 1);
 
     ASSERT_TRUE(e.disable());
     EXPECT_FALSE(fs::exists(e.path()));

@@ -125,6 +125,8 @@ Status AutostartEntry::enable(std::string_view name, const fs::path& program) co
     auto text = program.string();
     if (!g_utf8_validate(text.data(), gssize(text.size()), nullptr))
         return error(fmt::format("cannot start `{}` at login: its path is not valid UTF-8", text));
+    // Saves of the entry that a crash interrupted left their temporary files.
+    (void)remove_stale_temp_files(path_.parent_path());
     return write_file_atomically(path_, autostart_entry_text(name, program));
 }
 
