@@ -3,8 +3,8 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
-#include <limits>
 #include <cstdio>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <utility>
