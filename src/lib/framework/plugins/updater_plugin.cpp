@@ -29,10 +29,8 @@ struct BusyGuard {
     ~BusyGuard() { flag.store(false); }
 };
 
-}  // namespace
-
-namespace {
-
+// The variable's whole number of milliseconds from 1 to a day; the fallback
+// for anything else.
 long time_limit_setting(const char* name, long fallback) {
     constexpr long kMaxMs = 24L * 3600 * 1000;
     const char* text = std::getenv(name);
