@@ -34,6 +34,8 @@ fi
 
 echo "=== codecs"
 "${pin[@]}" "$build/bench/image/image_bench" "${args[@]}"
+echo "=== store loading"
+"${pin[@]}" "$build/bench/framework/store_bench" "${args[@]}"
 echo "=== stitching and frame hashing"
 "${pin[@]}" "$build/bench/capture/capture_bench" "${args[@]}"
 for screen in 1920x1080x24 3840x2160x24; do

@@ -4,10 +4,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <set>
 
 #include <fcntl.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -639,6 +641,63 @@ TEST_F(TempFolder, CopyStopsWhenALinkInsideTheSourceLeadsToTheDestination) {
     auto copied = copy_item_to_folder(path("src"), path("dst"));
     ASSERT_FALSE(copied);
     EXPECT_FALSE(fs::exists(path("dst/src/to-dst/src/to-dst")));
+}
+
+// A folder copy that fails midway takes back every file and folder it wrote;
+// what the destination held before stays as it was.
+TEST_F(TempFolder, AFailedFolderCopyLeavesNothingBehind) {
+    write("dst/src/theirs.txt", "theirs");  // the copy goes to "src (1)"
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+    } cases[] = {
+        {"a FIFO deep inside", [&] { ASSERT_EQ(::mkfifo(path("src/b/c/pipe").c_str(), 0644), 0); }},
+        {"a link loop", [&] { fs::create_directory_symlink(path("src/b"), path("src/b/c/loop")); }},
+        {"a dangling link", [&] { fs::create_symlink(path("nowhere"), path("src/b/c/gone")); }},
+    };
+    for (auto& c : cases) {
+        fs::remove_all(path("src"));
+        for (const char* file : {"src/a.txt", "src/b/b.txt", "src/b/c/c.txt", "src/d/d.txt", "src/z.txt"}) write(file, "x");
+        c.make();
+        auto copied = copy_item_to_folder(path("src"), path("dst"));
+        ASSERT_FALSE(copied) << c.what;
+        EXPECT_EQ(names("dst"), std::set<std::string>{"src"}) << c.what;
+        EXPECT_EQ(names("dst/src"), std::set<std::string>{"theirs.txt"}) << c.what;
+    }
+    EXPECT_EQ(read("dst/src/theirs.txt"), "theirs");
+    EXPECT_EQ(read("src/b/c/c.txt"), "x");
+}
+
+// Saves killed midway leave ".{name}.tmp-{pid}-{n}" in the folder; the next
+// save or copy into that folder removes those whose process is gone, and
+// nothing else.
+TEST_F(TempFolder, SavesIntoAFolderRemoveLeftoversOfGoneSaves) {
+    pid_t gone = fork();
+    if (gone == 0) _exit(0);
+    waitpid(gone, nullptr, 0);
+    const std::string dead = std::to_string(gone), alive = std::to_string(getppid());
+    const std::vector<std::string> leftovers = {".shot.png.tmp-" + dead + "-3", ".notes.txt.tmp-" + dead + "-0",
+                                                ".big.bin.tmp-" + dead};
+    const std::set<std::string> kept = {".shot.png.tmp-" + alive + "-1", "shot.png.tmp-" + dead + "-1",
+                                        ".shot.png.tmp-" + dead + "-1.mine", ".notes.tmp-x-1"};
+    using Save = std::function<bool()>;
+    const std::pair<const char*, Save> saves[] = {
+        {"save_text_to_folder", [&] { return bool(save_text_to_folder(path("p"), "n", "t", std::nullopt)); }},
+        {"save_image_to_folder", [&] { return bool(save_image_to_folder(path("p"), "i", b64("x"))); }},
+        {"save_image_unique", [&] { return bool(save_image_unique(path("p"), "u", b64("x"))); }},
+        {"copy_item_to_folder", [&] { return bool(copy_item_to_folder(path("source.txt"), path("p"))); }},
+    };
+    write("source.txt", "s");
+    for (auto& [what, save] : saves) {
+        fs::remove_all(path("p"));
+        for (auto& name : leftovers) write("p/" + name, "half");
+        for (auto& name : kept) write("p/" + name, "keep");
+        ASSERT_TRUE(save()) << what;
+        std::set<std::string> left;
+        for (auto& name : names("p"))
+            if (name.find(".tmp-") != std::string::npos) left.insert(name);
+        EXPECT_EQ(left, kept) << what;
+    }
 }
 
 TEST_F(TempFolder, APathWithANulByteIsRefusedInsteadOfCutShort) {

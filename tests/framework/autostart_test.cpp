@@ -7,12 +7,15 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <thread>
 
 #include <gio/gdesktopappinfo.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "framework/plugins/autostart_plugin.hpp"
 
@@ -119,8 +122,14 @@ TEST_F(AutostartTest, EnableWritesTheEntryAndDisableRemovesIt) {
     // Written atomically: nothing but the entry is left in the folder.
     EXPECT_EQ(std::distance(fs::directory_iterator(root_ / "config/autostart"), fs::directory_iterator()), 1);
 
+    // What a save of the entry killed midway left; the next save removes it.
+    pid_t gone = fork();
+    if (gone == 0) _exit(0);
+    waitpid(gone, nullptr, 0);
+    write(root_ / "config/autostart" / (".io.orvanta.app.desktop.tmp-" + std::to_string(gone) + "-0"), "half");
     ASSERT_TRUE(e.enable("Orvanta", "/usr/lib/orvanta/orvanta")) << "enabling again replaces the entry";
     EXPECT_NE(read(e.path()).find("Exec=\"/usr/lib/orvanta/orvanta\"\n"), std::string::npos);
+    EXPECT_EQ(std::distance(fs::directory_iterator(root_ / "config/autostart"), fs::directory_iterator()), 1);
 
     ASSERT_TRUE(e.disable());
     EXPECT_FALSE(fs::exists(e.path()));
@@ -143,6 +152,28 @@ TEST_F(AutostartTest, EntriesSwitchedOffOrBrokenAreNotEnabled) {
     for (auto& c : cases) {
         write(e.path(), c.content);
         EXPECT_EQ(e.is_enabled(), c.enabled) << c.content;
+    }
+}
+
+// Something other than a regular file at the entry's name is no entry, and is
+// answered at once: a FIFO is never waited on, a folder or a device never read.
+TEST_F(AutostartTest, OtherKindsOfFileAreNoEntryAndNeverBlock) {
+    auto e = entry();
+    const std::pair<const char*, std::function<void()>> cases[] = {
+        {"a FIFO", [&] { ASSERT_EQ(::mkfifo(e.path().c_str(), 0644), 0); }},
+        {"a folder", [&] { fs::create_directory(e.path()); }},
+        {"a link to a device", [&] { fs::create_symlink("/dev/zero", e.path()); }},
+        {"a link to a FIFO", [&] {
+             ASSERT_EQ(::mkfifo((root_ / "pipe").c_str(), 0644), 0);
+             fs::create_symlink(root_ / "pipe", e.path());
+         }},
+    };
+    for (auto& [what, make] : cases) {
+        fs::create_directories(e.path().parent_path());
+        fs::remove_all(e.path());
+        fs::remove(root_ / "pipe");
+        make();
+        EXPECT_FALSE(e.is_enabled()) << what;
     }
 }
 

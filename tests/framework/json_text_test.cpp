@@ -60,3 +60,35 @@ TEST(ParseJson, AcceptsUpToTheLimitAndRefusesDeeper) {
         EXPECT_EQ(parsed.error(), c.error) << c.text.substr(0, 40);
     }
 }
+
+// The parse builds what the library's own parser builds, repeated keys
+// included (first place, last value), in objects small and large.
+TEST(ParseJson, BuildsTheSameValueAsTheLibrary) {
+    std::string many = "{";
+    for (int i = 0; i < 200; ++i) many += "\"k" + std::to_string(i % 150) + "\": " + std::to_string(i) + ",";
+    many += "\"last\": [1, {\"x\": null}]}";
+    const std::string cases[] = {
+        "1",
+        "\"text\"",
+        "-2.5e3",
+        "18446744073709551615",
+        "[]",
+        "{}",
+        R"({"a": 1, "b": [true, false, null, {"c": "d"}], "e": {}})",
+        R"({"a": 1, "b": 2, "a": 3})",
+        R"([{"x": [[], [[]]], "y": {"z": {"w": -1}}}, 2])",
+        R"({"\u00e9": "\ud83d\ude00", "": ""})",
+        many,
+    };
+    for (auto& text : cases) {
+        auto parsed = parse_json(text);
+        ASSERT_TRUE(parsed) << text;
+        auto expected = orvanta::framework::Json::parse(text);
+        EXPECT_EQ(*parsed, expected) << text;
+        EXPECT_EQ(parsed->dump(), expected.dump()) << text << ": the order of the keys";
+    }
+    auto repeated = parse_json(many);
+    EXPECT_EQ(repeated->size(), 151u);
+    EXPECT_EQ((*repeated)["k3"], 153);
+    EXPECT_EQ(repeated->begin().key(), "k0");
+}

@@ -152,3 +152,32 @@ TEST(Release, EnvironmentReplacesTheManifestSettings) {
     unsetenv("ORVANTA_UPDATE_ENDPOINT");
     unsetenv("ORVANTA_UPDATE_PUBKEY");
 }
+
+// The fetches' time limits: a whole number of milliseconds from 1 to a day
+// replaces the default; anything else leaves it.
+TEST(Release, TimeLimitsComeFromTheEnvironment) {
+    using orvanta::framework::update_time_limits;
+    struct Case {
+        const char* text;
+        long ms;  // for the check; the download's limit reads the same way
+    } cases[] = {
+        {nullptr, 30000},   {"", 30000},          {"1500", 1500},   {"1", 1},
+        {"86400000", 86400000}, {"86400001", 30000}, {"0", 30000},  {"-5", 30000},
+        {"12s", 30000},     {" 100", 30000},      {"99999999999999999999", 30000},
+    };
+    for (const auto& c : cases) {
+        if (c.text) {
+            setenv("ORVANTA_UPDATE_CHECK_TIMEOUT_MS", c.text, 1);
+            setenv("ORVANTA_UPDATE_DOWNLOAD_TIMEOUT_MS", c.text, 1);
+        } else {
+            unsetenv("ORVANTA_UPDATE_CHECK_TIMEOUT_MS");
+            unsetenv("ORVANTA_UPDATE_DOWNLOAD_TIMEOUT_MS");
+        }
+        auto limits = update_time_limits();
+        const char* shown = c.text ? c.text : "(unset)";
+        EXPECT_EQ(limits.check_ms, c.ms) << shown;
+        EXPECT_EQ(limits.download_ms, c.ms == 30000 ? 600000 : c.ms) << shown;
+    }
+    unsetenv("ORVANTA_UPDATE_CHECK_TIMEOUT_MS");
+    unsetenv("ORVANTA_UPDATE_DOWNLOAD_TIMEOUT_MS");
+}

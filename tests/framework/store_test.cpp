@@ -7,6 +7,8 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <random>
 #include <set>
 #include <sstream>
@@ -48,7 +50,7 @@ TEST(StoreFile, WritesPrettyJsonInInsertionOrder) {
     TempDir dir;
     StoreFile store(dir.path / "orvanta.json", Json::object(), false);
     ASSERT_TRUE(store.load());
-    store.values()["appData"] = Json::parse(R"({"tasks": [], "fontSize": 15, "alwaysOnTop": false})");
+    store.set("appData", Json::parse(R"({"tasks": [], "fontSize": 15, "alwaysOnTop": false})"));
     ASSERT_TRUE(store.save());
     EXPECT_EQ(read(dir.path / "orvanta.json"),
               "{\n  \"appData\": {\n    \"tasks\": [],\n    \"fontSize\": 15,\n    \"alwaysOnTop\": false\n  }\n}");
@@ -56,6 +58,48 @@ TEST(StoreFile, WritesPrettyJsonInInsertionOrder) {
     StoreFile again(dir.path / "orvanta.json", Json::object(), false);
     ASSERT_TRUE(again.load());
     EXPECT_EQ(again.values(), store.values());
+}
+
+// Keys are found through the store's index; every change keeps the index and
+// the order of the keys in step, as the file then shows them.
+TEST(StoreFile, KeyLookupsFollowEveryChange) {
+    TempDir dir;
+    auto file = dir.path / "s.json";
+    std::ofstream(file) << R"({"a": 1, "b": 2, "c": 3, "b": 20, "d": 4})";
+    StoreFile store(file, Json{{"x", 0}}, false);
+    ASSERT_TRUE(store.load());
+    using Step = std::function<void()>;
+    struct Case {
+        const char* what;
+        Step step;
+        const char* keys;  // the values in order after the step
+    } cases[] = {
+        {"loaded (a repeated key keeps its place, takes its last value)", [] {}, R"({"a":1,"b":20,"c":3,"d":4})"},
+        {"set a new key", [&] { store.set("e", 5); }, R"({"a":1,"b":20,"c":3,"d":4,"e":5})"},
+        {"set an old key", [&] { store.set("a", "one"); }, R"({"a":"one","b":20,"c":3,"d":4,"e":5})"},
+        {"erase in the middle", [&] { EXPECT_TRUE(store.erase("b")); }, R"({"a":"one","c":3,"d":4,"e":5})"},
+        {"erase the first", [&] { EXPECT_TRUE(store.erase("a")); }, R"({"c":3,"d":4,"e":5})"},
+        {"erase a missing key", [&] { EXPECT_FALSE(store.erase("a")); }, R"({"c":3,"d":4,"e":5})"},
+        {"set after erasing", [&] { store.set("b", 2); }, R"({"c":3,"d":4,"e":5,"b":2})"},
+        {"reset to the defaults", [&] { store.replace(store.defaults()); }, R"({"x":0})"},
+        {"clear", [&] { store.replace(Json::object()); }, R"({})"},
+        {"set after clearing", [&] { store.set("a", nullptr); }, R"({"a":null})"},
+    };
+    for (auto& c : cases) {
+        c.step();
+        auto expected = Json::parse(c.keys);
+        EXPECT_EQ(store.values().dump(), expected.dump()) << c.what;
+        for (auto& [key, value] : expected.items()) {
+            const Json* found = store.find(key);
+            ASSERT_NE(found, nullptr) << c.what << ": " << key;
+            EXPECT_EQ(*found, value) << c.what << ": " << key;
+        }
+        for (const char* gone : {"a", "b", "c", "d", "e", "x", "zz"}) {
+            if (!expected.contains(gone)) {
+                EXPECT_EQ(store.find(gone), nullptr) << c.what << ": " << gone;
+            }
+        }
+    }
 }
 
 TEST(StoreFile, MissingFileGivesTheDefaultsAndWritesNothing) {
@@ -265,6 +309,47 @@ TEST(AtomicSave, LeftoversOfGoneProcessesAreRemoved) {
     for (auto& entry : fs::directory_iterator(dir.path)) left.insert(entry.path().filename().string());
     EXPECT_EQ(left, (std::set<std::string>{".orvanta.json.tmp-" + alive + "-1", "orvanta.json", ".orvanta.json.tmp-x",
                                            "a.tmp-" + dead}));
+}
+
+// Only names of the temporary files that saves make are read as theirs; a
+// user's file that merely looks alike is not.
+TEST(AtomicSave, TemporaryNamesAreReadStrictly) {
+    struct Case {
+        const char* name;
+        std::optional<pid_t> owner;
+    } cases[] = {
+        {".orvanta.json.tmp-123-0", 123},
+        {".shot (1).png.tmp-4567-89", 4567},
+        {".a.tmp-123", 123},  // as older versions named them
+        {".a.tmp-b.tmp-12-3", 12},
+        {"orvanta.json.tmp-123-0", std::nullopt},  // no leading dot
+        {".tmp-123-0", std::nullopt},              // no name
+        {"..tmp-123-0", std::nullopt},
+        {".a.tmp-", std::nullopt},
+        {".a.tmp--1", std::nullopt},
+        {".a.tmp-0-1", std::nullopt},  // pid 0 would mean the whole process group
+        {".a.tmp-12a-1", std::nullopt},
+        {".a.tmp-12-1b", std::nullopt},
+        {".a.tmp-12-", std::nullopt},
+        {".a.tmp-12-1-2", std::nullopt},
+        {".a.tmp-12-1.bak", std::nullopt},
+        {".a.tmp-99999999999-1", std::nullopt},  // not a pid
+        {".a.TMP-12-1", std::nullopt},
+    };
+    for (auto& c : cases) EXPECT_EQ(orvanta::framework::temp_file_owner(c.name), c.owner) << c.name;
+}
+
+// A save of this very process may be under way in a folder it has saved into
+// before: its own files stay then, and go only while nothing saves yet.
+TEST(AtomicSave, OwnTemporaryFilesGoOnlyAsLeftovers) {
+    using orvanta::framework::OwnTempFiles;
+    TempDir dir;
+    const std::string own = ".s.json.tmp-" + std::to_string(getpid()) + "-1";
+    std::ofstream(dir.path / own) << "x";
+    EXPECT_EQ(orvanta::framework::remove_stale_temp_files(dir.path, OwnTempFiles::InUse), 0);
+    EXPECT_TRUE(fs::exists(dir.path / own));
+    EXPECT_EQ(orvanta::framework::remove_stale_temp_files(dir.path, OwnTempFiles::Leftovers), 1);
+    EXPECT_FALSE(fs::exists(dir.path / own));
 }
 
 TEST(AtomicSave, FailureLeavesTheOldFile) {

@@ -80,6 +80,14 @@ private:
     std::string name_, stem_, extension_;
 };
 
+// Saves into the folder that a crash interrupted left their temporary files
+// there; a save into it removes those whose process is gone.
+void remove_leftovers(const std::string& folder) {
+    if (int removed = framework::remove_stale_temp_files(folder))
+        write_stderr(fmt::format("[files] removed {} temporary file(s) left by an interrupted save in {}\n", removed,
+                                 folder));
+}
+
 // Keeps the permission bits of a regular file that a save replaces, as
 // rewriting it in place would.
 void keep_mode_of_existing(const std::string& path, const framework::ReplacingFile& file) {
@@ -90,6 +98,7 @@ void keep_mode_of_existing(const std::string& path, const framework::ReplacingFi
 // Writes the bytes as `name` in the folder through a temporary file that is
 // renamed over the name: never through a link there, never half-written.
 Status write_file(const std::string& folder, const std::string& name, std::string_view bytes) {
+    remove_leftovers(folder);
     auto file = framework::ReplacingFile::create(folder, name);
     if (!file) return write_failed(file.error());
     keep_mode_of_existing(join_path(folder, name), *file);
@@ -175,6 +184,31 @@ Result<std::vector<std::string>> list_folder(const std::string& path) {
         if (name != "." && name != "..") names.push_back(std::move(name));
     }
     return names;
+}
+
+// Removes the folder `name` in `parent` and everything in it, never
+// following a link.
+void remove_tree_at(int parent, const char* name) {
+    int fd = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return;
+    struct CloseDir {
+        void operator()(DIR* d) const { ::closedir(d); }
+    };
+    std::unique_ptr<DIR, CloseDir> dir(::fdopendir(fd));
+    if (!dir) {
+        ::close(fd);
+        return;
+    }
+    while (dirent* entry = ::readdir(dir.get())) {
+        std::string_view entry_name = entry->d_name;
+        if (entry_name == "." || entry_name == "..") continue;
+        struct stat st;
+        if (::fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode))
+            remove_tree_at(fd, entry->d_name);
+        else
+            ::unlinkat(fd, entry->d_name, 0);
+    }
+    ::unlinkat(parent, name, AT_REMOVEDIR);
 }
 
 Error into_itself_error(const std::string& source) {
@@ -317,7 +351,21 @@ Result<std::string> copy_folder(const std::string& source, const struct stat& st
     }
     trail.sources.pop_back();
     trail.targets.pop_back();
-    if (!result) return Error{result.error()};
+    if (!result) {
+        // A failed copy takes back what it wrote: the folder it made at the
+        // top holds nothing else (every folder below it is new too).
+        if (trail.sources.empty()) {
+            struct stat now;
+            int parent = ::open(dest_folder.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
+            if (parent >= 0) {
+                if (::fstatat(parent, made->c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(now.st_mode) &&
+                    id_of(now) == id_of(target_st))
+                    remove_tree_at(parent, made->c_str());
+                ::close(parent);
+            }
+        }
+        return Error{result.error()};
+    }
     return *made;
 }
 
@@ -408,6 +456,7 @@ Result<std::string> copy_item_to_folder(const std::string& source, const std::st
             return into_itself_error(source);
         }
     }
+    remove_leftovers(dest_folder);
     CopyTrail trail;
     return copy_entry(source, dest_folder, trail, true);
 }
@@ -441,6 +490,7 @@ Result<std::string> save_image_unique(const std::string& folder_path, const std:
     if (auto valid = check_item_name(name); !valid) return Error{valid.error()};
     const std::string stem = image_name_stem(name);
 
+    remove_leftovers(folder_path);
     auto file = framework::ReplacingFile::create(folder_path, name);
     if (!file) return write_failed(file.error());
     if (auto written = file->write({reinterpret_cast<const char*>(bytes->data()), bytes->size()}); !written)

@@ -9,7 +9,9 @@
 // destination folder and renamed over its name: a link at the name is
 // replaced (its target is never written), a folder or a special file there is
 // refused, and no half-written file is ever left under the name. A name given
-// for a file is one path component (see check_item_name).
+// for a file is one path component (see check_item_name). A save or copy into
+// a folder first removes the temporary files that interrupted saves of
+// processes now gone left there.
 #pragma once
 
 #include <optional>
@@ -36,7 +38,8 @@ Status open_in_explorer(const std::string& path);
 // source's own name, or the first free name "{stem} ({n}){extension}" when
 // that is taken: nothing in the folder is ever replaced or merged into.
 // Holes of sparse files are kept. Refused before anything is copied when the
-// destination lies inside the source folder. Answers the name used.
+// destination lies inside the source folder. A copy that fails midway removes
+// what it wrote. Answers the name used.
 Result<std::string> copy_item_to_folder(const std::string& source, const std::string& dest_folder);
 
 // Decodes the base64 PNG and writes it under a free name in the folder: the

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -34,11 +35,18 @@ void close_quietly(int& fd) {
 
 void sync_folder(int dir) { (void)::fsync(dir); }
 
+bool process_gone(pid_t pid, OwnTempFiles own) {
+    if (pid == ::getpid()) return own == OwnTempFiles::Leftovers;
+    return ::kill(pid, 0) != 0 && errno == ESRCH;
+}
+
+}  // namespace
+
 // "{pid}" or "{pid}-{n}" at the end of a temporary file's name: the pid.
-std::optional<pid_t> temp_owner(std::string_view name) {
+std::optional<pid_t> temp_file_owner(std::string_view name) {
     if (!name.starts_with('.')) return std::nullopt;
     auto mark = name.rfind(kTempMark);
-    if (mark == std::string_view::npos || mark == 0) return std::nullopt;
+    if (mark == std::string_view::npos || mark <= 1) return std::nullopt;
     auto tail = name.substr(mark + kTempMark.size());
     auto dash = tail.find('-');
     auto pid_text = tail.substr(0, dash);
@@ -46,12 +54,10 @@ std::optional<pid_t> temp_owner(std::string_view name) {
         return !s.empty() && s.size() <= 10 && s.find_first_not_of("0123456789") == std::string_view::npos;
     };
     if (!digits(pid_text) || (dash != std::string_view::npos && !digits(tail.substr(dash + 1)))) return std::nullopt;
-    return pid_t(std::stol(std::string(pid_text)));
+    long pid = std::stol(std::string(pid_text));
+    if (pid <= 0 || pid > std::numeric_limits<pid_t>::max()) return std::nullopt;
+    return pid_t(pid);
 }
-
-bool process_gone(pid_t pid) { return pid == ::getpid() || (::kill(pid, 0) != 0 && errno == ESRCH); }
-
-}  // namespace
 
 Result<ReplacingFile> ReplacingFile::create(const std::filesystem::path& folder, std::string_view name, mode_t mode) {
     int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
@@ -166,18 +172,19 @@ Status write_file_atomically(const std::filesystem::path& path, std::string_view
     return file->commit(path.filename().string());
 }
 
-int remove_stale_temp_files(const std::filesystem::path& folder) {
+int remove_stale_temp_files(const std::filesystem::path& folder, OwnTempFiles own) {
     struct CloseDir {
         void operator()(DIR* d) const { ::closedir(d); }
     };
-    std::unique_ptr<DIR, CloseDir> dir(::opendir(folder.c_str()));
+    std::unique_ptr<DIR, CloseDir> dir(::opendir(folder.empty() ? "." : folder.c_str()));
     if (!dir) return 0;
     int removed = 0;
     while (dirent* entry = ::readdir(dir.get())) {
-        auto owner = temp_owner(entry->d_name);
-        if (!owner || !process_gone(*owner)) continue;
+        auto owner = temp_file_owner(entry->d_name);
+        if (!owner || !process_gone(*owner, own)) continue;
         struct stat st{};
-        if (::fstatat(::dirfd(dir.get()), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
+        if (::fstatat(::dirfd(dir.get()), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
+            st.st_uid != ::geteuid())
             continue;
         if (::unlinkat(::dirfd(dir.get()), entry->d_name, 0) == 0) ++removed;
     }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <sys/types.h>
@@ -57,10 +58,20 @@ private:
 // folders.
 Status write_file_atomically(const std::filesystem::path& path, std::string_view content);
 
+// The pid in the name of a temporary file that ReplacingFile makes
+// (".{name}.tmp-{pid}-{n}", or ".{name}.tmp-{pid}" as older versions made
+// them); none for any other name.
+std::optional<pid_t> temp_file_owner(std::string_view name);
+
+// What a temporary file named with this process's own pid is: a leftover of
+// an earlier process that had the same pid (only before this process saves
+// anything in the folder), or possibly a save of this process in progress.
+enum class OwnTempFiles { Leftovers, InUse };
+
 // Removes the temporary files that saves of a process which no longer runs
-// left in `folder` (a crash between creating and renaming them). Call it
-// before this process saves anything there: its own pid counts as gone.
-// Answers how many were removed.
-int remove_stale_temp_files(const std::filesystem::path& folder);
+// left in `folder` (a crash between creating and renaming them): regular
+// files of this user whose name temp_file_owner reads and whose process is
+// gone. Answers how many were removed.
+int remove_stale_temp_files(const std::filesystem::path& folder, OwnTempFiles own = OwnTempFiles::InUse);
 
 }  // namespace orvanta::framework

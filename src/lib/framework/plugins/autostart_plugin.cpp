@@ -2,12 +2,15 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <fcntl.h>
+#include <optional>
 #include <unistd.h>
 
 #include <fmt/format.h>
 #include <glib.h>
 
 #include "base/os_error.hpp"
+#include "base/regular_file.hpp"
 #include "framework/atomic_file.hpp"
 #include "framework/program_path.hpp"
 
@@ -38,6 +41,24 @@ Result<fs::path> autostart_folder() {
         return fs::path(xdg) / "autostart";
     if (const char* home = std::getenv("HOME"); home && *home) return fs::path(home) / ".config" / "autostart";
     return error("cannot find the configuration folder: neither XDG_CONFIG_HOME nor HOME is set");
+}
+
+// The entry's text; none when it is not a regular file, cannot be read or is
+// far larger than any desktop entry.
+std::optional<std::string> read_entry(const fs::path& path) {
+    constexpr size_t kMaxEntryBytes = size_t(1) << 20;
+    auto file = open_regular_file(path.string(), O_RDONLY);
+    if (!file) return std::nullopt;
+    std::string text;
+    char buffer[16384];
+    for (;;) {
+        ssize_t n = ::read(file->get(), buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return std::nullopt;
+        if (n == 0) return text;
+        text.append(buffer, size_t(n));
+        if (text.size() > kMaxEntryBytes) return std::nullopt;
+    }
 }
 
 }  // namespace
@@ -104,6 +125,8 @@ Status AutostartEntry::enable(std::string_view name, const fs::path& program) co
     auto text = program.string();
     if (!g_utf8_validate(text.data(), gssize(text.size()), nullptr))
         return error(fmt::format("cannot start `{}` at login: its path is not valid UTF-8", text));
+    // Saves of the entry that a crash interrupted left their temporary files.
+    (void)remove_stale_temp_files(path_.parent_path());
     return write_file_atomically(path_, autostart_entry_text(name, program));
 }
 
@@ -113,8 +136,11 @@ Status AutostartEntry::disable() const {
 }
 
 bool AutostartEntry::is_enabled() const {
+    // Opened without blocking: a FIFO at the name would wait for a writer for
+    // good. Anything but a regular file is no entry.
+    auto text = read_entry(path_);
     auto* file = g_key_file_new();
-    bool enabled = g_key_file_load_from_file(file, path_.c_str(), G_KEY_FILE_NONE, nullptr) &&
+    bool enabled = text && g_key_file_load_from_data(file, text->data(), text->size(), G_KEY_FILE_NONE, nullptr) &&
                    g_key_file_has_group(file, G_KEY_FILE_DESKTOP_GROUP);
     auto flag = [&](const char* key, bool fallback) {
         GError* failed = nullptr;

@@ -38,7 +38,8 @@ public:
     const std::filesystem::path& path() const { return path_; }
     Status enable(std::string_view name, const std::filesystem::path& program) const;
     Status disable() const;
-    // False when the entry is missing, unreadable, or says Hidden=true or
+    // False when the entry is missing, unreadable, not a regular file (read
+    // without blocking), or says Hidden=true or
     // X-GNOME-Autostart-enabled=false.
     bool is_enabled() const;
 

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <deque>
+#include <functional>
+#include <optional>
 
 #include <climits>
 #include <fcntl.h>
@@ -85,7 +88,7 @@ Status StoreFile::load() {
     auto file = open_regular_file(path_.string(), O_RDONLY | O_NOFOLLOW, &errnum);
     if (!file) {
         if (errnum == ENOENT) {
-            values_ = defaults_;
+            replace(defaults_);
             return {};
         }
         return error(fmt::format("cannot open the store: {}", file.error()));
@@ -103,11 +106,42 @@ Status StoreFile::load() {
         fs::rename(path_, aside, ec);
         write_stderr(fmt::format("[store] {} is not a JSON object ({}); kept it as {} and started empty\n",
                                  path_.string(), parsed ? "another JSON value" : parsed.error(), aside.string()));
-        values_ = defaults_;
+        replace(defaults_);
         return {};
     }
-    values_ = std::move(*parsed);
+    replace(std::move(*parsed));
     return {};
+}
+
+const Json* StoreFile::find(const std::string& key) const {
+    auto at = index_.find(key);
+    return at ? &members_of(values_)[*at].second : nullptr;
+}
+
+void StoreFile::set(const std::string& key, Json value) {
+    auto& members = members_of(values_);
+    if (auto at = index_.find(key)) {
+        members[*at].second = std::move(value);
+        return;
+    }
+    members.emplace_back(key, std::move(value));
+    index_.add_last();
+}
+
+bool StoreFile::erase(const std::string& key) {
+    auto at = index_.find(key);
+    if (!at) return false;
+    // The object's erase moves the members after it up by one.
+    index_.forget_from(*at);
+    auto& object = values_.get_ref<Json::object_t&>();
+    object.erase(object.begin() + std::ptrdiff_t(*at));
+    index_.add_from(*at);
+    return true;
+}
+
+void StoreFile::replace(Json values) {
+    values_ = values.is_object() ? std::move(values) : Json::object();
+    index_ = KeyIndex(members_of(values_));
 }
 
 Status StoreFile::save() const {
@@ -144,14 +178,57 @@ Result<fs::path> resolve_store_path(const fs::path& data_dir, const std::string&
     return *resolved;
 }
 
-StorePlugin::StorePlugin() : queue_(std::make_unique<TaskRuntime>(1)) {}
+// A store and the queue of its commands: one job at a time, in order of
+// arrival, on the plugin's pool.
+struct StorePlugin::Open : std::enable_shared_from_this<Open> {
+    Open(Executor& pool, fs::path file) : path(std::move(file)), pool_(pool) {}
 
-StorePlugin::~StorePlugin() { queue_.reset(); }  // runs what is queued, then stops
+    void post(std::function<void()> job) {
+        std::lock_guard lock(mutex_);
+        jobs_.push_back(std::move(job));
+        if (running_) return;
+        running_ = true;
+        pool_.post([self = shared_from_this()] { self->drain(); });
+    }
+
+    const fs::path path;
+    // Touched only by the store's jobs.
+    std::optional<StoreFile> store;
+    uint64_t rid = 0;
+
+private:
+    void drain() {
+        for (;;) {
+            std::function<void()> job;
+            {
+                std::lock_guard lock(mutex_);
+                if (jobs_.empty()) {
+                    running_ = false;
+                    return;
+                }
+                job = std::move(jobs_.front());
+                jobs_.pop_front();
+            }
+            job();
+        }
+    }
+
+    Executor& pool_;
+    std::mutex mutex_;
+    std::deque<std::function<void()>> jobs_;
+    bool running_ = false;
+};
+
+// A few threads: stores are few, and each runs on one thread at a time.
+StorePlugin::StorePlugin() : pool_(std::make_unique<TaskRuntime>(4)) {}
+
+StorePlugin::~StorePlugin() { pool_.reset(); }  // runs what is queued, then stops
 
 void StorePlugin::setup(App& app) {
     auto data_dir = app.data_dir();
     if (data_dir.empty()) return;
-    if (int removed = remove_stale_temp_files(data_dir))
+    // Nothing saves yet: this process's own pid marks only leftovers here.
+    if (int removed = remove_stale_temp_files(data_dir, OwnTempFiles::Leftovers))
         write_stderr(fmt::format("[store] removed {} temporary file(s) left by an interrupted save\n", removed));
 }
 
@@ -159,82 +236,103 @@ bool StorePlugin::handle(App& app, const std::string& command, Invoke& call) {
     static const char* const known[] = {"load", "get",  "set",     "has",    "delete", "clear",
                                         "reset", "keys", "entries", "length", "save"};
     if (std::find(std::begin(known), std::end(known), command) == std::end(known)) return false;
-    queue_->post([this, data_dir = app.data_dir(), command, call = std::move(call)]() mutable {
-        run(data_dir, command, call);
-    });
+    if (command == "load") {
+        pool_->post([this, data_dir = app.data_dir(), call = std::move(call)]() mutable { load(data_dir, call); });
+        return true;
+    }
+    auto rid = arg_uint(call, "rid");
+    if (!rid) return call.reply.reject(rid.error()), true;
+    std::shared_ptr<Open> open;
+    {
+        std::lock_guard lock(mutex_);
+        if (auto found = by_rid_.find(*rid); found != by_rid_.end()) open = found->second;
+    }
+    if (!open) return call.reply.reject(fmt::format("no store with id {}", *rid)), true;
+    open->post([this, open, command, call = std::move(call)]() mutable { run(*open->store, command, call); });
     return true;
 }
 
-void StorePlugin::run(const fs::path& data_dir, const std::string& command, Invoke& call) {
+void StorePlugin::load(const fs::path& data_dir, Invoke& call) {
     auto& reply = call.reply;
-    if (command == "load") {
-        auto path = arg_string(call, "path");
-        if (!path) return reply.reject(path.error());
-        auto resolved = resolve_store_path(data_dir, *path);
-        if (!resolved) return reply.reject(resolved.error());
-        Json options = call.args && call.args->contains("options") ? (*call.args)["options"] : Json::object();
-        bool auto_save = options.is_object() && options.value("autoSave", false);
-        Json defaults = options.is_object() && options.contains("defaults") ? options["defaults"] : Json::object();
-        for (auto& [rid, store] : stores_)
-            if (store->path() == *resolved) return reply.resolve(rid);
-        auto store = std::make_shared<StoreFile>(*resolved, defaults, auto_save);
-        if (auto loaded = store->load(); !loaded) return reply.reject(loaded.error());
-        auto rid = next_rid_++;
-        stores_[rid] = store;
-        return reply.resolve(rid);
-    }
+    auto path = arg_string(call, "path");
+    if (!path) return reply.reject(path.error());
+    auto resolved = resolve_store_path(data_dir, *path);
+    if (!resolved) return reply.reject(resolved.error());
+    Json options = call.args && call.args->contains("options") ? (*call.args)["options"] : Json::object();
+    bool auto_save = options.is_object() && options.value("autoSave", false);
+    Json defaults = options.is_object() && options.contains("defaults") ? options["defaults"] : Json::object();
 
-    auto rid = arg_uint(call, "rid");
-    if (!rid) return reply.reject(rid.error());
-    auto found = stores_.find(*rid);
-    if (found == stores_.end()) return reply.reject(fmt::format("no store with id {}", *rid));
-    auto& store = found->second;
-    auto& values = store->values();
+    std::shared_ptr<Open> open;
+    {
+        std::lock_guard lock(mutex_);
+        auto& slot = by_path_[*resolved];
+        if (!slot) slot = std::make_shared<Open>(*pool_, *resolved);
+        open = slot;
+    }
+    open->post([this, open, auto_save, defaults = std::move(defaults), reply = std::move(reply)]() mutable {
+        if (!open->store) {
+            // Saves of this store that a crash interrupted, wherever it lies.
+            if (int removed = remove_stale_temp_files(open->path.parent_path(), OwnTempFiles::InUse))
+                write_stderr(fmt::format("[store] removed {} temporary file(s) left by an interrupted save in {}\n",
+                                         removed, open->path.parent_path().string()));
+            auto& store = open->store.emplace(open->path, std::move(defaults), auto_save);
+            if (auto loaded = store.load(); !loaded) {
+                open->store.reset();
+                return reply.reject(loaded.error());
+            }
+            std::lock_guard lock(mutex_);
+            open->rid = next_rid_++;
+            by_rid_[open->rid] = open;
+        }
+        reply.resolve(open->rid);
+    });
+}
+
+void StorePlugin::run(StoreFile& store, const std::string& command, Invoke& call) {
+    auto& reply = call.reply;
     bool changed = false;
 
     if (command == "get" || command == "has" || command == "delete" || command == "set") {
         auto key = arg_string(call, "key");
         if (!key) return reply.reject(key.error());
         if (command == "get") {
-            auto it = values.find(*key);
-            bool exists = it != values.end();
-            reply.resolve(Json::array({exists ? *it : Json(), exists}));
+            const Json* value = store.find(*key);
+            reply.resolve(Json::array({value ? *value : Json(), value != nullptr}));
         } else if (command == "has") {
-            reply.resolve(values.contains(*key));
+            reply.resolve(store.find(*key) != nullptr);
         } else if (command == "delete") {
-            bool removed = values.erase(*key) > 0;
-            changed = removed;
-            reply.resolve(removed);
+            changed = store.erase(*key);
+            reply.resolve(changed);
         } else {
             auto value = call.args->find("value");
-            values[*key] = value != call.args->end() ? std::move(*value) : Json();
+            store.set(*key, value != call.args->end() ? std::move(*value) : Json());
             changed = true;
             reply.resolve(nullptr);
         }
     } else if (command == "clear") {
-        values = Json::object();
+        store.replace(Json::object());
         changed = true;
         reply.resolve(nullptr);
     } else if (command == "reset") {
-        values = store->defaults();
+        store.replace(store.defaults());
         changed = true;
         reply.resolve(nullptr);
     } else if (command == "keys") {
         Json keys = Json::array();
-        for (auto& [k, v] : values.items()) keys.push_back(k);
+        for (auto& [k, v] : store.values().items()) keys.push_back(k);
         reply.resolve(keys);
     } else if (command == "entries") {
         Json entries = Json::array();
-        for (auto& [k, v] : values.items()) entries.push_back(Json::array({k, v}));
+        for (auto& [k, v] : store.values().items()) entries.push_back(Json::array({k, v}));
         reply.resolve(entries);
     } else if (command == "length") {
-        reply.resolve(values.size());
+        reply.resolve(store.values().size());
     } else if (command == "save") {
-        auto saved = store->save();
+        auto saved = store.save();
         if (saved) reply.resolve(nullptr);
         else reply.reject(saved.error());
     }
-    if (changed && store->auto_save()) (void)store->save();
+    if (changed && store.auto_save()) (void)store.save();
 }
 
 }  // namespace orvanta::framework

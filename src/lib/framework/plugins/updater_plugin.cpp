@@ -29,7 +29,29 @@ struct BusyGuard {
     ~BusyGuard() { flag.store(false); }
 };
 
+// The variable's whole number of milliseconds from 1 to a day; the fallback
+// for anything else.
+long time_limit_setting(const char* name, long fallback) {
+    constexpr long kMaxMs = 24L * 3600 * 1000;
+    const char* text = std::getenv(name);
+    if (!text || !*text) return fallback;
+    long ms = 0;
+    for (const char* c = text; *c; ++c) {
+        if (*c < '0' || *c > '9') return fallback;
+        ms = ms * 10 + (*c - '0');
+        if (ms > kMaxMs) return fallback;
+    }
+    return ms > 0 ? ms : fallback;
+}
+
 }  // namespace
+
+UpdateTimeLimits update_time_limits() {
+    UpdateTimeLimits limits;
+    limits.check_ms = time_limit_setting("ORVANTA_UPDATE_CHECK_TIMEOUT_MS", limits.check_ms);
+    limits.download_ms = time_limit_setting("ORVANTA_UPDATE_DOWNLOAD_TIMEOUT_MS", limits.download_ms);
+    return limits;
+}
 
 UpdaterConfig effective_updater_config(const UpdaterConfig& manifest) {
     UpdaterConfig config = manifest;
@@ -50,21 +72,31 @@ Json update_json(uint64_t rid, const Version& running, const updater::Release& r
     return update;
 }
 
-UpdaterPlugin::UpdaterPlugin() {
+UpdaterPlugin::UpdaterPlugin()
+    : checks_(std::make_unique<TaskRuntime>(1)), downloads_(std::make_unique<TaskRuntime>(1)) {
     // Where the program runs from, taken before any update moves it.
     (void)program_path();
+}
+
+UpdaterPlugin::~UpdaterPlugin() {
+    stopping_.store(true);
+    checks_.reset();
+    downloads_.reset();
 }
 
 void UpdaterPlugin::setup(App& app) {
     updater::init_https();
     std::lock_guard lock(mutex_);
     config_ = effective_updater_config(app.context().updater);
+    limits_ = update_time_limits();
     running_ = app.context().version;
 }
 
-bool UpdaterPlugin::handle(App& app, const std::string& command, Invoke& call) {
+bool UpdaterPlugin::handle(App&, const std::string& command, Invoke& call) {
     if (command == "check") {
-        app.tasks().post([this, reply = call.reply] { check(reply); });
+        std::lock_guard lock(mutex_);
+        checks_waiting_.push_back(call.reply);
+        if (checks_waiting_.size() == 1) checks_->post([this] { check(); });
         return true;
     }
     bool download = command == "download" || command == "download_and_install";
@@ -78,26 +110,42 @@ bool UpdaterPlugin::handle(App& app, const std::string& command, Invoke& call) {
         rid = *value;
     }
     if (busy_.exchange(true)) return call.reply.reject("an update is already being downloaded or installed"), true;
-    app.tasks().post([this, rid, download, install, reply = call.reply] {
+    downloads_->post([this, rid, download, install, reply = call.reply] {
         BusyGuard guard{busy_};
         fetch_and_install(rid, download, install, reply);
     });
     return true;
 }
 
-void UpdaterPlugin::check(Responder reply) {
+void UpdaterPlugin::check() {
+    auto offer = fetch_offer();
+    std::vector<Responder> waiting;
+    {
+        std::lock_guard lock(mutex_);
+        waiting.swap(checks_waiting_);
+    }
+    for (auto& reply : waiting) {
+        if (offer) reply.resolve(*offer);
+        else reply.reject(offer.error());
+    }
+}
+
+Result<Json> UpdaterPlugin::fetch_offer() {
     UpdaterConfig config;
     Version running;
+    long timeout_ms;
     {
         std::lock_guard lock(mutex_);
         config = config_;
         running = running_;
+        timeout_ms = limits_.check_ms;
     }
-    if (config.endpoints.empty()) return reply.reject("no update endpoint is configured");
+    if (config.endpoints.empty()) return error("no update endpoint is configured");
 
     std::optional<updater::Release> release;
     std::string last_error;
-    updater::FetchOptions options{"application/json", kMaxRecordBytes, "Orvanta/" + running.to_string()};
+    updater::FetchOptions options{"application/json", kMaxRecordBytes, "Orvanta/" + running.to_string(), timeout_ms,
+                                  &stopping_};
     for (auto& endpoint : config.endpoints) {
         if (!updater::is_https_url(endpoint)) {
             last_error = fmt::format("update endpoint `{}` is not an https address", endpoint);
@@ -108,7 +156,7 @@ void UpdaterPlugin::check(Responder reply) {
             last_error = fmt::format("could not reach the update server: {}", answer.error());
             continue;
         }
-        if (answer->status == 204) return reply.resolve(nullptr);  // the server's way of saying "nothing new"
+        if (answer->status == 204) return Json();  // the server's way of saying "nothing new"
         if (answer->status < 200 || answer->status > 299) {
             last_error = fmt::format("update server answered {}", answer->status);
             continue;
@@ -121,35 +169,32 @@ void UpdaterPlugin::check(Responder reply) {
         release = std::move(*parsed);
         break;
     }
-    if (!release) return reply.reject(last_error);
+    if (!release) return error(last_error);
 
     if (!updater::offers_update(running, *release)) {
         std::lock_guard lock(mutex_);
         offer_.reset();
-        return reply.resolve(nullptr);
+        return Json();
     }
     if (!release->package)
-        return reply.reject(fmt::format("the release {} has no package for {}", release->version_text,
-                                        updater::kPlatformKey));
+        return error(fmt::format("the release {} has no package for {}", release->version_text, updater::kPlatformKey));
     if (!updater::is_https_url(release->package->url))
-        return reply.reject(fmt::format("the package address `{}` is not an https address", release->package->url));
+        return error(fmt::format("the package address `{}` is not an https address", release->package->url));
 
-    Json answer;
-    {
-        std::lock_guard lock(mutex_);
-        offer_ = Offer{next_rid_++, std::move(*release), nullptr};
-        answer = update_json(offer_->rid, running, offer_->release);
-    }
-    reply.resolve(std::move(answer));
+    std::lock_guard lock(mutex_);
+    offer_ = Offer{next_rid_++, std::move(*release), nullptr};
+    return update_json(offer_->rid, running, offer_->release);
 }
 
 Result<std::shared_ptr<const std::string>> UpdaterPlugin::download_package(const Offer& offer) {
     std::string pubkey;
     Version running;
+    long timeout_ms;
     {
         std::lock_guard lock(mutex_);
         pubkey = config_.pubkey;
         running = running_;
+        timeout_ms = limits_.download_ms;
     }
     // Never fetch (let alone install) what is not newer than what runs.
     if (!updater::offers_update(running, offer.release))
@@ -159,7 +204,8 @@ Result<std::shared_ptr<const std::string>> UpdaterPlugin::download_package(const
     if (!key) return Error{key.error()};
 
     auto& package = *offer.release.package;
-    updater::FetchOptions options{"application/octet-stream", kMaxPackageBytes, "Orvanta/" + running.to_string()};
+    updater::FetchOptions options{"application/octet-stream", kMaxPackageBytes, "Orvanta/" + running.to_string(),
+                                  timeout_ms, &stopping_};
     auto answer = updater::https_get(package.url, options);
     if (!answer) return error(fmt::format("could not download the update: {}", answer.error()));
     if (answer->status < 200 || answer->status > 299)

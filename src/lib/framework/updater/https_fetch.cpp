@@ -28,6 +28,17 @@ size_t on_data(char* data, size_t size, size_t count, void* user) {
     return n;
 }
 
+int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    auto* cancel = static_cast<const std::atomic<bool>*>(user);
+    return cancel && cancel->load() ? 1 : 0;  // non-zero makes curl stop
+}
+
+std::string duration_text(long ms) {
+    if (ms % 60000 == 0) return fmt::format("{} min", ms / 60000);
+    if (ms % 1000 == 0) return fmt::format("{} s", ms / 1000);
+    return fmt::format("{} ms", ms);
+}
+
 }  // namespace
 
 void init_https() {
@@ -66,9 +77,14 @@ Result<FetchResult> https_get(const std::string& url, const FetchOptions& option
     if (const char* ca = std::getenv("ORVANTA_UPDATE_CA_FILE"); ca && *ca) curl_easy_setopt(curl, CURLOPT_CAINFO, ca);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 30L);
-    // A transfer that stalls (under one byte a second for a minute) is given up.
+    // A transfer that stalls (under one byte a second for a minute) is given
+    // up, and so is one that trickles on past the whole fetch's time limit.
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, 60L);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, options.timeout_ms);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, on_progress);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, options.cancel);
     if (!options.user_agent.empty()) curl_easy_setopt(curl, CURLOPT_USERAGENT, options.user_agent.c_str());
     if (headers) curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, on_data);
@@ -77,10 +93,16 @@ Result<FetchResult> https_get(const std::string& url, const FetchOptions& option
 
     CURLcode code = curl_easy_perform(curl);
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &result.status);
+    curl_off_t elapsed_us = 0;
+    curl_easy_getinfo(curl, CURLINFO_TOTAL_TIME_T, &elapsed_us);
     curl_easy_cleanup(curl);
     curl_slist_free_all(headers);
 
     if (sink.too_large) return error(fmt::format("the answer is larger than {} bytes", options.max_bytes));
+    if (code == CURLE_ABORTED_BY_CALLBACK) return error("cancelled");
+    // A stall and a slow connect time out too, with curl's own words.
+    if (code == CURLE_OPERATION_TIMEDOUT && elapsed_us + 100000 >= curl_off_t(options.timeout_ms) * 1000)
+        return error(fmt::format("no complete answer within {}", duration_text(options.timeout_ms)));
     if (code != CURLE_OK) {
         std::string text = curl_easy_strerror(code);
         if (*detail) text += fmt::format(": {}", detail);
