@@ -31,6 +31,18 @@ Result<std::vector<WindowInfo>> list_windows();
 // The process id of _NET_ACTIVE_WINDOW, or of the window with the input focus.
 std::optional<int32_t> frontmost_pid();
 
+// The window that has the focus: _NET_ACTIVE_WINDOW with a window manager
+// that keeps it, else the window with the input focus. Nothing when no
+// window has it (or only the window manager's own focus holder).
+std::optional<uint64_t> active_window();
+
+// Whether the window (or the top level around it) is one of this process's
+// own (_NET_WM_PID).
+bool is_own_window(uint64_t window_id);
+
+// Whether the window still exists and is on screen (mapped and viewable).
+bool window_on_screen(uint64_t window_id);
+
 // Raises and focuses the window: _NET_ACTIVE_WINDOW request when a window
 // manager supports it, else XRaiseWindow + XSetInputFocus.
 Status activate_window(uint64_t window_id);

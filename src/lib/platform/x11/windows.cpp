@@ -8,6 +8,8 @@
 #include <chrono>
 #include <thread>
 
+#include <unistd.h>
+
 #include <fmt/format.h>
 
 #include "platform/x11/connection.hpp"
@@ -97,6 +99,21 @@ std::optional<int32_t> pid_upwards(Display* d, Window w) {
     return std::nullopt;
 }
 
+// A window manager that keeps _NET_ACTIVE_WINDOW knows best; its own focus
+// holder (with nothing active) is no application's window.
+std::optional<Window> active_of(Display* d) {
+    if (x11::wm_supports(d, "_NET_ACTIVE_WINDOW")) {
+        auto active = x11::get_long(d, DefaultRootWindow(d), x11::intern(d, "_NET_ACTIVE_WINDOW"), XA_WINDOW);
+        if (!active || *active == 0) return std::nullopt;
+        return Window(*active);
+    }
+    Window focus = None;
+    int revert = 0;
+    XGetInputFocus(d, &focus, &revert);
+    if (focus == None || focus == PointerRoot) return std::nullopt;
+    return focus;
+}
+
 }  // namespace
 
 Result<std::vector<WindowInfo>> list_windows() {
@@ -121,18 +138,31 @@ std::optional<int32_t> frontmost_pid() {
     auto g = connection().acquire();
     Display* d = g.display;
     if (!d) return std::nullopt;
-    // A window manager that keeps _NET_ACTIVE_WINDOW knows best; its own
-    // focus holder (with nothing active) is no application's window.
-    if (x11::wm_supports(d, "_NET_ACTIVE_WINDOW")) {
-        auto active = x11::get_long(d, g.root(), x11::intern(d, "_NET_ACTIVE_WINDOW"), XA_WINDOW);
-        if (!active || *active == 0) return std::nullopt;
-        return pid_upwards(d, Window(*active));
-    }
-    Window focus = None;
-    int revert = 0;
-    XGetInputFocus(d, &focus, &revert);
-    if (focus == None || focus == PointerRoot) return std::nullopt;
-    return pid_upwards(d, focus);
+    auto active = active_of(d);
+    if (!active) return std::nullopt;
+    return pid_upwards(d, *active);
+}
+
+std::optional<uint64_t> active_window() {
+    auto g = connection().acquire();
+    Display* d = g.display;
+    if (!d) return std::nullopt;
+    return active_of(d);
+}
+
+bool is_own_window(uint64_t window_id) {
+    auto g = connection().acquire();
+    Display* d = g.display;
+    if (!d) return false;
+    return pid_upwards(d, Window(window_id)) == int32_t(::getpid());
+}
+
+bool window_on_screen(uint64_t window_id) {
+    auto g = connection().acquire();
+    Display* d = g.display;
+    if (!d) return false;
+    XWindowAttributes a;
+    return x11::window_attributes(d, Window(window_id), a) && a.map_state == IsViewable;
 }
 
 Status activate_window(uint64_t window_id) {

@@ -1,0 +1,79 @@
+#include "capture/focus_return.hpp"
+
+#include <cstdint>
+#include <mutex>
+#include <optional>
+
+#include <fmt/format.h>
+
+#include "base/log.hpp"
+#include "capture/capture_state.hpp"
+#include "platform/windows.hpp"
+
+namespace orvanta::capture {
+
+namespace {
+
+struct Remembered {
+    std::mutex mutex;
+    std::optional<uint64_t> window;
+};
+
+Remembered& remembered() {
+    static Remembered r;
+    return r;
+}
+
+// The program's own window of that X id, given the focus as the framework
+// gives it; false when none of them is that window.
+bool focus_own_window(const framework::App& app, uint64_t id) {
+    for (auto& label : app.window_labels()) {
+        auto window = app.window(label);
+        if (!window) continue;
+        auto native = window->native_id();
+        if (!native || *native != id) continue;
+        auto visible = window->is_visible();
+        if (visible && *visible) (void)window->set_focus();
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+void remember_focus_before_capture() {
+    auto active = platform::active_window();
+    bool own = active && platform::is_own_window(*active);
+    std::lock_guard lock(remembered().mutex);
+    if (remembered().window && (!active || own)) return;
+    remembered().window = active;
+}
+
+void hand_focus_back(const framework::App& app) {
+    // The panel still asks for an instant capture's name: the flow goes on
+    // there, and hands the focus back when the dialog closes.
+    if (flag(PANEL_SHOWS_INSTANT_FILE)) return;
+    std::optional<uint64_t> target;
+    {
+        std::lock_guard lock(remembered().mutex);
+        target.swap(remembered().window);
+    }
+    if (!target) return;
+    auto now = platform::active_window();
+    if (now && now != target && !platform::is_own_window(*now)) {
+        write_stderr(fmt::format("[capture] focus left with window {:#x}, which the user chose meanwhile\n", *now));
+        return;
+    }
+    if (platform::is_own_window(*target)) {
+        (void)focus_own_window(app, *target);
+        return;
+    }
+    if (!platform::window_on_screen(*target)) return;
+    if (auto given = framework::focus_other_window(*target); !given) {
+        write_stderr(fmt::format("[capture] focus not handed back to window {:#x}: {}\n", *target, given.error()));
+        return;
+    }
+    write_stderr(fmt::format("[capture] focus handed back to window {:#x}\n", *target));
+}
+
+}  // namespace orvanta::capture
