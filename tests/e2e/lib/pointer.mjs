@@ -37,7 +37,11 @@ async function pageSees(program, type, x, y, act) {
   const before = await program.session.execute(TRACK_SCRIPT);
   act();
   await waitFor(
-    async () => (await seenInput(program)).mouse.some((e) => e.n > before && e.type === type && e.x === x && e.y === y),
+    async () => {
+      const since = (await seenInput(program)).mouse.filter((e) => e.n > before);
+      if (since.some((e) => e.type === type && e.x === x && e.y === y)) return true;
+      throw new Error(`seen since: ${JSON.stringify(since.slice(-3))}`);
+    },
     { what: `the page to see ${type} at ${x},${y}` },
   );
 }
@@ -53,22 +57,23 @@ export async function pointTo(program, x, y) {
   return [x, y];
 }
 
-/** A press at `from`, a drag in `steps` even steps to `to` and a release, in screen pixels of the page's own
- *  events (which are X pixels divided by the window's scale). */
-export async function dragScreen(program, from, to, { steps = 10, scale = 1 } = {}) {
+/** A press at `from`, a drag in `steps` even steps to `to` and a release (screen pixels); `beforeRelease`
+ *  runs with the button still down. On a page of a window at `scale` (device pixels per CSS pixel) every
+ *  point is put on a whole CSS pixel. */
+export async function dragScreen(program, from, to, { steps = 10, scale = 1, beforeRelease = async () => {} } = {}) {
+  const page = (v) => Math.round(v / scale);
   const at = async (x, y) => {
-    const [sx, sy] = [Math.round(x), Math.round(y)];
-    await pageSees(program, 'mousemove', Math.round(sx / scale), Math.round(sy / scale), () => xdo('mousemove', sx, sy));
-    return [sx, sy];
+    await pageSees(program, 'mousemove', page(x), page(y), () => xdo('mousemove', page(x) * scale, page(y) * scale));
+    return [page(x), page(y)];
   };
   const step = (i) => [from[0] + ((to[0] - from[0]) * i) / steps, from[1] + ((to[1] - from[1]) * i) / steps];
   const { x: px, y: py } = pointer();
-  if (Math.round(from[0]) === px && Math.round(from[1]) === py) xdo('mousemove', px + 5, py + 5);
+  if (page(from[0]) * scale === px && page(from[1]) * scale === py) xdo('mousemove', px + 2 * scale, py + 2 * scale);
   let [x, y] = await at(...from);
-  const page = (v) => Math.round(v / scale);
-  await pageSees(program, 'mousedown', page(x), page(y), () => xdo('mousedown', 1));
+  await pageSees(program, 'mousedown', x, y, () => xdo('mousedown', 1));
   for (let i = 1; i <= steps; i++) [x, y] = await at(...step(i));
-  await pageSees(program, 'mouseup', page(x), page(y), () => xdo('mouseup', 1));
+  await beforeRelease();
+  await pageSees(program, 'mouseup', x, y, () => xdo('mouseup', 1));
 }
 
 /** Presses keys in the program's window titled `title` once it has the keyboard focus (the server's and its
