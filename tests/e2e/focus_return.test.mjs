@@ -2,7 +2,7 @@
 // focus from the window the user types in (xterm, a program of its own) and
 // hands it back when its flow ends, so what the user types next lands there
 // and not in the panel. Unless the user has gone to another window meanwhile:
-// the focus then stays where the user put it.
+// the focus then goes to that one.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
@@ -10,7 +10,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { makeTempDir, programFor, waitFor } from './lib/program.mjs';
 import { findWindow, focusedWindow, pressKeys, windowsOf } from './lib/x11.mjs';
-import { click, seedRecord, typeText, waitForElements } from './lib/panel.mjs';
+import { click, pointerClick, seedRecord, typeText, waitForElements } from './lib/panel.mjs';
 import { waitForBindings } from './lib/bindings.mjs';
 import { dragScreen, pageKey, xdo } from './lib/pointer.mjs';
 
@@ -98,15 +98,27 @@ test('after an instant region capture, the keys go back to the window they came 
   assert.match(program.log(), /focus handed back to window/);
 });
 
-test('after Escape in the editor, the keys go back to the window they came from', async (t) => {
-  const { program, user } = await start(t);
-  await dragRegion(program, 'shift+F1');
-  await waitForElements(program, '[data-part="overlay-canvas"]', 1);
-  await pageKey(program, 'Orvanta Capture', 'Escape');
-  await waitFor(() => !captureShown() && findWindow('Orvanta')?.mapped, { what: 'the editor to close and the panel to return' });
-  await waitFor(() => focusedWindow() === user.id, { what: 'the xterm to have the focus again' });
-  await user.receives('typed after the editor');
-});
+for (const [where, open] of [
+  ['the editor', async (program) => {
+    await dragRegion(program, 'shift+F1');
+    await waitForElements(program, '[data-part="overlay-canvas"]', 1);
+  }],
+  ['the selector (the capture cancelled)', async (program) => {
+    pressKeys('shift+F1');
+    await waitFor(captureShown, { what: 'the capture window' });
+    await program.use('capture');
+    await waitForElements(program, '[data-part="region-selector"]', 1);
+  }],
+]) {
+  test(`after Escape in ${where}, the keys go back to the window they came from`, async (t) => {
+    const { program, user } = await start(t);
+    await open(program);
+    await pageKey(program, 'Orvanta Capture', 'Escape');
+    await waitFor(() => !captureShown() && findWindow('Orvanta')?.mapped, { what: 'the capture window to close' });
+    await waitFor(() => focusedWindow() === user.id, { what: 'the xterm to have the focus again' });
+    await user.receives(`typed after Escape in ${where}`);
+  });
+}
 
 test('after an instant fullscreen capture, the keys go back to the window they came from', async (t) => {
   const { program, shots, user } = await start(t);
@@ -119,18 +131,26 @@ test('after an instant fullscreen capture, the keys go back to the window they c
   await user.receives('typed after fullscreen');
 });
 
-test('a window the user went to while the dialog was open keeps the focus', async (t) => {
-  const { program, dataHome, user } = await start(t);
-  const other = await typingWindow(t, dataHome, 'focus_other', 900);
-  await user.focus();
-  pressKeys('ctrl+F3');
-  await instantDialog(program);
-  await other.focus();
-  // The dialog answered from the page, the focus left where the user put it.
-  await click(program, '.instant-file-cancel');
-  await dialogClosed(program);
-  await program.waitForLog('which the user chose meanwhile');
-  assert.equal(focusedWindow(), other.id);
-  await other.receives('typed where the user went');
-  assert.equal(user.typed(), '', 'nothing went to the window the capture started from');
-});
+// The user goes to another window while the instant dialog waits, and the
+// dialog is answered from there (from the page, with no focus change) or
+// after coming back to click its Cancel: the window the user went to gets
+// the keys, not the one the capture started from.
+for (const [how, answer] of [
+  ['answered from the page', (program) => click(program, '.instant-file-cancel')],
+  ['cancelled with the pointer', (program) => pointerClick(program, '.instant-file-cancel')],
+]) {
+  test(`a window the user went to while the dialog waited gets the keys (dialog ${how})`, async (t) => {
+    const { program, dataHome, user } = await start(t);
+    const other = await typingWindow(t, dataHome, 'focus_other', 900);
+    await user.focus();
+    pressKeys('ctrl+F3');
+    await instantDialog(program);
+    await other.focus();
+    await answer(program);
+    await dialogClosed(program);
+    await program.waitForLog('the user chose window');
+    await waitFor(() => focusedWindow() === other.id, { what: 'the window the user went to to have the focus' });
+    await other.receives(`typed where the user went (${how})`);
+    assert.equal(user.typed(), '', 'nothing went to the window the capture started from');
+  });
+}

@@ -17,6 +17,8 @@ namespace {
 struct Remembered {
     std::mutex mutex;
     std::optional<uint64_t> window;
+    // Changes of the focus to other programs' windows counted so far.
+    uint64_t foreign_changes = 0;
 };
 
 Remembered& remembered() {
@@ -42,11 +44,13 @@ bool focus_own_window(const framework::App& app, uint64_t id) {
 }  // namespace
 
 void remember_focus_before_capture() {
+    auto changes = platform::foreign_focus().changes;
     auto active = platform::active_window();
     bool own = active && platform::is_own_window(*active);
     std::lock_guard lock(remembered().mutex);
     if (remembered().window && (!active || own)) return;
     remembered().window = active;
+    remembered().foreign_changes = changes;
 }
 
 void hand_focus_back(const framework::App& app) {
@@ -54,14 +58,22 @@ void hand_focus_back(const framework::App& app) {
     // there, and hands the focus back when the dialog closes.
     if (flag(PANEL_SHOWS_INSTANT_FILE)) return;
     std::optional<uint64_t> target;
+    uint64_t changes = 0;
     {
         std::lock_guard lock(remembered().mutex);
         target.swap(remembered().window);
+        changes = remembered().foreign_changes;
     }
     if (!target) return;
+    // The user went to another program's window meanwhile (and may have come
+    // back to answer the dialog): the focus goes back there instead.
+    if (auto went = platform::foreign_focus(); went.changes != changes && went.window != *target) {
+        write_stderr(fmt::format("[capture] the user chose window {:#x} meanwhile\n", went.window));
+        target = went.window;
+    }
     auto now = platform::active_window();
     if (now && now != target && !platform::is_own_window(*now)) {
-        write_stderr(fmt::format("[capture] focus left with window {:#x}, which the user chose meanwhile\n", *now));
+        write_stderr(fmt::format("[capture] focus left with window {:#x}, another program's\n", *now));
         return;
     }
     if (platform::is_own_window(*target)) {

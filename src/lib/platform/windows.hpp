@@ -43,6 +43,16 @@ bool is_own_window(uint64_t window_id);
 // Whether the window still exists and is on screen (mapped and viewable).
 bool window_on_screen(uint64_t window_id);
 
+// The last window of another process that got the focus, and how many times
+// such a window got it; windows this process activated itself
+// (`activate_window`) do not count. Followed on a connection and thread of
+// its own from the first call on (which answers nothing, no window and 0).
+struct ForeignFocus {
+    uint64_t window = 0;
+    uint64_t changes = 0;
+};
+ForeignFocus foreign_focus();
+
 // Raises and focuses the window: _NET_ACTIVE_WINDOW request when a window
 // manager supports it, else XRaiseWindow + XSetInputFocus.
 Status activate_window(uint64_t window_id);

@@ -5,6 +5,7 @@
 #include "platform/x11/xlib.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -83,6 +84,9 @@ std::optional<WindowInfo> describe(Display* d, Window w) {
     info.desktop_or_dock = desktop_or_dock(d, w);
     return info;
 }
+
+// The window this process last asked to be activated.
+std::atomic<uint64_t> activated_here{0};
 
 std::optional<int32_t> pid_upwards(Display* d, Window w) {
     Window root = DefaultRootWindow(d);
@@ -166,6 +170,7 @@ bool window_on_screen(uint64_t window_id) {
 }
 
 Status activate_window(uint64_t window_id) {
+    activated_here.store(window_id, std::memory_order_relaxed);
     auto g = connection().acquire();
     Display* d = g.display;
     if (!d) return x11::no_display_error();
@@ -188,6 +193,53 @@ Status activate_window(uint64_t window_id) {
     if (trap.sync() != 0)
         return error(fmt::format("cannot activate window {:#x}: {}", window_id, trap.text()));
     return {};
+}
+
+namespace {
+
+// Reads the root's _NET_ACTIVE_WINDOW whenever it changes, for as long as the
+// process runs.
+class FocusFollower {
+public:
+    FocusFollower() {
+        display_ = XOpenDisplay(nullptr);
+        if (!display_) return;
+        XSelectInput(display_, DefaultRootWindow(display_), PropertyChangeMask);
+        XSync(display_, False);
+        std::thread([this] { follow(); }).detach();
+    }
+    ForeignFocus last() const {
+        return {window_.load(std::memory_order_relaxed), changes_.load(std::memory_order_acquire)};
+    }
+
+private:
+    void follow() {
+        Display* d = display_;
+        const Atom active = x11::intern(d, "_NET_ACTIVE_WINDOW");
+        const int32_t self = int32_t(::getpid());
+        for (;;) {
+            XEvent ev;
+            XNextEvent(d, &ev);
+            if (ev.type != PropertyNotify || ev.xproperty.atom != active) continue;
+            auto w = x11::get_long(d, DefaultRootWindow(d), active, XA_WINDOW);
+            if (!w || *w == 0 || *w == activated_here.load(std::memory_order_relaxed)) continue;
+            if (pid_upwards(d, Window(*w)) == self) continue;
+            window_.store(*w, std::memory_order_relaxed);
+            changes_.fetch_add(1, std::memory_order_release);
+        }
+    }
+
+    Display* display_ = nullptr;
+    std::atomic<uint64_t> window_{0};
+    std::atomic<uint64_t> changes_{0};
+};
+
+}  // namespace
+
+ForeignFocus foreign_focus() {
+    // Never destroyed: its thread reads it until the process ends.
+    static auto* follower = new FocusFollower;
+    return follower->last();
 }
 
 bool wait_until_off_screen(uint64_t window_id, int timeout_ms) {
