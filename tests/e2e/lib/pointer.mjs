@@ -33,7 +33,7 @@ export function pointer() {
 }
 
 /** Does `act` and waits until the current page has seen a `type` event at x, y (screen pixels). */
-async function pageSees(program, type, x, y, act) {
+export async function pageSees(program, type, x, y, act) {
   const before = await program.session.execute(TRACK_SCRIPT);
   act();
   await waitFor(
