@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <mutex>
 #include <thread>
 
 #include <unistd.h>
@@ -204,12 +205,15 @@ public:
     FocusFollower() {
         display_ = XOpenDisplay(nullptr);
         if (!display_) return;
+        // Errors (a window gone before its owner is read) are trapped, not fatal.
+        x11::adopt_display(display_);
         XSelectInput(display_, DefaultRootWindow(display_), PropertyChangeMask);
         XSync(display_, False);
         std::thread([this] { follow(); }).detach();
     }
     ForeignFocus last() const {
-        return {window_.load(std::memory_order_relaxed), changes_.load(std::memory_order_acquire)};
+        std::lock_guard lock(mutex_);
+        return last_;
     }
 
 private:
@@ -224,14 +228,15 @@ private:
             auto w = x11::get_long(d, DefaultRootWindow(d), active, XA_WINDOW);
             if (!w || *w == 0 || *w == activated_here.load(std::memory_order_relaxed)) continue;
             if (pid_upwards(d, Window(*w)) == self) continue;
-            window_.store(*w, std::memory_order_relaxed);
-            changes_.fetch_add(1, std::memory_order_release);
+            std::lock_guard lock(mutex_);
+            last_.window = *w;
+            ++last_.changes;
         }
     }
 
     Display* display_ = nullptr;
-    std::atomic<uint64_t> window_{0};
-    std::atomic<uint64_t> changes_{0};
+    mutable std::mutex mutex_;
+    ForeignFocus last_;
 };
 
 }  // namespace
