@@ -19,23 +19,28 @@ import { grabArea, gtkTarget } from './lib/targets.mjs';
 import { assertRowExact, scrollCaptureAsUser } from './lib/scroll_user.mjs';
 
 const SCALE = 2;
-const PATTERN = { x: 700, y: 400, w: 1600, h: 1200 };
 let endSession;
 let pattern;
+// Where the pattern window's client area is on the screen (the window
+// manager's frame around it shows focus, so it is left out).
+let PATTERN;
+// A region inside it, on even screen pixels, so each falls on a whole CSS pixel of the page.
+let REGION;
 
 const captureShown = () => findWindow('Orvanta Capture')?.mapped === true;
 
 before(async () => {
   endSession = await useXSession('3840x2160x24');
   execFileSync('xsetroot', ['-solid', '#334155']);
-  pattern = spawn(tool('pattern_window'), [PATTERN.x, PATTERN.y, PATTERN.w, PATTERN.h].map(String), {
-    stdio: ['ignore', 'pipe', 'inherit'],
-  });
+  pattern = spawn(tool('pattern_window'), ['700', '400', '1600', '1200'], { stdio: ['ignore', 'pipe', 'inherit'] });
   let lines = '';
   pattern.stdout.on('data', (d) => (lines += d));
-  await waitFor(() => lines.includes('ready') && windowsOf('pattern_window').some((w) => w.mapped), {
+  const win = await waitFor(() => lines.includes('ready') && windowsOf('pattern_window').find((w) => w.mapped), {
     what: 'the pattern window',
   });
+  PATTERN = { x: win.x, y: win.y, w: win.width, h: win.height };
+  const even = (v) => v + (v % 2);
+  REGION = { x: even(win.x + 122), y: even(win.y + 86), w: 614, h: 408 };
 });
 
 after(async () => {
@@ -155,9 +160,6 @@ test('at scale 2 the screen is 3840 x 2160 and the panel docks at its physical s
   assert.equal(panel.width, 420);
   assert.equal(await program.session.execute('return devicePixelRatio'), 2);
 });
-
-// Even screen pixels, so each falls on a whole CSS pixel of the page.
-const REGION = { x: PATTERN.x + 122, y: PATTERN.y + 86, w: 614, h: 408 };
 
 test('at scale 2 a region dragged in the editor style is that rectangle of the screen, pixel for pixel', async (t) => {
   const { program } = await start(t);
