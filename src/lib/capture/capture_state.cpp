@@ -1,9 +1,9 @@
 #include "capture/capture_state.hpp"
 
-#include "capture/focus_return.hpp"
-
 #include <chrono>
 #include <utility>
+
+#include "capture/focus_return.hpp"
 
 namespace orvanta::capture {
 

@@ -26,19 +26,17 @@ Remembered& remembered() {
     return r;
 }
 
-// The program's own window of that X id, given the focus as the framework
-// gives it; false when none of them is that window.
-bool focus_own_window(const framework::App& app, uint64_t id) {
+// The program's own window of that X id (the panel, when the capture started
+// there) gets the focus as the framework gives it, if it is still shown.
+void focus_own_window(const framework::App& app, uint64_t id) {
     for (auto& label : app.window_labels()) {
         auto window = app.window(label);
-        if (!window) continue;
-        auto native = window->native_id();
+        auto native = window ? window->native_id() : Result<uint64_t>(error("gone"));
         if (!native || *native != id) continue;
         auto visible = window->is_visible();
         if (visible && *visible) (void)window->set_focus();
-        return true;
+        return;
     }
-    return false;
 }
 
 }  // namespace
@@ -77,7 +75,7 @@ void hand_focus_back(const framework::App& app) {
         return;
     }
     if (platform::is_own_window(*target)) {
-        (void)focus_own_window(app, *target);
+        focus_own_window(app, *target);
         return;
     }
     if (!platform::window_on_screen(*target)) return;
