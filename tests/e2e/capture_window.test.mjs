@@ -13,8 +13,9 @@ import path from 'node:path';
 import { SHOT_DIR, makeTempDir, programFor, waitFor, tool } from './lib/program.mjs';
 import { decodePng } from './lib/images.mjs';
 import { grabScreen, saveWindowShot } from './lib/screen.mjs';
-import { findWindow, focusedWindow, pressKeys, windowsOf } from './lib/x11.mjs';
+import { findWindow, pressKeys, windowsOf } from './lib/x11.mjs';
 import { waitForBindings } from './lib/bindings.mjs';
+import { dragScreen as dragOnPage, pageKey as keyOnPage, pageSees as seesOnPage, pointTo as pointToOnPage, xdo } from './lib/pointer.mjs';
 
 const PATTERN_TOOL = tool('pattern_window');
 const SCROLL_TOOL = tool('scroll_page');
@@ -34,68 +35,13 @@ let shots;
 let pattern;
 let origin;
 
-function xdo(...args) {
-  execFileSync('xdotool', args.map(String));
-}
-
-// Mouse and key events the current page has seen (window.__input), numbered,
-// so that every step of a drag waits for the page to have the one before:
-// nothing is coalesced away or lost to a page that is not ready yet. (The web
-// view adds motion events of its own after a layout, so a step looks for its
-// event among all that came since, not only at the last one.)
-const TRACK_SCRIPT = `
-if (!window.__input) {
-  const seen = (window.__input = { count: 0, mouse: [], keys: [] });
-  for (const type of ['mousemove', 'mousedown', 'mouseup'])
-    window.addEventListener(type, (e) => {
-      seen.mouse.push({ n: ++seen.count, type, x: e.screenX, y: e.screenY });
-      if (seen.mouse.length > 100) seen.mouse.shift();
-    }, true);
-  window.addEventListener('keydown', (e) => seen.keys.push(e.key), true);
-}
-return window.__input.count;`;
-
-const seenInput = () => program.session.execute('return window.__input;');
-
-/** Does `act` and waits until the page has seen a `type` event at x, y. */
-async function pageSees(type, x, y, act) {
-  const before = await program.session.execute(TRACK_SCRIPT);
-  act();
-  await waitFor(
-    async () => (await seenInput()).mouse.some((e) => e.n > before && e.type === type && e.x === x && e.y === y),
-    { what: `the page to see ${type} at ${x},${y}` },
-  );
-}
-
-/** Moves the pointer to x, y (whole pixels) and waits until the page has the motion. */
-async function pointTo(x, y) {
-  x = Math.round(x);
-  y = Math.round(y);
-  const { x: px, y: py } = pointer();
-  // A move to where the pointer already is sends nothing: step aside first.
-  if (px === x && py === y) await pageSees('mousemove', x + 1, y, () => xdo('mousemove', x + 1, y));
-  await pageSees('mousemove', x, y, () => xdo('mousemove', x, y));
-  return [x, y];
-}
-
-function pointer() {
-  const out = execFileSync('xdotool', ['getmouselocation', '--shell'], { encoding: 'utf8' });
-  return { x: Number(out.match(/X=(-?\d+)/)[1]), y: Number(out.match(/Y=(-?\d+)/)[1]) };
-}
-
+const pageSees = (type, x, y, act) => seesOnPage(program, type, x, y, act);
+const pointTo = (x, y) => pointToOnPage(program, x, y);
 const pressButton = (x, y) => pageSees('mousedown', x, y, () => xdo('mousedown', 1));
 const releaseButton = (x, y) => pageSees('mouseup', x, y, () => xdo('mouseup', 1));
 
-/** A press, a drag through `points` (or in `steps` even steps to the one end point) and a release. */
-async function dragScreen(from, to, steps = 10) {
-  const [x0, y0] = await pointTo(...from);
-  await pressButton(x0, y0);
-  let at = [x0, y0];
-  for (let i = 1; i <= steps; i++) {
-    at = await pointTo(from[0] + ((to[0] - from[0]) * i) / steps, from[1] + ((to[1] - from[1]) * i) / steps);
-  }
-  await releaseButton(...at);
-}
+/** A press, a drag in `steps` even steps to `to` and a release. */
+const dragScreen = (from, to, steps = 10) => dragOnPage(program, from, to, { steps });
 
 /** A press, moves through every point in turn and a release (a freehand stroke). */
 async function strokeScreen(points) {
@@ -112,24 +58,8 @@ async function clickScreen(x, y) {
   await releaseButton(...at);
 }
 
-/** Presses keys in the capture window once it has the keyboard focus (the
- *  server's and its page's), as a hand does: down, and up once the page has
- *  seen the key. (A tap of no duration, as XTest makes it, is sometimes lost
- *  by the web view when it is the first key after the view was shown.) */
-async function pageKey(combo, key = combo) {
-  await waitFor(() => focusedWindow() === findWindow('Orvanta Capture')?.id, {
-    what: 'the capture window to have the keyboard focus',
-  });
-  await waitFor(() => program.session.execute('return document.hasFocus()'), { what: 'the page to have the focus' });
-  await program.session.execute(TRACK_SCRIPT);
-  const before = (await seenInput()).keys.length;
-  xdo('keydown', combo);
-  try {
-    await waitFor(async () => (await seenInput()).keys.slice(before).includes(key), { what: `the page to see ${key}` });
-  } finally {
-    xdo('keyup', combo);
-  }
-}
+/** Presses keys in the capture window once it has the keyboard focus. */
+const pageKey = (combo, key = combo) => keyOnPage(program, 'Orvanta Capture', combo, key);
 
 /** Types into the focused text field of the page and waits until it holds the text. */
 async function typeIntoField(text) {

@@ -8,23 +8,12 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import { BINARY, makeTempDir, startProgram, waitFor } from './lib/program.mjs';
-import { findWindow, focusedWindow, pressKeys, startXSession } from './lib/x11.mjs';
+import { findWindow, focusedWindow, pressKeys, useXSession } from './lib/x11.mjs';
 import { waitForBindings } from './lib/bindings.mjs';
-
-/** Starts a private X session and points this process at it; answers what ends both. */
-async function ownSession(screen) {
-  const session = await startXSession({ screen });
-  const saved = { DISPLAY: process.env.DISPLAY, DBUS_SESSION_BUS_ADDRESS: process.env.DBUS_SESSION_BUS_ADDRESS };
-  Object.assign(process.env, session.env);
-  return async () => {
-    await session.stop();
-    Object.assign(process.env, saved);
-  };
-}
 
 for (const screen of ['1920x1080x24', '3840x2160x24']) {
   test(`at ${screen.replace(/x24$/, '')} the first capture key once the bindings are in place opens the capture`, async (t) => {
-    const endSession = await ownSession(screen);
+    const endSession = await useXSession(screen);
     let program;
     t.after(async () => {
       await program?.stop();
@@ -50,7 +39,7 @@ for (const screen of ['1920x1080x24', '3840x2160x24']) {
 // its first page): the key comes before the capture window is made, or
 // before its page has loaded.
 test('a capture key pressed the moment the shortcuts are registered opens the editor, which has the keys', async (t) => {
-  const endSession = await ownSession('1920x1080x24');
+  const endSession = await useXSession('1920x1080x24');
   const dataHome = makeTempDir('orvanta-first-press-');
   const child = spawn(BINARY, [], {
     env: {

@@ -12,6 +12,8 @@
 
 #include "page_app.hpp"
 
+#include <X11/Xatom.h>
+
 using namespace page_app;
 namespace fw = orvanta::framework;
 
@@ -141,4 +143,83 @@ TEST_F(FocusOrder, AWindowTheProgramShowsLeavesTheFocusWithTheWindowLastAskedFor
     ASSERT_TRUE(fw::Window("shown").show());
     EXPECT_TRUE(pump_until([&] { return seen_.focused > 0 && gtk_window_is_active(shown); }, 10))
         << "the window shown alone was not focused";
+}
+
+namespace {
+
+// A plain X window on a connection of its own: another program's window, as
+// far as the framework can tell.
+class OtherWindow {
+public:
+    OtherWindow() {
+        display_ = XOpenDisplay(nullptr);
+        if (!display_) return;
+        window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 40, 420, 300, 200, 0, 0, 0x336699);
+        XStoreName(display_, window_, "other program");
+        XMapRaised(display_, window_);
+        XSync(display_, False);
+    }
+    ~OtherWindow() {
+        if (!display_) return;
+        XDestroyWindow(display_, window_);
+        XCloseDisplay(display_);
+    }
+    OtherWindow(const OtherWindow&) = delete;
+    OtherWindow& operator=(const OtherWindow&) = delete;
+
+    uint64_t id() const { return window_; }
+    bool viewable() const {
+        XWindowAttributes a;
+        return display_ && XGetWindowAttributes(display_, window_, &a) && a.map_state == IsViewable;
+    }
+    // Whether the window manager names it the active window.
+    bool active() const {
+        Atom type;
+        int format;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        Atom atom = XInternAtom(display_, "_NET_ACTIVE_WINDOW", False);
+        if (XGetWindowProperty(display_, DefaultRootWindow(display_), atom, 0, 1, False, XA_WINDOW, &type, &format,
+                               &count, &after, &data) != Success)
+            return false;
+        bool is = data && count == 1 && *reinterpret_cast<unsigned long*>(data) == window_;
+        if (data) XFree(data);
+        return is;
+    }
+
+private:
+    Display* display_ = nullptr;
+    ::Window window_ = 0;
+};
+
+}  // namespace
+
+// The focus handed to another program's window (where a capture took it
+// from) stays there: a window of the program's own that the window manager
+// focuses as it maps afterwards (the panel shown again as the editor closed)
+// hands it back to that window.
+TEST_F(FocusOrder, TheFocusGivenToAnotherProgramsWindowStaysThere) {
+    open_two("mine", "last");
+    ASSERT_FALSE(HasFatalFailure());
+    GtkWindow* mine = gtk_window("mine");
+    ASSERT_TRUE(wait_toplevel([&](GtkWindow* w) { return w == mine; }));
+    OtherWindow other;
+    ASSERT_TRUE(pump_until([&] { return other.viewable(); }, 10)) << "the other window was not mapped";
+    ASSERT_TRUE(fw::Window("mine").set_focus());
+    ASSERT_TRUE(pump_until([&] { return gtk_window_is_active(mine); }, 10)) << "the window did not get the focus";
+
+    ASSERT_TRUE(fw::focus_other_window(other.id()));
+    ASSERT_TRUE(pump_until([&] { return other.active() && !gtk_window_is_active(mine); }, 10))
+        << "the other program's window did not get the focus";
+
+    watch(mine, seen_);
+    gtk_widget_unmap(GTK_WIDGET(mine));
+    gtk_widget_map(GTK_WIDGET(mine));
+    EXPECT_TRUE(pump_until([&] { return seen_.focused > 0; }, 10)) << "the window manager did not focus the mapped window";
+    EXPECT_TRUE(pump_until([&] { return other.active() && !gtk_window_is_active(mine); }, 10))
+        << "the window mapped afterwards kept the focus";
+
+    // A window of the program's asked for the focus takes it as before.
+    ASSERT_TRUE(fw::Window("last").set_focus());
+    EXPECT_TRUE(pump_until([&] { return gtk_window_is_active(gtk_window("last")); }, 10));
 }

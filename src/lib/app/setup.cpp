@@ -41,9 +41,7 @@ Status setup_app(framework::App& app) {
     return {};
 }
 
-// The framework builds windows through its one application; the handle is
-// what the thread is given, unused here.
-void precreate_capture_window([[maybe_unused]] framework::App app) {
+void precreate_capture_window(framework::App app) {
     // A throw-away capture of the main display: it sets up the grab buffers
     // and shared memory, so the first real capture does not pay for them.
     if (auto monitor = platform::main_monitor()) {
@@ -68,8 +66,8 @@ void precreate_capture_window([[maybe_unused]] framework::App app) {
     }
     auto window = builder.build();
     if (!window) return;
-    (void)window->on_event([w = *window](const framework::WindowEvent& event) {
-        capture::on_capture_window_event(w, event);
+    (void)window->on_event([app, w = *window](const framework::WindowEvent& event) {
+        capture::on_capture_window_event(app, w, event);
     });
 }
 

@@ -7,6 +7,7 @@
 #include "base/numbers.hpp"
 #include "app/window_commands.hpp"
 #include "capture/capture_state.hpp"
+#include "capture/focus_return.hpp"
 #include "platform/displays.hpp"
 #include "platform/pointer.hpp"
 
@@ -84,9 +85,11 @@ CommandReply cmd_show_main_window(CommandContext& c, const Args&) {
 CommandReply cmd_set_capture_window_screenshottable(CommandContext&, const Args&) { return framework::null_reply(); }
 
 // The panel is done with an instant capture's image (its dialog closed, or it
-// had no pouchel to ask for): later grabs may show the panel again.
-CommandReply cmd_restore_previous_window(CommandContext&, const Args&) {
+// had no pouchel to ask for): later grabs may show the panel again, and the
+// window the capture took the focus from gets it back.
+CommandReply cmd_restore_previous_window(CommandContext& c, const Args&) {
     capture::set_flag(capture::PANEL_SHOWS_INSTANT_FILE, false);
+    capture::hand_focus_back(c.app);
     return framework::null_reply();
 }
 

@@ -3,6 +3,8 @@
 #include <chrono>
 #include <utility>
 
+#include "capture/focus_return.hpp"
+
 namespace orvanta::capture {
 
 std::atomic<bool> CAPTURE_ACTIVE{false};
@@ -71,11 +73,13 @@ framework::Json instant_file_payload(const std::string& mode, std::string png_ba
     return payload;
 }
 
-void on_capture_window_event(const framework::Window& window, const framework::WindowEvent& event) {
+void on_capture_window_event(const framework::App& app, const framework::Window& window,
+                             const framework::WindowEvent& event) {
     if (event.kind != framework::WindowEvent::Kind::CloseRequested) return;
     event.prevent_close();
     set_flag(CAPTURE_ACTIVE, false);
     (void)window.hide();
+    hand_focus_back(app);
 }
 
 }  // namespace orvanta::capture

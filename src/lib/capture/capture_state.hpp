@@ -97,7 +97,9 @@ framework::Json capture_ready_payload(const std::string& mode, std::optional<std
 // The payload of "instant-file-capture".
 framework::Json instant_file_payload(const std::string& mode, std::string png_base64);
 
-// Close requests of "capture" hide it (it is reused) and clear CAPTURE_ACTIVE.
-void on_capture_window_event(const framework::Window& window, const framework::WindowEvent& event);
+// Close requests of "capture" hide it (it is reused), clear CAPTURE_ACTIVE
+// and hand the focus back.
+void on_capture_window_event(const framework::App& app, const framework::Window& window,
+                             const framework::WindowEvent& event);
 
 }  // namespace orvanta::capture

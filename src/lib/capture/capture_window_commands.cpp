@@ -10,6 +10,7 @@
 #include "capture/capture_commands.hpp"
 #include "capture/capture_data.hpp"
 #include "capture/capture_state.hpp"
+#include "capture/focus_return.hpp"
 
 namespace orvanta::capture {
 
@@ -43,6 +44,7 @@ CommandReply cmd_open_capture_window(CommandContext& c, const Args& a) {
     auto window = find_or_create_capture_window(c.app);
     if (!window) return Error{window.error()};
 
+    remember_focus_before_capture();
     auto total = Clock::now();
     write_stderr(fmt::format("[capture] ▶ START mode={} | {}\n", mode, kBuildTag));
     // This capture reaches the page as JPEG bytes: no earlier frozen screen
@@ -74,6 +76,7 @@ CommandReply cmd_close_capture_window(CommandContext& c, const Args&) {
     }
     if (flag(SCROLL_ACTIVE)) set_flag(SCROLL_CANCEL_REQUESTED, true);
     set_flag(CAPTURE_ACTIVE, false);
+    hand_focus_back(c.app);
     release_free_memory();
     release_capture_buffers_later();
     return framework::null_reply();

@@ -12,6 +12,7 @@
 #include "capture/capture_buffers.hpp"
 #include "capture/capture_data.hpp"
 #include "capture/capture_state.hpp"
+#include "capture/focus_return.hpp"
 #include "image/png.hpp"
 #include "platform/permissions.hpp"
 #include "platform/pointer.hpp"
@@ -138,6 +139,11 @@ void fail(const framework::App& app, const std::string& text) {
     write_stderr(fmt::format("[capture] error: {}\n", text));
     set_flag(CAPTURE_ACTIVE, false);
     if (auto main = app.window("main")) (void)emit_capture_error_event(*main, text);
+    // A capture window on screen shows the error until the user closes it;
+    // otherwise the capture ends here.
+    auto capture = app.window("capture");
+    auto shown = capture ? capture->is_visible() : Result<bool>(false);
+    if (!shown || !*shown) hand_focus_back(app);
 }
 
 std::string blank_message() {

@@ -8,6 +8,7 @@
 #include "base/log.hpp"
 #include "base/unicode_text.hpp"
 #include "capture/capture_state.hpp"
+#include "capture/focus_return.hpp"
 #include "capture/native_capture.hpp"
 #include "capture/shortcut_map.hpp"
 
@@ -184,6 +185,7 @@ void on_global_shortcut(framework::App& app, const framework::Hotkey& hotkey, fr
         if (auto main = app.window("main")) (void)emit_capture_error_event(*main, kCaptureBusy);
         return;
     }
+    remember_focus_before_capture();
     set_flag(CAPTURE_ACTIVE, true);
     start_press(app, std::move(press));
 }

@@ -163,6 +163,9 @@ struct Core {
     // focus was last asked for, and the count at that request (main thread
     // only).
     std::string focus_label;
+    // Or the X window of another program the focus was last given to (with
+    // `focus_label` empty).
+    uint64_t focus_other = 0;
     uint64_t focus_serial = 0;
     uint64_t focus_count = 0;
 

@@ -3,6 +3,9 @@
 #include "framework/window.hpp"
 
 #include <cmath>
+#include <mutex>
+
+#include <fmt/format.h>
 
 #include <gdk/gdkx.h>
 // Xlib defines Status as a macro; this file means orvanta::Status.
@@ -204,14 +207,58 @@ void focus_window_now(WindowState& s) {
     gtk_widget_grab_focus(GTK_WIDGET(s.view));
     if (auto* c = core()) {
         c->focus_label = s.label;
+        c->focus_other = 0;
         c->focus_serial = ++c->focus_count;
     }
 }
 
+namespace {
+
+// A window of another program: activated through the window manager with a
+// fresh user time, so its focus-stealing prevention lets the request through.
+// The time is read through `own`, a window of the program's (reading it needs
+// a window whose property changes GDK sees).
+Status activate_other_now(uint64_t native_id, WindowState& own) {
+    auto* gdk = gdk_of(own);
+    if (!gdk || !GDK_IS_X11_WINDOW(gdk)) return error("no X11 window to ask the time through");
+    GdkWindow* other = gdk_x11_window_foreign_new_for_display(gdk_window_get_display(gdk), ::Window(native_id));
+    if (!other) return error(fmt::format("no such window {:#x}", native_id));
+    gdk_window_focus(other, gdk_x11_get_server_time(gdk));
+    g_object_unref(other);
+    return {};
+}
+
+}  // namespace
+
 void keep_later_focus(WindowState& s) {
     auto* c = core();
     if (!c || c->focus_serial <= s.shown_serial) return;
+    if (c->focus_other) {
+        (void)activate_other_now(c->focus_other, s);
+        return;
+    }
     if (auto asked = focus_kept_elsewhere(s)) focus_window_now(*asked);
+}
+
+Status focus_other_window(uint64_t native_id) {
+    return run_on_main_sync([native_id]() -> Status {
+        auto* c = core();
+        if (!c) return error("no application");
+        std::shared_ptr<WindowState> own;
+        {
+            std::lock_guard lock(c->windows_mutex);
+            for (auto& [label, state] : c->windows) {
+                state->focus_on_map = false;
+                if (!own && state->alive && state->window && gdk_of(*state)) own = state;
+            }
+        }
+        if (!own) return error("no window of the program's own");
+        if (auto activated = activate_other_now(native_id, *own); !activated) return activated;
+        c->focus_label.clear();
+        c->focus_other = native_id;
+        c->focus_serial = ++c->focus_count;
+        return {};
+    });
 }
 
 Status Window::set_focus() const {

@@ -165,6 +165,12 @@ private:
     std::string label_;
 };
 
+// Gives the focus to a window of another program, by its X window id (the
+// window a capture took the focus from). Focus requests of the program's own
+// windows made before it are dropped, and a window of its own that the window
+// manager focuses as it maps afterwards hands the focus back to that window.
+Status focus_other_window(uint64_t native_id);
+
 // Builds a window: the config's fields, set one by one.
 class WindowBuilder {
 public:

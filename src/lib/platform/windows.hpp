@@ -31,6 +31,28 @@ Result<std::vector<WindowInfo>> list_windows();
 // The process id of _NET_ACTIVE_WINDOW, or of the window with the input focus.
 std::optional<int32_t> frontmost_pid();
 
+// The window that has the focus: _NET_ACTIVE_WINDOW with a window manager
+// that keeps it, else the window with the input focus. Nothing when no
+// window has it (or only the window manager's own focus holder).
+std::optional<uint64_t> active_window();
+
+// Whether the window (or the top level around it) is one of this process's
+// own (_NET_WM_PID).
+bool is_own_window(uint64_t window_id);
+
+// Whether the window still exists and is on screen (mapped and viewable).
+bool window_on_screen(uint64_t window_id);
+
+// The last window of another process that got the focus, and how many times
+// such a window got it; windows this process activated itself
+// (`activate_window`) do not count. Followed on a connection and thread of
+// its own from the first call on (which answers nothing, no window and 0).
+struct ForeignFocus {
+    uint64_t window = 0;
+    uint64_t changes = 0;
+};
+ForeignFocus foreign_focus();
+
 // Raises and focuses the window: _NET_ACTIVE_WINDOW request when a window
 // manager supports it, else XRaiseWindow + XSetInputFocus.
 Status activate_window(uint64_t window_id);

@@ -103,3 +103,16 @@ export async function startXSession({ screen }) {
     throw error;
   }
 }
+
+/** Starts a private X session (as startXSession) and points this process at
+ *  it, so the tools and programs it starts run there; answers what ends the
+ *  session and points the process back. */
+export async function useXSession(screen) {
+  const session = await startXSession({ screen });
+  const saved = { DISPLAY: process.env.DISPLAY, DBUS_SESSION_BUS_ADDRESS: process.env.DBUS_SESSION_BUS_ADDRESS };
+  Object.assign(process.env, session.env);
+  return async () => {
+    await session.stop();
+    Object.assign(process.env, saved);
+  };
+}

@@ -5,8 +5,12 @@
 #include "platform/x11/xlib.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <mutex>
 #include <thread>
+
+#include <unistd.h>
 
 #include <fmt/format.h>
 
@@ -82,6 +86,9 @@ std::optional<WindowInfo> describe(Display* d, Window w) {
     return info;
 }
 
+// The window this process last asked to be activated.
+std::atomic<uint64_t> activated_here{0};
+
 std::optional<int32_t> pid_upwards(Display* d, Window w) {
     Window root = DefaultRootWindow(d);
     for (int guard = 0; guard < 64 && w != None && w != root; ++guard) {
@@ -95,6 +102,21 @@ std::optional<int32_t> pid_upwards(Display* d, Window w) {
         w = parent;
     }
     return std::nullopt;
+}
+
+// A window manager that keeps _NET_ACTIVE_WINDOW knows best; its own focus
+// holder (with nothing active) is no application's window.
+std::optional<Window> active_of(Display* d) {
+    if (x11::wm_supports(d, "_NET_ACTIVE_WINDOW")) {
+        auto active = x11::get_long(d, DefaultRootWindow(d), x11::intern(d, "_NET_ACTIVE_WINDOW"), XA_WINDOW);
+        if (!active || *active == 0) return std::nullopt;
+        return Window(*active);
+    }
+    Window focus = None;
+    int revert = 0;
+    XGetInputFocus(d, &focus, &revert);
+    if (focus == None || focus == PointerRoot) return std::nullopt;
+    return focus;
 }
 
 }  // namespace
@@ -121,21 +143,35 @@ std::optional<int32_t> frontmost_pid() {
     auto g = connection().acquire();
     Display* d = g.display;
     if (!d) return std::nullopt;
-    // A window manager that keeps _NET_ACTIVE_WINDOW knows best; its own
-    // focus holder (with nothing active) is no application's window.
-    if (x11::wm_supports(d, "_NET_ACTIVE_WINDOW")) {
-        auto active = x11::get_long(d, g.root(), x11::intern(d, "_NET_ACTIVE_WINDOW"), XA_WINDOW);
-        if (!active || *active == 0) return std::nullopt;
-        return pid_upwards(d, Window(*active));
-    }
-    Window focus = None;
-    int revert = 0;
-    XGetInputFocus(d, &focus, &revert);
-    if (focus == None || focus == PointerRoot) return std::nullopt;
-    return pid_upwards(d, focus);
+    auto active = active_of(d);
+    if (!active) return std::nullopt;
+    return pid_upwards(d, *active);
+}
+
+std::optional<uint64_t> active_window() {
+    auto g = connection().acquire();
+    Display* d = g.display;
+    if (!d) return std::nullopt;
+    return active_of(d);
+}
+
+bool is_own_window(uint64_t window_id) {
+    auto g = connection().acquire();
+    Display* d = g.display;
+    if (!d) return false;
+    return pid_upwards(d, Window(window_id)) == int32_t(::getpid());
+}
+
+bool window_on_screen(uint64_t window_id) {
+    auto g = connection().acquire();
+    Display* d = g.display;
+    if (!d) return false;
+    XWindowAttributes a;
+    return x11::window_attributes(d, Window(window_id), a) && a.map_state == IsViewable;
 }
 
 Status activate_window(uint64_t window_id) {
+    activated_here.store(window_id, std::memory_order_relaxed);
     auto g = connection().acquire();
     Display* d = g.display;
     if (!d) return x11::no_display_error();
@@ -158,6 +194,57 @@ Status activate_window(uint64_t window_id) {
     if (trap.sync() != 0)
         return error(fmt::format("cannot activate window {:#x}: {}", window_id, trap.text()));
     return {};
+}
+
+namespace {
+
+// Reads the root's _NET_ACTIVE_WINDOW whenever it changes, for as long as the
+// process runs.
+class FocusFollower {
+public:
+    FocusFollower() {
+        display_ = XOpenDisplay(nullptr);
+        if (!display_) return;
+        // Errors (a window gone before its owner is read) are trapped, not fatal.
+        x11::adopt_display(display_);
+        XSelectInput(display_, DefaultRootWindow(display_), PropertyChangeMask);
+        XSync(display_, False);
+        std::thread([this] { follow(); }).detach();
+    }
+    ForeignFocus last() const {
+        std::lock_guard lock(mutex_);
+        return last_;
+    }
+
+private:
+    void follow() {
+        Display* d = display_;
+        const Atom active = x11::intern(d, "_NET_ACTIVE_WINDOW");
+        const int32_t self = int32_t(::getpid());
+        for (;;) {
+            XEvent ev;
+            XNextEvent(d, &ev);
+            if (ev.type != PropertyNotify || ev.xproperty.atom != active) continue;
+            auto w = x11::get_long(d, DefaultRootWindow(d), active, XA_WINDOW);
+            if (!w || *w == 0 || *w == activated_here.load(std::memory_order_relaxed)) continue;
+            if (pid_upwards(d, Window(*w)) == self) continue;
+            std::lock_guard lock(mutex_);
+            last_.window = *w;
+            ++last_.changes;
+        }
+    }
+
+    Display* display_ = nullptr;
+    mutable std::mutex mutex_;
+    ForeignFocus last_;
+};
+
+}  // namespace
+
+ForeignFocus foreign_focus() {
+    // Never destroyed: its thread reads it until the process ends.
+    static auto* follower = new FocusFollower;
+    return follower->last();
 }
 
 bool wait_until_off_screen(uint64_t window_id, int timeout_ms) {
