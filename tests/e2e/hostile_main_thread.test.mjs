@@ -12,11 +12,14 @@ import fs from 'node:fs';
 import net from 'node:net';
 import path from 'node:path';
 import { BINARY, makeTempDir, sleep, startProgram, tool, waitFor } from './lib/program.mjs';
+import { waitForBindings } from './lib/bindings.mjs';
 import { findWindow, programWindows, run, screenSize } from './lib/x11.mjs';
 
 // The longest the probe may wait between two answers. The faults seen were
-// holds of 1.5 to 25 s; a trivial command is answered in a few milliseconds,
-// and even a loaded two-core machine answers in well under a tenth of this.
+// holds of 1.5 to 25 s. A trivial command is answered in a few milliseconds;
+// pinned to two cores of a machine with a load of 10, the largest gaps seen
+// were 10 to 60 ms, so the bound stays far from the machine's noise and far
+// below the holds it is there to catch.
 const MAX_GAP_MS = 250;
 
 const IDENTIFIER = 'io.orvanta.app';
@@ -121,13 +124,18 @@ const bodies = calls.map(([, args]) => {
 });
 const answers = (t.answers = []);
 bodies.forEach((body, i) => t.call(calls[i][0], body).then((a) => (answers[i] = a)));
-bodies.length = 0;
+// Kept until the probe ends: the page letting go of a few hundred megabytes
+// meanwhile (its garbage collection) would stop its probe too.
+t.kept = bodies;
 (arrived ? t.call('path_exists', '{"path":"/"}') : Promise.resolve()).then(() => {
   t.startProbe();
   const start = performance.now();
   const wait = () => {
     if (answers.filter(Boolean).length >= answered && performance.now() - start >= holdMs)
-      t.stopProbe().then((probe) => done({ answers: answers.slice(), probe }));
+      t.stopProbe().then((probe) => {
+        t.kept = null;
+        done({ answers: answers.slice(), probe });
+      });
     else setTimeout(wait, 10);
   };
   wait();
@@ -150,7 +158,14 @@ describe('against one running program', () => {
     const dataHome = makeTempDir('orvanta-hostile-main-');
     runtime = privateDir('orvanta-runtime-');
     env = instanceEnv(dataHome, runtime);
-    program = await startProgram({ dataHome, env: { XDG_RUNTIME_DIR: runtime } });
+    // No update check meanwhile; and timed only once start-up is over: the
+    // capture window's page loads in the web process all pages share.
+    program = await startProgram({
+      dataHome,
+      env: { XDG_RUNTIME_DIR: runtime, ORVANTA_UPDATE_CHECK_DELAY_MS: '600000' },
+    });
+    await waitForBindings(program);
+    await program.waitForLog('CaptureApp mounted');
     await program.session.executeAsync(HARNESS);
   });
   after(async () => {
