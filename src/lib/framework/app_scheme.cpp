@@ -167,12 +167,16 @@ public:
             if (!read_piece()) return false;
         return true;
     }
-    // The whole body, once read; the pieces go.
+    // The whole body, once read; each piece goes once it is copied, so the
+    // body is held about once, not twice.
     std::vector<uint8_t> take() {
         if (pieces_.size() == 1) return std::exchange(pieces_, {}).front();
         std::vector<uint8_t> out;
         out.reserve(size);
-        for (auto& piece : pieces_) out.insert(out.end(), piece.begin(), piece.end());
+        for (auto& piece : pieces_) {
+            out.insert(out.end(), piece.begin(), piece.end());
+            std::vector<uint8_t>().swap(piece);
+        }
         pieces_.clear();
         return out;
     }
