@@ -351,17 +351,33 @@ describe('squatted instance names', () => {
     });
   }
 
-  test('with no private folder anywhere, a squatted abstract name still lets the program start', async (t) => {
+  /** A program of its own data folder whose only way left is the abstract
+   *  name: no runtime folder, and the temporary folder's instance folder is
+   *  open to everyone. */
+  async function withoutPrivateFolder(t) {
     const dataHome = makeTempDir('orvanta-hostile-instance-');
-    // The temporary folder's instance folder is open to everyone, and there
-    // is no runtime folder: only the abstract name is left.
-    fs.mkdirSync(path.join(dataHome, `${IDENTIFIER}-${process.getuid()}`));
-    fs.chmodSync(path.join(dataHome, `${IDENTIFIER}-${process.getuid()}`), 0o777);
-    await startListener(t, abstractName, { abstract: true, user: squatter });
-    const started = Date.now();
+    const open = path.join(dataHome, `${IDENTIFIER}-${process.getuid()}`);
+    fs.mkdirSync(open);
+    fs.chmodSync(open, 0o777);
     const program = await startProgram({ dataHome, env: { XDG_RUNTIME_DIR: '' } });
     t.after(() => program.stop());
     assert.equal((await program.invoke('path_exists', { path: '/' })).value, true);
+    await program.waitForLog('[app] no private folder for this display\'s instance: using its abstract name');
+    return { program, dataHome };
+  }
+
+  test('with no private folder anywhere, the abstract name serves', async (t) => {
+    const { program, dataHome } = await withoutPrivateFolder(t);
+    const second = await launchAgain(instanceEnv(dataHome, ''));
+    assert.deepEqual([second.code, second.signal], [0, null], second.output);
+    assert.match(second.output, /Orvanta is already running on this display: brought it forward/);
+    assert.doesNotMatch(program.log(), /could not claim/);
+  });
+
+  test('with no private folder anywhere, a squatted abstract name still lets the program start', async (t) => {
+    await startListener(t, abstractName, { abstract: true, user: squatter });
+    const started = Date.now();
+    const { program } = await withoutPrivateFolder(t);
     await program.waitForLog("[app] could not claim this display's instance; running anyway");
     if (squatter === 'nobody') assert.match(program.log(), /instance name is held by a process of user 65534/);
     assert.ok(Date.now() - started < 20000, 'the start did not wait long on the squatter');

@@ -158,15 +158,6 @@ Asked ask_running_instance(const sockaddr_un& address, socklen_t length) {
     return asked;
 }
 
-InstanceClaim listen_at(int fd, const sockaddr_un& address, socklen_t length) {
-    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), length) == 0 && ::listen(fd, 16) == 0) {
-        listening_fd = fd;
-        return InstanceClaim::Claimed;
-    }
-    ::close(fd);
-    return InstanceClaim::Unavailable;
-}
-
 // In the private folder: whoever holds the lock is the instance; its socket
 // beside the lock is the way to it. A socket file left by an instance that
 // ended is replaced; one of a process that never answers is never waited on.
@@ -185,7 +176,11 @@ InstanceClaim claim_in_folder(const fs::path& folder) {
             ::unlink(address.sun_path);
             int socket_fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
             if (socket_fd < 0) return InstanceClaim::Unavailable;
-            return listen_at(socket_fd, address, length);
+            if (::bind(socket_fd, reinterpret_cast<const sockaddr*>(&address), length) == 0 &&
+                ::listen(socket_fd, 16) == 0)
+                return listening_fd = socket_fd, InstanceClaim::Claimed;
+            ::close(socket_fd);
+            return InstanceClaim::Unavailable;
         }
         ::close(fd);
         // The running one may hold the lock a moment before it listens.
@@ -203,7 +198,11 @@ InstanceClaim claim_abstract(const std::string& identifier) {
     for (;;) {
         int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         if (fd < 0) return InstanceClaim::Unavailable;
-        if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), length) == 0) return listen_at(fd, address, length);
+        if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), length) == 0) {
+            if (::listen(fd, 16) == 0) return listening_fd = fd, InstanceClaim::Claimed;
+            ::close(fd);
+            return InstanceClaim::Unavailable;
+        }
         int failure = errno;
         ::close(fd);
         if (failure != EADDRINUSE) return InstanceClaim::Unavailable;
