@@ -97,6 +97,60 @@ TEST(DialogOptions, AskNeedsAMessageAndAKnownKind) {
     }
 }
 
+TEST(DialogOptions, TextsAndListsAreBoundedAtTheirLimitAndNotBefore) {
+    // Each text is laid out on the main thread: at its limit it is read,
+    // one byte more is refused with the key and the limit.
+    auto text = [](size_t n) { return Json(std::string(n, 'x')).dump(); };
+    auto list = [](size_t n, const std::string& item) {
+        std::string out = "[";
+        for (size_t i = 0; i < n; ++i) out += (i ? "," : "") + item;
+        return out + "]";
+    };
+    auto filter = [&](size_t name, size_t extensions, size_t extension) {
+        return R"({"name": )" + text(name) + R"(, "extensions": )" + list(extensions, text(extension)) + "}";
+    };
+    const std::string open_prefix = "invalid args `options` for command `plugin:dialog|open`: ";
+    struct Case {
+        const char* command;
+        std::string within, beyond, error;
+    } cases[] = {
+        {"plugin:dialog|ask", R"({"message": )" + text(4096) + "}", R"({"message": )" + text(4097) + "}",
+         "invalid args `message` for command `plugin:dialog|ask`: is longer than 4096 bytes"},
+        {"plugin:dialog|ask", R"({"message": "m", "okLabel": )" + text(256) + "}",
+         R"({"message": "m", "okLabel": )" + text(257) + "}",
+         "invalid args `okLabel` for command `plugin:dialog|ask`: is longer than 256 bytes"},
+        {"plugin:dialog|open", R"({"options": {"title": )" + text(256) + "}}",
+         R"({"options": {"title": )" + text(257) + "}}", open_prefix + "`title` is longer than 256 bytes"},
+        {"plugin:dialog|open", R"({"options": {"defaultPath": )" + text(4096) + "}}",
+         R"({"options": {"defaultPath": )" + text(4097) + "}}", open_prefix + "`defaultPath` is longer than 4096 bytes"},
+        {"plugin:dialog|open", R"({"options": {"filters": )" + list(32, filter(1, 1, 1)) + "}}",
+         R"({"options": {"filters": )" + list(33, filter(1, 1, 1)) + "}}",
+         open_prefix + "`filters` holds more than 32 filters"},
+        {"plugin:dialog|open", R"({"options": {"filters": [)" + filter(256, 32, 256) + "]}}",
+         R"({"options": {"filters": [)" + filter(257, 1, 1) + "]}}",
+         open_prefix + "`filters` has a name longer than 256 bytes"},
+        {"plugin:dialog|open", R"({"options": {"filters": [)" + filter(1, 32, 1) + "]}}",
+         R"({"options": {"filters": [)" + filter(1, 33, 1) + "]}}",
+         open_prefix + "`filters` has a filter of more than 32 extensions"},
+        {"plugin:dialog|open", R"({"options": {"filters": [)" + filter(1, 1, 256) + "]}}",
+         R"({"options": {"filters": [)" + filter(1, 1, 257) + "]}}",
+         open_prefix + "`filters` has an extension longer than 256 bytes"},
+    };
+    for (auto& c : cases) {
+        bool ask = std::string_view(c.command) == "plugin:dialog|ask";
+        auto read = [&](const std::string& args) -> std::optional<std::string> {
+            if (ask) {
+                auto parsed = parse_ask_options(call(c.command, args.c_str()));
+                return parsed ? std::nullopt : std::optional(parsed.error());
+            }
+            auto parsed = parse_chooser_options(call(c.command, args.c_str()));
+            return parsed ? std::nullopt : std::optional(parsed.error());
+        };
+        EXPECT_EQ(read(c.within), std::nullopt) << c.error;
+        EXPECT_EQ(read(c.beyond), c.error);
+    }
+}
+
 TEST(DialogOptions, ExtensionPatternsIgnoreLetterCase) {
     EXPECT_EQ(extension_pattern("png"), "*.[pP][nN][gG]");
     EXPECT_EQ(extension_pattern("tar.gz"), "*.[tT][aA][rR].[gG][zZ]");

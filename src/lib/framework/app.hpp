@@ -80,7 +80,7 @@ public:
     void exit(int code) const;
 
     // Handles one command call as a page would make it (checks included).
-    void handle_invoke(Invoke call) const;
+    void handle_invoke(Invoke& call) const;
 
     explicit operator bool() const { return valid(); }
     bool valid() const;

@@ -137,7 +137,9 @@ std::string percent_decode(std::string_view s) {
 
 // A request body, read in pieces. WebKit's body stream reads only on the
 // main thread, so a large body is read a few pieces per turn of the main
-// loop (other calls and events are served in between) and parsed on a worker.
+// loop (other calls and events are served in between) and joined and parsed
+// on a worker. Each piece is memory of its own: one growing buffer would be
+// copied whole on the main thread each time it grew (over 100 ms at 128 MiB).
 class BodyReader {
 public:
     explicit BodyReader(WebKitURISchemeRequest* request) : stream_(webkit_uri_scheme_request_get_http_body(request)) {}
@@ -149,12 +151,13 @@ public:
     // go (on the main thread, where it was read).
     bool read_piece() {
         if (!stream_) return false;
-        size_t at = bytes.size();
-        bytes.resize(at + kPiece);
+        std::vector<uint8_t> piece(kPiece);
         gsize got = 0;
-        bool ok = g_input_stream_read_all(stream_, bytes.data() + at, kPiece, &got, nullptr, nullptr);
-        bytes.resize(at + got);
-        if (bytes.size() > kMaxBody) too_large = true;
+        bool ok = g_input_stream_read_all(stream_, piece.data(), kPiece, &got, nullptr, nullptr);
+        piece.resize(got);
+        size += got;
+        if (got > 0) pieces_.push_back(std::move(piece));
+        if (size > kMaxBody) too_large = true;
         if (!ok || got < kPiece || too_large) close();
         return stream_ != nullptr;
     }
@@ -164,8 +167,21 @@ public:
             if (!read_piece()) return false;
         return true;
     }
+    // The whole body, once read; each piece goes once it is copied, so the
+    // body is held about once, not twice.
+    std::vector<uint8_t> take() {
+        if (pieces_.size() == 1) return std::exchange(pieces_, {}).front();
+        std::vector<uint8_t> out;
+        out.reserve(size);
+        for (auto& piece : pieces_) {
+            out.insert(out.end(), piece.begin(), piece.end());
+            std::vector<uint8_t>().swap(piece);
+        }
+        pieces_.clear();
+        return out;
+    }
 
-    std::vector<uint8_t> bytes;
+    size_t size = 0;
     bool too_large = false;
 
 private:
@@ -176,6 +192,7 @@ private:
 
     static constexpr size_t kPiece = 65536;
     GInputStream* stream_;
+    std::vector<std::vector<uint8_t>> pieces_;
 };
 
 // Turns the body into the call's arguments; false (with the call rejected)
@@ -183,16 +200,17 @@ private:
 bool take_body(Invoke& call, BodyReader& body, bool raw_bytes) {
     if (body.too_large)
         return call.reply.reject(fmt::format("IPC request body too large (limit {} MiB)", kMaxBody >> 20)), false;
+    call.body_size = body.size;
+    auto bytes = body.take();
     if (raw_bytes) {
-        call.bytes = std::move(body.bytes);
+        call.bytes = std::move(bytes);
         return true;
     }
-    if (body.bytes.empty()) {
+    if (bytes.empty()) {
         call.args = Json::object();
         return true;
     }
-    auto parsed = parse_json(std::string_view(reinterpret_cast<const char*>(body.bytes.data()), body.bytes.size()));
-    body.bytes = {};
+    auto parsed = parse_json(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     if (!parsed) return call.reply.reject(fmt::format("invalid IPC body: {}", parsed.error())), false;
     if (!parsed->is_object()) return call.reply.reject("invalid IPC body: arguments must be a JSON object"), false;
     call.args = std::move(*parsed);
@@ -204,6 +222,7 @@ struct PendingCall {
     Invoke call;
     bool ready;     // the body is read (or the call was answered already)
     bool routable;  // the call still needs routing
+    bool large;     // its body was read in pieces
 };
 
 // Calls that could depend on each other are routed in the order they
@@ -221,7 +240,12 @@ void route_in_order(std::shared_ptr<PendingCall> arrived, const std::string& pen
     static std::map<std::string, std::deque<std::shared_ptr<PendingCall>>> waiting;
     const std::string key = arrived ? order_key(arrived->call) : pending_key;
     auto route = [](PendingCall& pending) {
-        if (pending.routable) App().handle_invoke(std::move(pending.call));
+        if (!pending.routable) return;
+        App().handle_invoke(pending.call);
+        // What the command left of a large body goes on a worker: freeing
+        // millions of parsed values takes as long as parsing them.
+        if (pending.large && (pending.call.args || !pending.call.bytes.empty()))
+            App().tasks().post([args = std::move(pending.call.args), bytes = std::move(pending.call.bytes)] {});
     };
     if (arrived) {
         if (!waiting.contains(key) && arrived->ready) return route(*arrived);
@@ -280,12 +304,12 @@ void serve_ipc(WebKitURISchemeRequest* request) {
     auto body = std::make_shared<BodyReader>(request);
     if (!body->read_piece()) {
         auto taken = take_body(call, *body, raw_bytes);
-        return route_in_order(std::make_shared<PendingCall>(PendingCall{std::move(call), true, taken}));
+        return route_in_order(std::make_shared<PendingCall>(PendingCall{std::move(call), true, taken, false}));
     }
     // A large body: the rest is read a megabyte per turn of the loop, then
     // parsed on a worker; the call is routed on the main thread once the
     // earlier calls of its kind have been.
-    auto pending = std::make_shared<PendingCall>(PendingCall{std::move(call), false, false});
+    auto pending = std::make_shared<PendingCall>(PendingCall{std::move(call), false, false, true});
     route_in_order(pending);
     struct Reading {
         std::shared_ptr<PendingCall> pending;

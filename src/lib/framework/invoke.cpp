@@ -7,7 +7,7 @@
 
 namespace orvanta::framework {
 
-void App::handle_invoke(Invoke call) const {
+void App::handle_invoke(Invoke& call) const {
     auto* c = core();
     const std::string& name = call.command;
     if (name.starts_with("plugin:")) {

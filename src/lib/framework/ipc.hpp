@@ -50,6 +50,8 @@ struct Invoke {
     // The JSON object of arguments; absent when the call carried raw bytes.
     std::optional<Json> args;
     std::vector<uint8_t> bytes;
+    // The size of the request's body in bytes.
+    size_t body_size = 0;
     // The label of the calling window (known natively, never from the page).
     std::string window_label;
     Responder reply;

@@ -8,10 +8,21 @@ namespace orvanta::framework {
 
 namespace {
 
+// A page's text cut to what a dialog shows (laid out on the main thread, a
+// long text holds it for seconds), at a character boundary, with "…" where
+// it was cut.
+std::string bounded(const char* text) {
+    std::string_view whole = text ? text : "";
+    if (whole.size() <= kMaxDialogMessage) return std::string(whole);
+    size_t end = kMaxDialogMessage;
+    while (end > 0 && (uint8_t(whole[end]) & 0xC0) == 0x80) --end;
+    return std::string(whole.substr(0, end)) + "…";
+}
+
 MessageDialogSpec spec_for(WebKitScriptDialog* dialog) {
     MessageDialogSpec spec;
     spec.title = core()->context.product_name;
-    spec.message = webkit_script_dialog_get_message(dialog);
+    spec.message = bounded(webkit_script_dialog_get_message(dialog));
     switch (webkit_script_dialog_get_dialog_type(dialog)) {
         case WEBKIT_SCRIPT_DIALOG_ALERT:
             spec.type = GTK_MESSAGE_INFO;
@@ -42,7 +53,7 @@ gboolean on_script_dialog(WebKitWebView* view, WebKitScriptDialog* script, gpoin
         auto* area = gtk_message_dialog_get_message_area(GTK_MESSAGE_DIALOG(dialog));
         auto* widget = gtk_entry_new();
         entry = GTK_ENTRY(widget);
-        gtk_entry_set_text(entry, webkit_script_dialog_prompt_get_default_text(script));
+        gtk_entry_set_text(entry, bounded(webkit_script_dialog_prompt_get_default_text(script)).c_str());
         gtk_entry_set_activates_default(entry, TRUE);
         gtk_box_pack_end(GTK_BOX(area), widget, FALSE, FALSE, 0);
         gtk_widget_show(widget);

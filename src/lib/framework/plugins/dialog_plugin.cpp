@@ -20,11 +20,15 @@ Error options_error(const Invoke& call, std::string_view key, std::string_view c
     return error(fmt::format("invalid args `options` for command `{}`: `{}` {}", call.command, key, cause));
 }
 
+std::string too_long(size_t limit) { return fmt::format("is longer than {} bytes", limit); }
+
 Result<std::optional<std::string>> optional_text(const Json& object, const char* key,
-                                                 const std::function<Error(std::string_view)>& fail) {
+                                                 const std::function<Error(std::string_view)>& fail,
+                                                 size_t limit = kMaxDialogLabel) {
     auto it = object.find(key);
     if (it == object.end() || it->is_null()) return std::optional<std::string>();
     if (!it->is_string()) return fail("must be a string");
+    if (it->get_ref<const std::string&>().size() > limit) return fail(too_long(limit));
     return std::optional(it->get<std::string>());
 }
 
@@ -41,13 +45,20 @@ Result<std::vector<FileFilter>> parse_filters(const Invoke& call, const Json& op
     if (it == options.end() || it->is_null()) return out;
     auto fail = [&](std::string_view cause) { return options_error(call, "filters", cause); };
     if (!it->is_array()) return fail("must be a list of {name, extensions}");
+    if (it->size() > kMaxDialogFilters) return fail(fmt::format("holds more than {} filters", kMaxDialogFilters));
     for (auto& entry : *it) {
         if (!entry.is_object() || !entry.contains("name") || !entry["name"].is_string() ||
             !entry.contains("extensions") || !entry["extensions"].is_array())
             return fail("must be a list of {name, extensions}");
+        if (entry["name"].get_ref<const std::string&>().size() > kMaxDialogLabel)
+            return fail(fmt::format("has a name longer than {} bytes", kMaxDialogLabel));
+        if (entry["extensions"].size() > kMaxDialogFilters)
+            return fail(fmt::format("has a filter of more than {} extensions", kMaxDialogFilters));
         FileFilter filter{entry["name"].get<std::string>(), {}};
         for (auto& ext : entry["extensions"]) {
             if (!ext.is_string()) return fail("extensions must be texts");
+            if (ext.get_ref<const std::string&>().size() > kMaxDialogLabel)
+                return fail(fmt::format("has an extension longer than {} bytes", kMaxDialogLabel));
             auto text = ext.get<std::string>();
             if (!text.empty() && text.front() == '.') text.erase(0, 1);
             if (!text.empty()) filter.extensions.push_back(std::move(text));
@@ -142,9 +153,10 @@ GtkFileChooserConfirmation on_confirm_overwrite(GtkFileChooser* chooser, gpointe
     return GTK_FILE_CHOOSER_CONFIRMATION_SELECT_AGAIN;
 }
 
-void show_chooser(Invoke& call, bool save) {
+// The dialog shown, or null when the call was refused.
+GtkDialog* show_chooser(Invoke& call, bool save) {
     auto options = parse_chooser_options(call);
-    if (!options) return call.reply.reject(options.error());
+    if (!options) return call.reply.reject(options.error()), nullptr;
     bool directory = !save && options->directory;
     bool multiple = !save && options->multiple;
 
@@ -174,13 +186,14 @@ void show_chooser(Invoke& call, bool save) {
         if (response == GTK_RESPONSE_ACCEPT || response == kReplaceResponse) reply.resolve(chosen_paths(GTK_FILE_CHOOSER(d), multiple));
         else reply.resolve(nullptr);
     });
+    return dialog;
 }
 
 // ---- message box -----------------------------------------------------------
 
-void show_ask(Invoke& call) {
+GtkDialog* show_ask(Invoke& call) {
     auto options = parse_ask_options(call);
-    if (!options) return call.reply.reject(options.error());
+    if (!options) return call.reply.reject(options.error()), nullptr;
     MessageDialogSpec spec;
     spec.title = options->title.value_or(core()->context.product_name);
     spec.message = options->message;
@@ -193,6 +206,7 @@ void show_ask(Invoke& call) {
     show_dialog_async(dialog, [reply = call.reply](GtkDialog*, int response) mutable {
         reply.resolve(response == GTK_RESPONSE_OK);
     });
+    return dialog;
 }
 
 }  // namespace
@@ -233,7 +247,7 @@ Result<ChooserOptions> parse_chooser_options(const Invoke& call) {
     if (!directory) return Error{directory.error()};
     auto multiple = optional_flag(options, "multiple", fail("multiple"));
     if (!multiple) return Error{multiple.error()};
-    auto default_path = optional_text(options, "defaultPath", fail("defaultPath"));
+    auto default_path = optional_text(options, "defaultPath", fail("defaultPath"), kMaxDialogMessage);
     if (!default_path) return Error{default_path.error()};
     auto filters = parse_filters(call, options);
     if (!filters) return Error{filters.error()};
@@ -248,6 +262,8 @@ Result<ChooserOptions> parse_chooser_options(const Invoke& call) {
 Result<AskOptions> parse_ask_options(const Invoke& call) {
     auto message = arg_string(call, "message");
     if (!message) return Error{message.error()};
+    if (message->size() > kMaxDialogMessage)
+        return error(fmt::format("invalid args `message` for command `{}`: {}", call.command, too_long(kMaxDialogMessage)));
     AskOptions out;
     out.message = *message;
     const Json& args = *call.args;
@@ -285,8 +301,29 @@ bool DialogPlugin::handle(App&, const std::string& command, Invoke& call) {
         });
         return true;
     }
-    if (command == "ask") show_ask(call);
-    else show_chooser(call, command == "save");
+    // Each dialog is a window of its own: a page that asks for hundreds
+    // would keep the main loop making them.
+    int& open = open_dialogs_[call.window_label];
+    if (open >= kMaxOpenDialogs) {
+        call.reply.reject(fmt::format("too many dialogs open on window \"{}\" (at most {})", call.window_label,
+                                      kMaxOpenDialogs));
+        return true;
+    }
+    auto* dialog = command == "ask" ? show_ask(call) : show_chooser(call, command == "save");
+    if (!dialog) return true;
+    ++open;
+    struct Closed {
+        DialogPlugin* plugin;
+        std::string label;
+    };
+    g_signal_connect_data(
+        dialog, "destroy",
+        G_CALLBACK(+[](GtkWidget*, gpointer data) {
+            auto* closed = static_cast<Closed*>(data);
+            --closed->plugin->open_dialogs_[closed->label];
+        }),
+        new Closed{this, call.window_label}, [](gpointer data, GClosure*) { delete static_cast<Closed*>(data); },
+        GConnectFlags(0));
     return true;
 }
 

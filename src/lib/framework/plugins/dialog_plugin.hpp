@@ -11,6 +11,7 @@
 // also show as native dialogs of its window.
 #pragma once
 
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -43,6 +44,13 @@ struct AskOptions {
     std::string cancel_label = "Cancel";
 };
 
+// What a page may ask of a dialog: texts are laid out on the main thread,
+// and each dialog is a window of its own.
+constexpr size_t kMaxDialogMessage = 4096;  // bytes of a message or a default path
+constexpr size_t kMaxDialogLabel = 256;     // bytes of a title, a button label, a filter's name or extension
+constexpr size_t kMaxDialogFilters = 32;    // filters, and extensions of one filter
+constexpr int kMaxOpenDialogs = 4;          // open at once per window
+
 // Read from a call's arguments; errors name the argument and the command.
 Result<ChooserOptions> parse_chooser_options(const Invoke& call);
 Result<AskOptions> parse_ask_options(const Invoke& call);
@@ -54,6 +62,9 @@ class DialogPlugin final : public Plugin {
 public:
     std::string name() const override { return "dialog"; }
     bool handle(App& app, const std::string& command, Invoke& call) override;
+
+private:
+    std::map<std::string, int> open_dialogs_;  // window label -> dialogs open (main thread only)
 };
 
 }  // namespace orvanta::framework

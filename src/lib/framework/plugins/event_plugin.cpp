@@ -7,6 +7,11 @@
 
 namespace orvanta::framework {
 
+namespace {
+// The largest body of an emit, its payload in it.
+constexpr size_t kMaxEmitBody = size_t(1) << 20;
+}  // namespace
+
 bool handle_event_plugin(App& app, const std::string& command, Invoke& call) {
     auto* c = core();
     if (command == "listen" || command == "unlisten") {
@@ -30,7 +35,12 @@ bool handle_event_plugin(App& app, const std::string& command, Invoke& call) {
     if (command == "emit" || command == "emit_to") {
         auto event = arg_string(call, "event");
         if (!event) return call.reply.reject(event.error()), true;
-        Json payload = call.args && call.args->contains("payload") ? (*call.args)["payload"] : Json();
+        // Every listening page is sent the payload as script text, made and
+        // evaluated on the main thread.
+        if (call.body_size > kMaxEmitBody)
+            return call.reply.reject(fmt::format("event payload too large (limit {} MiB)", kMaxEmitBody >> 20)), true;
+        Json payload;
+        if (auto it = call.args->find("payload"); it != call.args->end()) payload = std::move(*it);
         Status sent;
         if (command == "emit") {
             sent = app.emit(*event, payload);

@@ -32,22 +32,44 @@ Json monitor_json(const platform::Monitor& m, double scale) {
                 {"scaleFactor", scale}};
 }
 
+// The monitor under the window's centre, else the primary one.
+const platform::Monitor* monitor_of(const Window& window, const std::vector<platform::Monitor>& monitors) {
+    auto pos = window.outer_position();
+    auto size = window.outer_size();
+    if (pos && size) {
+        double cx = pos->x + size->width / 2.0, cy = pos->y + size->height / 2.0;
+        for (auto& m : monitors)
+            if (m.bounds.contains(cx, cy)) return &m;
+    }
+    return platform::primary_or_first(monitors);
+}
+
 void answer_monitor(Invoke& call, const Window& window, bool primary) {
     auto monitors = platform::list_monitors();
     if (!monitors) return call.reply.reject(monitors.error());
     double scale = window.scale_factor().ok() ? *window.scale_factor() : 1.0;
-    const platform::Monitor* chosen = nullptr;
-    if (!primary) {
-        auto pos = window.outer_position();
-        auto size = window.outer_size();
-        if (pos && size) {
-            double cx = pos->x + size->width / 2.0, cy = pos->y + size->height / 2.0;
-            for (auto& m : *monitors)
-                if (m.bounds.contains(cx, cy)) { chosen = &m; break; }
-        }
-    }
-    if (!chosen) chosen = platform::primary_or_first(*monitors);
+    const platform::Monitor* chosen = primary ? platform::primary_or_first(*monitors) : monitor_of(window, *monitors);
     call.reply.resolve(chosen ? monitor_json(*chosen, scale) : Json());
+}
+
+// The largest size a page may give its window, in physical pixels: the
+// screen (X sizes are 16-bit, and the page is drawn into a buffer of the
+// window's size), and for a window with a native layer, whose image is one
+// monitor's, the monitor it is on.
+Result<std::pair<PhysicalSize, const char*>> size_limit(const Window& window, const std::string& label) {
+    auto monitors = platform::list_monitors();
+    if (!monitors) return Error{monitors.error()};
+    auto state = core()->find(label);
+    if (state && state->config.native_layer) {
+        if (auto* m = monitor_of(window, *monitors))
+            return std::pair{PhysicalSize{uint32_t(m->bounds.width), uint32_t(m->bounds.height)}, "the monitor"};
+    }
+    double right = 0, bottom = 0;
+    for (auto& m : *monitors) {
+        right = std::max(right, double(m.bounds.x + m.bounds.width));
+        bottom = std::max(bottom, double(m.bounds.y + m.bounds.height));
+    }
+    return std::pair{PhysicalSize{uint32_t(std::min(right, 32767.0)), uint32_t(std::min(bottom, 32767.0))}, "the screen"};
 }
 
 constexpr size_t kMaxLayerOps = 256;
@@ -170,7 +192,15 @@ bool handle_window_plugin(App&, const std::string& command, Invoke& call) {
         if (!h) return call.reply.reject(h.error()), true;
         if (!std::isfinite(*w) || !std::isfinite(*h) || *w < 0 || *h < 0 || *w > 1e6 || *h > 1e6)
             return call.reply.reject("invalid window size"), true;
-        answer(call, window.set_size({uint32_t(std::lround(*w)), uint32_t(std::lround(*h))}));
+        auto limit = size_limit(window, call.window_label);
+        if (!limit) return call.reply.reject(limit.error()), true;
+        PhysicalSize size{uint32_t(std::lround(*w)), uint32_t(std::lround(*h))};
+        auto [most, of] = *limit;
+        if (size.width > most.width || size.height > most.height)
+            return call.reply.reject(fmt::format("invalid window size: {}x{} is larger than {} ({}x{})", size.width,
+                                                 size.height, of, most.width, most.height)),
+                   true;
+        answer(call, window.set_size(size));
     } else if (command == "set_position") {
         auto x = arg_number(call, "x"), y = arg_number(call, "y");
         if (!x) return call.reply.reject(x.error()), true;
