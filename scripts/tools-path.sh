@@ -16,3 +16,6 @@ if [ -z "${NODE_EXTRA_CA_CERTS:-}" ]; then
     fi
   done
 fi
+# Tools that turn on Node.js's compile cache (TypeScript, Vite) keep it in
+# TMPDIR, where it stays; it goes beside the project's own Node.js instead.
+export NODE_COMPILE_CACHE=${NODE_COMPILE_CACHE:-$here/.tools/node-compile-cache}

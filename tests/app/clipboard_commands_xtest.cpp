@@ -1,6 +1,8 @@
 // The clipboard commands against the real CLIPBOARD selection.
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 
 #include "app/command_handlers.hpp"
@@ -66,8 +68,20 @@ TEST(ClipboardCommands, RoundTripAndTextOnly) {
         ASSERT_TRUE(kept);
         EXPECT_EQ(std::get<framework::Json>(*kept), std::get<framework::Json>(*read_jpeg));
 
-        // Another client takes the clipboard with text only.
-        ASSERT_EQ(0, std::system("printf 'just text' | xclip -selection clipboard -i -loops 1 &"));
+        // Another client takes the clipboard with text only. It stays in the
+        // foreground (-quiet) under the pid it prints, and is stopped when the
+        // test ends (it would wait for a paste that never comes).
+        FILE* started = ::popen(
+            "printf 'just text' | xclip -quiet -selection clipboard -i -loops 1 >/dev/null 2>&1 & echo $!", "r");
+        ASSERT_TRUE(started);
+        int xclip = 0;
+        bool read_pid = std::fscanf(started, "%d", &xclip) == 1;
+        ::pclose(started);
+        ASSERT_TRUE(read_pid && xclip > 0);
+        struct Stop {
+            pid_t pid;
+            ~Stop() { ::kill(pid, SIGTERM); }
+        } stop{pid_t(xclip)};
         test_support::spin_until([] { return false; }, 500);
         auto text_only = call(app::cmd_get_clipboard_image, app);
         ASSERT_TRUE(text_only);
