@@ -127,6 +127,8 @@ struct WindowState {
     // between uses (fresh memory is slow to touch); only its use ends.
     std::shared_ptr<LayerImage> layer_image;
     bool layer_image_set = false;
+    // The image set last has been drawn in the window (read off the main thread).
+    std::atomic<bool> layer_image_drawn{false};
     std::vector<PaintOp> layer_ops;
     // Painted under the page, where the page's own pixel is this key colour
     // (opaque, in cairo's ARGB).

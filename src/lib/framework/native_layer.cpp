@@ -236,6 +236,7 @@ void paint_ops(cairo_t* cr, WindowState* s, const std::vector<PaintOp>& ops, boo
                 if (!s->layer_image_set || !s->layer_image) break;
                 if (from_memory) paint_image_from_memory(cr, *s->layer_image, op.rect);
                 else paint_image(cr, *s, *s->layer_image, op.rect);
+                s->layer_image_drawn = true;
                 break;
             case LayerOp::Kind::Fill:
                 cairo_set_source_rgba(cr, op.rgba[0], op.rgba[1], op.rgba[2], op.rgba[3]);
@@ -483,6 +484,7 @@ Status Window::set_layer_image(const image::RgbaImage& image) const {
         layer->pixels_changed();
         s.layer_image = std::move(layer);
         s.layer_image_set = true;
+        s.layer_image_drawn = false;
         return {};
     });
 }
@@ -500,6 +502,7 @@ Status Window::set_layer_frame(std::shared_ptr<const platform::Frame> frame) con
         layer->frame = std::move(frame);
         s.layer_image = std::move(layer);
         s.layer_image_set = true;
+        s.layer_image_drawn = false;
         return {};
     });
 }
@@ -648,6 +651,18 @@ Status Window::show_with_layer(std::chrono::milliseconds limit) const {
         });
         return {};
     });
+}
+
+bool Window::wait_layer_image_drawn(std::chrono::milliseconds limit) const {
+    auto* c = core();
+    auto state = c ? c->find(label_) : nullptr;
+    if (!state) return false;
+    auto until = std::chrono::steady_clock::now() + limit;
+    while (!state->layer_image_drawn) {
+        if (std::chrono::steady_clock::now() >= until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
 }
 
 Status Window::clear_layer() const {
