@@ -168,8 +168,9 @@ for part in "${parts[@]}"; do
       # The program beside the reference, both running: the bare WebKitGTK
       # window as WebKit draws by itself, and the same window drawn on the
       # CPU as the program's pages are without a GPU render node. The
-      # program idle, right after a capture in the editor closed, and once it
-      # has let go of the capture's buffers (30 s after the capture).
+      # program idle, right after a capture in the editor closed, once it has
+      # let go of the capture's buffers (30 s after the capture), and 30 s
+      # after an instant capture.
       env -u WEBKIT_DISABLE_DMABUF_RENDERER "$build/bench/screen/bare_webview" &
       bare=$!
       pids+=("$bare")
@@ -194,6 +195,10 @@ for part in "${parts[@]}"; do
       beside after_capture
       sleep 27
       beside settled_30s
+      # And 30 s after an instant capture (its PNG stays on the clipboard).
+      "$probe" clipboard ctrl+F3 1 >/dev/null 2>&1
+      sleep 30
+      beside instant_30s
       kill "$bare" "$bare_cpu"
       wait "$bare" "$bare_cpu" 2>/dev/null
       stop_program

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <future>
 #include <optional>
 #include <tuple>
 #include <vector>
@@ -251,6 +252,28 @@ TEST_F(NativeLayer, AStretchedImageIsScaledAnewForANewSizeAndNewPixels) {
     auto scaled = expected_scaled(second, place.w, place.h);
     ASSERT_TRUE(window.paint_layer({image_op(place.x, place.y, place.w, place.h)}));
     expect_shown(inside(place, scaled), "the new image");
+}
+
+// Work that waits for the first frame (a capture's PNG) learns when the
+// window has drawn the image set last, and not before.
+TEST_F(NativeLayer, TellsWhenTheImageSetLastHasBeenDrawn) {
+    using namespace std::chrono_literals;
+    fw::Window window(kLabel);
+    auto waited = [&](std::chrono::milliseconds limit) {
+        auto answer = std::async(std::launch::async, [&] { return window.wait_layer_image_drawn(limit); });
+        EXPECT_TRUE(pump_until([&] { return answer.wait_for(0s) == std::future_status::ready; }, 30));
+        return answer.get();
+    };
+    auto image = picture(kWidth, kHeight, 3);
+    ASSERT_TRUE(window.set_layer_image(image));
+    EXPECT_FALSE(waited(300ms)) << "drawn before any operation shows it";
+    ASSERT_TRUE(window.paint_layer({image_op(0, 0, kWidth, kHeight)}));
+    EXPECT_TRUE(waited(30s));
+    auto exact = expected_scaled(image, kWidth, kHeight);
+    expect_shown([&](int x, int y) -> std::optional<uint32_t> { return exact[size_t(y) * kWidth + x]; }, "the image");
+    // A new image is not drawn until an operation shows it.
+    ASSERT_TRUE(window.set_layer_image(picture(kWidth, kHeight, 9)));
+    EXPECT_FALSE(waited(300ms)) << "the new image counted as drawn with the old one";
 }
 
 // A hidden window lets go of a large image's buffers at once (a small one's

@@ -253,5 +253,42 @@ TEST_F(CaptureTest, AFramesSurfaceDrawsItsPixels) {
     XDestroyWindow(x.d(), w);
 }
 
+// A canvas the program fills is drawn by the server from where it lies, and
+// its memory is kept for the next canvas (filled again, it touches no fresh
+// memory) unless that one is still held.
+TEST_F(CaptureTest, ACanvasIsDrawnFromItsMemoryWhichTheNextCanvasTakes) {
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
+    auto canvas = make_canvas(83, 45);
+    ASSERT_TRUE(canvas) << "this server shares memory";
+    for (uint32_t i = 0; i < 83u * 45u; ++i) canvas->words[i] = (i * 2654435761u) & 0xFFFFFFu;
+    cairo_surface_t* surface = frame_surface(*canvas->frame);
+    ASSERT_NE(surface, nullptr);
+    cairo_surface_t* copy = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 83, 45);
+    cairo_t* cr = cairo_create(copy);
+    cairo_set_source_surface(cr, surface, 0, 0);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(copy);
+    const auto* rows = cairo_image_surface_get_data(copy);
+    const int stride = cairo_image_surface_get_stride(copy);
+    int differing = 0;
+    for (uint32_t y = 0; y < 45; ++y)
+        for (uint32_t xx = 0; xx < 83; ++xx)
+            differing += (reinterpret_cast<const uint32_t*>(rows + size_t(y) * stride)[xx] & 0xFFFFFFu) !=
+                         canvas->words[size_t(y) * 83 + xx];
+    EXPECT_EQ(differing, 0);
+    cairo_surface_destroy(copy);
+    destroy_frame_surface(surface);
+
+    uint32_t* memory = canvas->words;
+    auto held = make_canvas(40, 40);
+    ASSERT_TRUE(held);
+    EXPECT_NE(held->words, memory) << "a canvas still held lent its memory";
+    canvas.reset();
+    auto next = make_canvas(80, 40);
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->words, memory) << "the next canvas touches fresh memory";
+}
+
 }  // namespace
 }  // namespace orvanta::platform

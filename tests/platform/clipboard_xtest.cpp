@@ -177,6 +177,26 @@ TEST_F(ClipboardTest, PngWrittenHereIsReadByAnotherClientInEveryImageType) {
     EXPECT_EQ(own->pixels, translucent.pixels);
 }
 
+// What the program serves is known until another client takes the
+// clipboard, and the file written last replaces the one before.
+TEST_F(ClipboardTest, TheFileServedIsKnownUntilAnotherClientTakesTheClipboard) {
+    auto first = std::make_shared<const std::vector<uint8_t>>(bytes_of(encode(sample(4, 3), "png")));
+    auto second = std::make_shared<const std::vector<uint8_t>>(bytes_of(encode(sample(3, 4), "png")));
+    ASSERT_TRUE(write_clipboard_png_file(first));
+    EXPECT_EQ(clipboard_png_served(), first);
+    ASSERT_TRUE(write_clipboard_png_file(second));
+    EXPECT_EQ(clipboard_png_served(), second);
+    auto served = run_child({"xclip", "-selection", "clipboard", "-t", "image/png", "-o"}, test::Stdin::null, pump_gtk);
+    EXPECT_EQ(served.out, std::string(second->begin(), second->end()));
+
+    auto xclip = offer(file("note.txt", "taken"), "UTF8_STRING");
+    // Told on GTK's own connection, a moment after the owner changed.
+    EXPECT_TRUE(test::wait_until([] {
+        pump_gtk();
+        return clipboard_png_served() == nullptr;
+    })) << "the program still takes the clipboard for its own";
+}
+
 TEST_F(ClipboardTest, PngPutThereByAnotherClientIsRead) {
     const image::RgbaImage img = sample(6, 4);
     auto xclip = offer(file("in.png", encode(img, "png")), "image/png");

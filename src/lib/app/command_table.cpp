@@ -72,7 +72,9 @@ std::vector<CommandSpec> make_table() {
          cap::cmd_take_screenshot},
         {"get_screenshot_data", {}, Mode::Now, cap::cmd_get_screenshot_data},
         {"get_capture_mode", {}, Mode::Now, cap::cmd_get_capture_mode},
-        {"get_capture_bytes", {}, Mode::Now, cap::cmd_get_capture_bytes},
+        // Waits for the capture's PNG while it is encoded: never on the main
+        // thread, which draws the frozen screen meanwhile.
+        {"get_capture_bytes", {}, Mode::Thread, cap::cmd_get_capture_bytes},
         {"crop_capture_to_png", region, Mode::Now, cap::cmd_crop_capture_to_png},
         // A large image takes seconds to decode: off the main thread, and
         // off the pool a capture needs.

@@ -65,7 +65,10 @@ void release_capture_buffers_later() {
         uses = pool_uses;
         for (auto& buffer : pool) large = large || buffer.capacity() > kKeptBufferLimitBytes;
     }
-    if (large) return release_unused(uses);
+    if (large) release_unused(uses);
+    // Then, unless another capture came, what the capture's copies left with
+    // the allocator goes too (a 4K PNG in base64 read from the panel's page
+    // and sent to it, after this task has ended).
     framework::run_on_main_after(kKeepUnused, [uses] { release_unused(uses); });
 }
 

@@ -189,6 +189,11 @@ bool freeze_in_capture_window(const framework::Window& capture, const FramePtr& 
     return false;
 }
 
+// Waits until the capture window has drawn the frozen screen (or a moment
+// has passed): the PNG's encoding would take the processors its first frame
+// needs (on two cores, the scaling and the drawing).
+void after_first_frame(const framework::Window& capture) { (void)capture.wait_layer_image_drawn(kShowLimit); }
+
 // Encodes the announced PNG and stores it: after the events, since the
 // frozen screen needs none.
 Status store_png(const framework::App& app, SharedCaptureState& shared, uint64_t ticket,
@@ -236,6 +241,7 @@ Status capture_for_selector(const framework::App& app, const std::string& kind, 
     if (shown)
         write_stderr(fmt::format("[native/mac] {}: full {}x{} ready in {}ms (instant={})\n", kind, width, height,
                                  ms_since(start), instant ? "true" : "false"));
+    after_first_frame(*capture);
     // The PNG holds a copy of the raw image, made under the lock.
     auto copy = take_capture_buffer();
     {
@@ -290,6 +296,7 @@ Status capture_whole(const framework::App& app, const std::string& kind, bool in
         shared->state.screenshot_data.reset();
     }
     auto shown = show_capture_window(*capture, "fullscreen", capture_ready_payload("fullscreen", "image/png", {}), at_once);
+    after_first_frame(*capture);
     // The PNG once the frozen screen is up, from the frame the layer holds too.
     auto image = rgba_of(*frame);
     frame.reset();

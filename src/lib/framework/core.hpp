@@ -37,15 +37,26 @@ struct LayerImage {
     int server_scale = 1;
     bool on_server_current = false;  // holds the current pixels
     std::vector<uint32_t> pixels_scaled;  // kept for the next scaling: fresh memory is slow to touch
-    // Threads scaling the pixels into pixels_scaled, to this size (what
-    // pixels_scaled holds once they are done; 0 for nothing).
+    // Or, where the display server shares memory, scaled into memory it
+    // reads (kept from capture to capture), drawn by the server from there.
+    std::optional<platform::Canvas> canvas;
+    cairo_surface_t* canvas_surface = nullptr;  // of the canvas, made when first painted
+    // Threads scaling the pixels into scaled(), to this size (what it holds
+    // once they are done; 0 for nothing).
     std::vector<std::thread> scaling;
     int scaling_width = 0, scaling_height = 0;
     // The pixels shown: the frame's or its own.
     const uint32_t* source() const { return frame ? frame->words : pixels.data(); }
+    // The scaled pixels.
+    uint32_t* scaled() { return canvas ? canvas->words : pixels_scaled.data(); }
     void finish_scaling() {
         for (auto& band : scaling) band.join();
         scaling.clear();
+    }
+    // Lets go of the canvas's surface (on the main thread), before the
+    // canvas is filled again or goes.
+    void release_canvas_surface() {
+        platform::destroy_frame_surface(std::exchange(canvas_surface, nullptr));
     }
     // The server's copies are of older pixels now (on the main thread).
     void pixels_changed() {
@@ -70,6 +81,7 @@ struct LayerImage {
     LayerImage& operator=(const LayerImage&) = delete;
     ~LayerImage() {
         finish_scaling();
+        release_canvas_surface();
         release_frame();
         if (on_server) cairo_surface_destroy(on_server);
     }
@@ -127,6 +139,8 @@ struct WindowState {
     // between uses (fresh memory is slow to touch); only its use ends.
     std::shared_ptr<LayerImage> layer_image;
     bool layer_image_set = false;
+    // The image set last has been drawn in the window (read off the main thread).
+    std::atomic<bool> layer_image_drawn{false};
     std::vector<PaintOp> layer_ops;
     // Painted under the page, where the page's own pixel is this key colour
     // (opaque, in cairo's ARGB).

@@ -130,13 +130,19 @@ void start_scaling(LayerImage& image, int w, int h) {
     // Scaled to this size already, or on the way.
     if (image.scaling_width == w && image.scaling_height == h) return;
     image.finish_scaling();
-    reserve_in_huge_pages(image.pixels_scaled, size_t(w) * size_t(h));
-    image.pixels_scaled.resize(size_t(w) * size_t(h));
+    // The server may still be reading the canvas for a frame drawn before.
+    image.release_canvas_surface();
+    image.canvas.reset();
+    image.canvas = platform::make_canvas(uint32_t(w), uint32_t(h));
+    if (!image.canvas) {
+        reserve_in_huge_pages(image.pixels_scaled, size_t(w) * size_t(h));
+        image.pixels_scaled.resize(size_t(w) * size_t(h));
+    }
     image::PixelRows source{image.source(), uint32_t(image.width), uint32_t(image.height)};
     unsigned bands = std::clamp(usable_cores(), 1u, 8u);
     uint32_t per_band = (uint32_t(h) + bands - 1) / bands;
     for (unsigned i = 0; i < bands; ++i)
-        image.scaling.emplace_back(image::scale_bilinear, source, image.pixels_scaled.data(), uint32_t(w), uint32_t(h),
+        image.scaling.emplace_back(image::scale_bilinear, source, image.scaled(), uint32_t(w), uint32_t(h),
                                    i * per_band, (i + 1) * per_band);
     image.scaling_width = w;
     image.scaling_height = h;
@@ -152,14 +158,35 @@ std::optional<std::pair<int, int>> scaled_size(const LayerImage& image, const Lo
 
 void paint_image_from_memory(cairo_t* cr, LayerImage& image, const LogicalRect& place);
 
+// Paints `source` over `place`, `units_x` by `units_y` of its units covering
+// it: one pixel per device pixel, a plain copy.
+void paint_surface(cairo_t* cr, cairo_surface_t* source, const LogicalRect& place, double units_x, double units_y) {
+    cairo_save(cr);
+    cairo_rectangle(cr, place.x, place.y, place.width, place.height);
+    cairo_clip(cr);
+    cairo_translate(cr, place.x, place.y);
+    cairo_scale(cr, place.width / units_x, place.height / units_y);
+    cairo_set_source_surface(cr, source, 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+    cairo_paint(cr);
+    cairo_restore(cr);
+}
+
 void paint_image(cairo_t* cr, WindowState& s, LayerImage& image, const LogicalRect& place) {
     if (place.empty()) return;
     double dx = 1, dy = 1;
     cairo_surface_get_device_scale(cairo_get_target(cr), &dx, &dy);
-    // Stretched, it is scaled once per size in memory and drawn from there
-    // (cairo sends what the drawing covers): a copy held by the server would
-    // be a screen's worth of the server's memory, slow to touch at first.
-    if (scaled_size(image, place, dx, dy)) return paint_image_from_memory(cr, image, place);
+    // Stretched, it is scaled once per size, into memory the server reads
+    // where it can (drawn from there, nothing sent), else in this program's
+    // memory (cairo sends what the drawing covers): a copy held by the server
+    // would be a screen's worth of the server's memory, slow to touch at first.
+    if (auto stretched = scaled_size(image, place, dx, dy)) {
+        start_scaling(image, stretched->first, stretched->second);
+        image.finish_scaling();
+        if (image.canvas && !image.canvas_surface) image.canvas_surface = platform::frame_surface(*image.canvas->frame);
+        if (!image.canvas_surface) return paint_image_from_memory(cr, image, place);
+        return paint_surface(cr, image.canvas_surface, place, stretched->first, stretched->second);
+    }
     upload(s, image);
     cairo_surface_t* local = nullptr;
     cairo_surface_t* source =
@@ -174,17 +201,7 @@ void paint_image(cairo_t* cr, WindowState& s, LayerImage& image, const LogicalRe
         source = local;
         unit = 1;
     }
-    double sx = place.width / image.width, sy = place.height / image.height;
-    cairo_save(cr);
-    cairo_rectangle(cr, place.x, place.y, place.width, place.height);
-    cairo_clip(cr);
-    cairo_translate(cr, place.x, place.y);
-    cairo_scale(cr, sx * unit, sy * unit);
-    cairo_set_source_surface(cr, source, 0, 0);
-    // One image pixel per device pixel: a plain copy.
-    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
-    cairo_paint(cr);
-    cairo_restore(cr);
+    paint_surface(cr, source, place, image.width / unit, image.height / unit);
     if (local) cairo_surface_destroy(local);
 }
 
@@ -198,7 +215,7 @@ void paint_image_from_memory(cairo_t* cr, LayerImage& image, const LogicalRect& 
     if (auto stretched = scaled_size(image, place, dx, dy)) {
         start_scaling(image, stretched->first, stretched->second);
         image.finish_scaling();
-        pixels = image.pixels_scaled.data();
+        pixels = image.scaled();
         w = stretched->first;
         h = stretched->second;
     }
@@ -236,6 +253,7 @@ void paint_ops(cairo_t* cr, WindowState* s, const std::vector<PaintOp>& ops, boo
                 if (!s->layer_image_set || !s->layer_image) break;
                 if (from_memory) paint_image_from_memory(cr, *s->layer_image, op.rect);
                 else paint_image(cr, *s, *s->layer_image, op.rect);
+                s->layer_image_drawn = true;
                 break;
             case LayerOp::Kind::Fill:
                 cairo_set_source_rgba(cr, op.rgba[0], op.rgba[1], op.rgba[2], op.rgba[3]);
@@ -483,6 +501,7 @@ Status Window::set_layer_image(const image::RgbaImage& image) const {
         layer->pixels_changed();
         s.layer_image = std::move(layer);
         s.layer_image_set = true;
+        s.layer_image_drawn = false;
         return {};
     });
 }
@@ -500,6 +519,7 @@ Status Window::set_layer_frame(std::shared_ptr<const platform::Frame> frame) con
         layer->frame = std::move(frame);
         s.layer_image = std::move(layer);
         s.layer_image_set = true;
+        s.layer_image_drawn = false;
         return {};
     });
 }
@@ -514,7 +534,7 @@ Result<std::vector<uint8_t>> Window::layer_image_pixels(PhysicalSize size) const
         if (w != image.width || h != image.height) {
             start_scaling(image, w, h);
             image.finish_scaling();
-            from = image.pixels_scaled.data();
+            from = image.scaled();
         }
         std::vector<uint8_t> rgba(size_t(w) * size_t(h) * 4);
         auto* out = reinterpret_cast<uint32_t*>(rgba.data());
@@ -648,6 +668,18 @@ Status Window::show_with_layer(std::chrono::milliseconds limit) const {
         });
         return {};
     });
+}
+
+bool Window::wait_layer_image_drawn(std::chrono::milliseconds limit) const {
+    auto* c = core();
+    auto state = c ? c->find(label_) : nullptr;
+    if (!state) return false;
+    auto until = std::chrono::steady_clock::now() + limit;
+    while (!state->layer_image_drawn) {
+        if (std::chrono::steady_clock::now() >= until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
 }
 
 Status Window::clear_layer() const {

@@ -150,6 +150,10 @@ public:
     // layer in place, and the page paints no frame while it is hidden. A
     // window without a native layer is shown at once.
     Status show_with_layer(std::chrono::milliseconds limit) const;
+    // Waits until the window has drawn the layer's image set last, or
+    // `limit` has passed (off the main thread: work that can wait, waits for
+    // the first frame). False when it was not drawn in time.
+    bool wait_layer_image_drawn(std::chrono::milliseconds limit) const;
 
     // Runs a script in the window's page, without waiting for its result.
     Status eval(const std::string& script) const;

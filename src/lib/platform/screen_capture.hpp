@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "base/result.hpp"
 #include "image/rgba_image.hpp"
@@ -46,6 +47,17 @@ public:
 Result<std::shared_ptr<const Frame>> grab_frame(const Rect& area);
 Result<std::shared_ptr<const Frame>> grab_monitor_frame(const Monitor& monitor);
 Result<std::shared_ptr<const Frame>> grab_window_frame(uint64_t window_id);
+
+// A frame this program fills itself (a picture scaled for the screen), in
+// memory the display server shares, so that frame_surface shows it without
+// sending it. Its memory is kept from use to use, as a grab's is, so that
+// filling it again touches no fresh memory. Nothing where the server shares
+// no memory in the layout of a frame. Thread-safe.
+struct Canvas {
+    std::shared_ptr<const Frame> frame;
+    uint32_t* words = nullptr;  // the frame's, to fill
+};
+std::optional<Canvas> make_canvas(uint32_t width, uint32_t height);
 
 // The frame's pixels as RGBA into `out`, reusing its buffer.
 void frame_to_rgba(const Frame& frame, image::RgbaImage& out);

@@ -92,6 +92,8 @@ struct Grabber {
     // away until the frame goes, and grabs meanwhile use segments of their
     // own.
     std::unique_ptr<SharedSegment> segment;
+    // The same for canvases.
+    std::unique_ptr<SharedSegment> canvas_segment;
     bool shm_checked = false;
     bool shm_available = false;
     bool shm_pixmaps = false;  // the server makes pixmaps over our segments
@@ -114,15 +116,19 @@ void check_shm(Grabber& g, Display* d) {
         g.shm_pixmaps = pixmaps && XShmPixmapFormat(d) == ZPixmap;
 }
 
-// The kept segment, or one of its own while a frame holds the kept one.
-std::unique_ptr<SharedSegment> take_segment(Grabber& g) {
-    return g.segment ? std::move(g.segment) : std::make_unique<SharedSegment>();
+// The kept segment (`slot`), or one of its own while a frame holds the kept one.
+std::unique_ptr<SharedSegment> take_segment(std::unique_ptr<SharedSegment>& slot) {
+    return slot ? std::move(slot) : std::make_unique<SharedSegment>();
 }
+std::unique_ptr<SharedSegment> take_segment(Grabber& g) { return take_segment(g.segment); }
 
 // Back where it came from: kept when no segment is kept, else let go.
-void put_segment(Grabber& g, Display* d, std::unique_ptr<SharedSegment> segment) {
-    if (!g.segment && segment->attached) g.segment = std::move(segment);
+void put_segment(std::unique_ptr<SharedSegment>& slot, Display* d, std::unique_ptr<SharedSegment> segment) {
+    if (!slot && segment->attached) slot = std::move(segment);
     else segment->release(d);
+}
+void put_segment(Grabber& g, Display* d, std::unique_ptr<SharedSegment> segment) {
+    put_segment(g.segment, d, std::move(segment));
 }
 
 x11::PixelLayout layout_of(const XImage& img) {
@@ -229,7 +235,8 @@ Status capture_locked(Grabber& g, Display* d, const Rect& area, image::RgbaImage
 // grabber with it.
 class SharedFrame final : public Frame {
 public:
-    SharedFrame(std::unique_ptr<SharedSegment> segment, uint32_t w, uint32_t h) : segment_(std::move(segment)) {
+    SharedFrame(std::unique_ptr<SharedSegment> segment, uint32_t w, uint32_t h, bool canvas = false)
+        : segment_(std::move(segment)), canvas_(canvas) {
         width = w;
         height = h;
         words = reinterpret_cast<const uint32_t*>(segment_->info.shmaddr);
@@ -237,13 +244,27 @@ public:
     ~SharedFrame() override {
         Grabber& g = grabber();
         auto guard = g.connection.acquire();
-        if (guard.display) put_segment(g, guard.display, std::move(segment_));
+        if (guard.display) put_segment(canvas_ ? g.canvas_segment : g.segment, guard.display, std::move(segment_));
     }
     const XShmSegmentInfo& info() const { return segment_->info; }
+    uint32_t* writable() const { return reinterpret_cast<uint32_t*>(segment_->info.shmaddr); }
 
 private:
     std::unique_ptr<SharedSegment> segment_;
+    bool canvas_;
 };
+
+// Whether the server's pixmaps of the default depth hold frames as they are:
+// 32-bit xRGB words, low byte first, rows without padding.
+bool pixmaps_hold_frames(Display* d) {
+    const int screen = DefaultScreen(d);
+    XImage* img = XCreateImage(d, DefaultVisual(d, screen), unsigned(DefaultDepth(d, screen)), ZPixmap, 0, nullptr,
+                               16, 1, 32, 0);
+    if (!img) return false;
+    bool fits = frame_layout(*img);
+    XDestroyImage(img);
+    return fits;
+}
 
 // A frame in memory of its own, where the server shares none.
 class OwnFrame final : public Frame {
@@ -351,6 +372,24 @@ Result<std::shared_ptr<const Frame>> grab_window_frame(uint64_t window_id) {
     return grab_shown_window(window_id, [](Grabber& g, Display* d, const Rect& rect) -> FrameResult {
         return grab_frame_locked(g, d, rect);
     });
+}
+
+std::optional<Canvas> make_canvas(uint32_t width, uint32_t height) {
+    if (width == 0 || height == 0) return std::nullopt;
+    Grabber& g = grabber();
+    auto guard = g.connection.acquire();
+    Display* d = guard.display;
+    if (!d) return std::nullopt;
+    check_shm(g, d);
+    if (!shm_usable(g) || !g.shm_pixmaps || !pixmaps_hold_frames(d)) return std::nullopt;
+    auto segment = take_segment(g.canvas_segment);
+    if (!segment->ensure(d, size_t(width) * height * 4, g.shm_refused)) {
+        segment->release(d);
+        return std::nullopt;
+    }
+    auto frame = std::make_shared<SharedFrame>(std::move(segment), width, height, true);
+    uint32_t* words = frame->writable();
+    return Canvas{std::move(frame), words};
 }
 
 void frame_to_rgba(const Frame& frame, image::RgbaImage& out) {
