@@ -141,7 +141,9 @@ TEST(MatchFrames, StillMeansEqualAndQuietMeansChangedInPlaceInAFewRows) {
         EXPECT_EQ(still.quiet, c.quiet);
         const PairMatch m = match_frames(older, newer, none);
         EXPECT_EQ(m.kind, c.kind);
-        if (c.kind == PairMatch::Moved) EXPECT_EQ(m.shift, c.shift);
+        if (c.kind == PairMatch::Moved) {
+            EXPECT_EQ(m.shift, c.shift);
+        }
     }
 }
 

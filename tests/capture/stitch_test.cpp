@@ -273,8 +273,10 @@ TEST(StitchFrames, BandsThatChangeInPlaceShowOnceAsTheCaptureBegan) {
 TEST(StitchFrames, FixedColumnsAppearOnceFromTheFirstFrame) {
     // A fixed sidebar at the left and a scroll bar at the right whose thumb
     // moves down as the page scrolls: neither follows the content. They show
-    // once, from the first frame; below it they go on as its last row, never
-    // as slices of later frames. The content between them is the page.
+    // once, from the first frame; below it the scroll bar goes on as its
+    // plain track, the sidebar (no two rows alike) as its most common
+    // colour, never as slices of any frame. The content between them is the
+    // page.
     struct Case {
         const char* what;
         uint32_t sidebar, bar;
@@ -310,10 +312,17 @@ TEST(StitchFrames, FixedColumnsAppearOnceFromTheFirstFrame) {
         for (uint32_t y = 0; y < tall.height; ++y) {
             const uint8_t* got = s.result.image.row(y);
             ASSERT_EQ(0, std::memcmp(got + size_t(c.sidebar) * 4, tall.row(y), size_t(content_w) * 4)) << "row " << y;
-            const uint8_t* fixed = first.row(std::min(y, h - 1));
-            ASSERT_EQ(0, std::memcmp(got, fixed, size_t(c.sidebar) * 4)) << "sidebar, row " << y;
-            ASSERT_EQ(0, std::memcmp(got + size_t(w - c.bar) * 4, fixed + size_t(w - c.bar) * 4, size_t(c.bar) * 4))
-                << "scroll bar, row " << y;
+            if (y < h) {
+                ASSERT_EQ(0, std::memcmp(got, first.row(y), size_t(c.sidebar) * 4)) << "sidebar, row " << y;
+                ASSERT_EQ(0, std::memcmp(got + size_t(w - c.bar) * 4, first.row(y) + size_t(w - c.bar) * 4,
+                                         size_t(c.bar) * 4))
+                    << "scroll bar, row " << y;
+                continue;
+            }
+            for (uint32_t x = 1; x < c.sidebar; ++x)
+                ASSERT_EQ(0, std::memcmp(got + x * 4, got, 4)) << "sidebar below the first frame, row " << y;
+            for (uint32_t x = w - c.bar; x < w; ++x)
+                ASSERT_EQ(got[x * 4], 230) << "the track below the first frame, row " << y;
         }
     }
 }

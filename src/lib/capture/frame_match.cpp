@@ -36,8 +36,6 @@ constexpr double kRowMatch = 2.0;
 // sampled row in this many differs from its counterpart by more than
 // kColumnDiff; at most a quarter of the content width is taken so.
 constexpr uint32_t kFixedColumnShare = 100, kColumnDiff = 24;
-// Rows above and below the pointer that its hover may repaint.
-constexpr uint32_t kHoverRows = 32;
 
 struct Sum {
     uint64_t sum = 0, samples = 0;
@@ -403,6 +401,13 @@ void PatchMask::mark(uint32_t tile_x, uint32_t tile_y) {
                 else row.push_back({from, to});
             }
         }
+}
+
+std::pair<uint32_t, uint32_t> PatchMask::rows() const {
+    uint32_t first = UINT32_MAX, end = 0;
+    for (uint32_t ty = 0; ty < tiles_y_; ++ty)
+        if (!runs_[ty].empty()) first = std::min(first, ty * kTile), end = std::min(height_, ty * kTile + kTile);
+    return first == UINT32_MAX ? std::pair<uint32_t, uint32_t>{0, 0} : std::pair{first, end};
 }
 
 bool PatchMask::covers_tile(uint32_t tile_x, uint32_t tile_y) const {

@@ -18,6 +18,7 @@ inline constexpr uint32_t kMinMatchHeight = 200;  // lower frames are never matc
 inline constexpr uint32_t kMinOverlap = 80;    // rows two matched frames share at least
 inline constexpr double kMaxNeedleScore = 14.0;
 inline constexpr double kMaxFullScore = 6.0;
+inline constexpr uint32_t kHoverRows = 32;  // rows above and below the pointer its hover may repaint
 // Printed where a score was not computed.
 inline constexpr double kNoScore = std::numeric_limits<double>::max();
 
@@ -35,6 +36,8 @@ public:
     void mark(uint32_t tile_x, uint32_t tile_y);
     bool covers_tile(uint32_t tile_x, uint32_t tile_y) const;
     bool covers(uint32_t x, uint32_t y) const { return covers_tile(x / kTile, y / kTile); }
+    // The pixel rows [first, end) that masked tiles span; {0, 0} when none.
+    std::pair<uint32_t, uint32_t> rows() const;
     // The masked columns of pixel row y as [from, to) runs, left to right.
     const std::vector<std::pair<uint32_t, uint32_t>>& runs(uint32_t y) const;
 

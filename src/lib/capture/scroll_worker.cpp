@@ -8,6 +8,7 @@
 #include <optional>
 #include <sys/wait.h>
 #include <thread>
+#include <tuple>
 
 #include <fmt/format.h>
 
@@ -40,8 +41,10 @@ constexpr auto kMaxRun = 60s;
 // The helper's pixels per click: the worker's first guess of what a click
 // does, until the first step has measured it.
 constexpr int64_t kHelperPxPerClick = 50;
-// The pointer's distance from the region's right edge.
-constexpr uint32_t kPointerInset = 3;
+// The pointer's place: this far inside the region's right edge, or this far
+// inside the right edge of the window under it when that edge lies at most
+// kBesideRegion right of the region (on the view's scroll bar).
+constexpr uint32_t kPointerInset = 3, kScrollBarInset = 8, kBesideRegion = 64;
 
 const char* kHelperMissing =
     "scroll helper not found — build it with `cmake --build build --target ov_scroll`, which places it at "
@@ -81,10 +84,11 @@ bool excluded_scroll_owner(const std::string& name) {
     return false;
 }
 
-// Brings the window under the region's centre (X pixels) to the front.
-void activate_window_under(double cx, double cy) {
+// Brings the window under the region's centre (X pixels) to the front; its
+// frame, when one was found.
+std::optional<platform::Rect> activate_window_under(double cx, double cy) {
     auto windows = platform::list_windows();
-    if (!windows) return;
+    if (!windows) return std::nullopt;
     for (auto& w : *windows) {
         if (excluded_scroll_owner(w.owner_name) || w.desktop_or_dock) continue;
         if (w.bounds.width == 0 || w.bounds.height == 0) continue;
@@ -93,11 +97,27 @@ void activate_window_under(double cx, double cy) {
         bool inside = w.bounds.x <= cx && cx < double(w.bounds.x) + w.bounds.width && w.bounds.y <= cy &&
                       cy < double(w.bounds.y) + w.bounds.height;
         if (!inside) continue;
-        if (!w.pid) return;
+        if (!w.pid) return std::nullopt;
         write_stderr(fmt::format("[scroll/mac] ✓ matched '{}' (pid={})\n", w.owner_name, *w.pid));
         (void)platform::activate_window(w.id);
-        return;
+        return w.bounds;
     }
+    return std::nullopt;
+}
+
+// Where the wheel events go: over the scroll bar or margin at the right
+// edge of the window under the region when that edge lies just right of
+// the region (the view's own scroll bar, off the content), else just inside
+// the region's right edge; on the region's middle row either way.
+std::pair<int32_t, int32_t> pointer_place(const ScrollRegion& r, int64_t left, int64_t top,
+                                          const std::optional<platform::Rect>& window) {
+    const int64_t right = left + r.w;
+    const int32_t y = saturate_i32(top + r.h / 2);
+    if (window) {
+        const int64_t edge = int64_t(window->x) + window->width;
+        if (edge > right + kPointerInset && edge <= right + kBesideRegion) return {saturate_i32(edge - kScrollBarInset), y};
+    }
+    return {saturate_i32(right - 1 - std::min<uint32_t>(kPointerInset, r.w / 2)), y};
 }
 
 std::string find_helper(const framework::App& app) {
@@ -140,6 +160,7 @@ struct ScrollSession {
     ScrollRegion region;
     std::string helper;
     int32_t pointer_x = 0, pointer_y = 0;
+    bool pointer_inside = true;  // the pointer lies over the region (its hover may show in the frames)
     Clock::time_point start;
 
     std::optional<image::RgbaImage> grab() const { return grab_region_frame(display, region); }
@@ -243,6 +264,22 @@ void restore_position(const ScrollSession& s, Stitcher& stitcher, const StepCont
     (void)settle(s, *back, stitcher.mask());
 }
 
+// The largest step that lets every row spoilt in one frame (under the
+// pointer's hover, in an area that changes by itself) be taken from
+// another: such rows at [a, b) of one frame show in the next one when the
+// step is at most a, in the one before when it is at most h - b.
+uint32_t shift_cap(const ScrollSession& s, const Stitcher& stitcher) {
+    const uint32_t h = s.region.h;
+    uint32_t cap = UINT32_MAX;
+    auto spoilt = [&](uint32_t a, uint32_t b) { cap = std::min(cap, std::max(a, h - std::min(b, h))); };
+    if (auto [a, b] = stitcher.mask().rows(); b > a) spoilt(a, b);
+    if (s.pointer_inside) {
+        const uint32_t p = uint32_t(s.pointer_y - (int64_t(s.display.bounds.y) + s.region.y));
+        spoilt(p > kHoverRows ? p - kHoverRows : 0, p + kHoverRows);
+    }
+    return cap;
+}
+
 enum class Ended { Stopped, Bottom, FrameLimit, TimeLimit };
 
 // Finish: stitches what was kept, stores it as the capture and tells the
@@ -283,6 +320,7 @@ void finish(const framework::App& app, Stitcher* stitcher, bool at_limit, ShowMa
 // Keep: one step of the loop, from the clicks to what is done with the
 // frame they gave. Whether the page ended.
 bool step_and_keep(const ScrollSession& s, Stitcher& stitcher, StepController& steps) {
+    steps.set_shift_cap(shift_cap(s, stitcher));
     const uint32_t clicks = steps.clicks();
     const MatchHints hints{steps.expected_shift()};
     step(s, clicks, false);
@@ -364,14 +402,15 @@ void run_scroll_capture(framework::App app, ScrollRegion region) {
     const int32_t px = saturate_i32(left + region.w / 2), py = saturate_i32(top + region.h / 2);
     write_stderr(fmt::format("[scroll/mac] looking for window at ({:.0f}, {:.0f}) [raw px]\n",
                              (region.x + region.w / 2) / backing, (region.y + region.h / 2) / backing));
-    activate_window_under(px, py);
+    const auto window = activate_window_under(px, py);
     std::this_thread::sleep_for(200ms);
-    const uint32_t inset = std::min<uint32_t>(kPointerInset, region.w / 2);
-    session.pointer_x = saturate_i32(left + region.w - 1 - inset);
-    session.pointer_y = py;
+    std::tie(session.pointer_x, session.pointer_y) = pointer_place(region, left, top, window);
+    session.pointer_inside = session.pointer_x < left + region.w;
     (void)platform::warp_pointer(session.pointer_x, session.pointer_y);
-    write_stderr(fmt::format("[scroll/mac] cursor warped to ({:.1f}, {:.1f})\n",
-                             (region.x + region.w - 1 - inset) / backing, (region.y + region.h / 2) / backing));
+    write_stderr(fmt::format("[scroll/mac] cursor warped to ({:.1f}, {:.1f}){}\n",
+                             (session.pointer_x - session.display.bounds.x) / backing,
+                             (session.pointer_y - session.display.bounds.y) / backing,
+                             session.pointer_inside ? "" : ", beside the region"));
 
     session.helper = find_helper(app);
     std::error_code ec;
@@ -398,7 +437,7 @@ void run_scroll_capture(framework::App app, ScrollRegion region) {
         auto settled = settle(session, *before, PatchMask(before->width, before->height));
         if (settled) {
             stitcher.emplace(std::move(*settled));
-            stitcher->set_pointer_row(uint32_t(session.pointer_y - top));
+            if (session.pointer_inside) stitcher->set_pointer_row(uint32_t(session.pointer_y - top));
             (void)learn_self_changing(session, *stitcher, stitcher->last());
             write_stderr(fmt::format("[scroll/mac] frame 0 ({}x{}, hash={})\n", stitcher->last().width,
                                      stitcher->last().height, frame_hash(stitcher->last())));

@@ -25,8 +25,13 @@ uint32_t StepController::sized_clicks() const {
     const double share = steady_ >= kSteadySteps ? kSteadyTargetShare : kTargetShare;
     const double target = std::min(double(content_) * share, limit);
     double n = std::round(target / px_per_click_);
-    n = std::min(n, std::floor(limit / px_per_click_));
+    n = std::min(n, std::floor(std::min(limit, double(cap_)) / px_per_click_));
     return uint32_t(std::clamp(n, 1.0, 1000.0));
+}
+
+void StepController::set_shift_cap(uint32_t rows) {
+    cap_ = rows;
+    if (learned_) clicks_ = std::min(clicks_, sized_clicks());
 }
 
 uint32_t StepController::expected_shift() const {

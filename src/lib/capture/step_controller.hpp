@@ -46,6 +46,10 @@ public:
     // content whose lines look alike.
     uint32_t expected_shift() const;
 
+    // The largest shift a step may aim at, so that rows the pointer's hover
+    // or a self-changing area spoil in one frame are seen in another.
+    void set_shift_cap(uint32_t rows);
+
     // What the step of clicks() showed, the new frame against the last one
     // taken; answers what to do with it and sets the next step.
     StepAction observe(const PairMatch& m);
@@ -60,7 +64,8 @@ private:
     uint32_t clicks_ = 1;  // the first step is one click
     uint32_t retries_ = 0;
     uint32_t still_ = 0;
-    uint32_t steady_ = 0;  // steps in a row that moved as the rate learnt says
+    uint32_t steady_ = 0;
+    uint32_t cap_ = UINT32_MAX;  // steps in a row that moved as the rate learnt says
     uint32_t away_ = 0;  // clicks down since the page last showed the last frame taken
 };
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
+#include <unordered_map>
 
 #include "base/log.hpp"
 
@@ -24,6 +26,34 @@ uint32_t lower_median(std::vector<uint32_t> values) {
     if (values.empty()) return 0;
     std::sort(values.begin(), values.end());
     return values[(values.size() - 1) / 2];
+}
+
+// What columns [x0, x1) of `first` show below the first frame: the row of
+// them most rows share (a plain track, a blank margin), or when no two rows
+// are alike (a sidebar's picture) one flat colour, the one most of their
+// pixels have; never a row of their own content again.
+std::vector<uint8_t> fixed_fill(const RgbaImage& first, uint32_t x0, uint32_t x1) {
+    const size_t bytes = size_t(x1 - x0) * 4;
+    std::unordered_map<std::string_view, uint32_t> rows;
+    std::string_view common;
+    uint32_t most = 0;
+    for (uint32_t y = 0; y < first.height && bytes; ++y) {
+        const std::string_view row(reinterpret_cast<const char*>(first.row(y) + size_t(x0) * 4), bytes);
+        if (uint32_t n = ++rows[row]; n > most) most = n, common = row;
+    }
+    if (most >= 2) return {common.begin(), common.end()};
+    std::unordered_map<uint32_t, uint32_t> colours;
+    uint32_t colour = 0;
+    most = 0;
+    for (uint32_t y = 0; y < first.height; ++y)
+        for (uint32_t x = x0; x < x1; ++x) {
+            uint32_t v;
+            std::memcpy(&v, first.pixel(x, y), 4);
+            if (uint32_t n = ++colours[v]; n > most) most = n, colour = v;
+        }
+    std::vector<uint8_t> fill(bytes);
+    for (size_t i = 0; i < bytes; i += 4) std::memcpy(fill.data() + i, &colour, 4);
+    return fill;
 }
 
 }  // namespace
@@ -112,6 +142,7 @@ StitchResult Stitcher::finish() {
     canvas.height = uint32_t(std::max<uint64_t>(total, 1));
     canvas.pixels.reserve(size_t(canvas.height) * w * 4);
     const RgbaImage& first = frames_.front().image;
+    const std::vector<uint8_t> fill_left = fixed_fill(first, 0, cx0), fill_right = fixed_fill(first, cx1, w);
     size_t lo = 0;
     std::vector<size_t> showing;
     for (uint64_t p = 0; p < total; ++p) {
@@ -141,10 +172,13 @@ StitchResult Stitcher::finish() {
         if (best == 0) {
             canvas.pixels.insert(canvas.pixels.end(), src, src + size_t(w) * 4);
         } else {
-            const uint8_t* fixed = first.row(uint32_t(std::min<uint64_t>(p, h - 1)));
-            canvas.pixels.insert(canvas.pixels.end(), fixed, fixed + size_t(cx0) * 4);
+            // The fixed columns: the first frame's, below it their fill.
+            const uint8_t* fixed = p < h ? first.row(uint32_t(p)) : nullptr;
+            const uint8_t* l = fixed ? fixed : fill_left.data();
+            const uint8_t* rr = fixed ? fixed + size_t(cx1) * 4 : fill_right.data();
+            canvas.pixels.insert(canvas.pixels.end(), l, l + size_t(cx0) * 4);
             canvas.pixels.insert(canvas.pixels.end(), src + size_t(cx0) * 4, src + size_t(cx1) * 4);
-            canvas.pixels.insert(canvas.pixels.end(), fixed + size_t(cx1) * 4, fixed + size_t(w) * 4);
+            canvas.pixels.insert(canvas.pixels.end(), rr, rr + size_t(w - cx1) * 4);
         }
         uint8_t* out = canvas.pixels.data() + at;
         // Masked pixels from another frame that shows the page there.

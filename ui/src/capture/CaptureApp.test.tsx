@@ -211,13 +211,14 @@ describe('CaptureApp', () => {
   });
 
   it.each([
-    ['with gaps tells the user part of the page is missing', 2, 'Part of the page could not be joined'],
-    ['without gaps shows no line', 0, null],
-  ])('a scroll capture %s', async (_name, gaps, line) => {
+    ['with gaps tells the user part of the page is missing', 2, false, 'Part of the page could not be joined'],
+    ['without gaps shows no line', 0, false, null],
+    ['stopped at its limit says the page goes on', 0, true, 'The capture stopped at its limit: the page goes on below'],
+  ])('a scroll capture %s', async (_name, gaps, limit, line) => {
     await mount();
     await openWith('scroll', { mode: 'scroll', mime: 'image/png' });
     await select([0, 0], [400, 300]);
-    await emit('capture-ready', { gaps, mode: 'scroll-final', mime: 'image/png' });
+    await emit('capture-ready', { gaps, mode: 'scroll-final', mime: 'image/png', ...(limit ? { limit } : {}) });
     expect(shown()).toBe('annotation-editor');
     expect(screen.queryByRole('note')?.textContent ?? null).toBe(line);
     // The next capture starts without it.

@@ -4,6 +4,7 @@ import {
   isAccessibilityText,
   isCancelText,
   SCROLL_GAP_NOTICE,
+  SCROLL_LIMIT_NOTICE,
   selectionOutcome,
   transition,
   type CaptureEvent,
@@ -87,6 +88,10 @@ describe('capture view transitions', () => {
     expect(transition(opened.model, { type: 'close' }).model.notice).toBe('');
     const whole = transition(holding('scrolling'), { type: 'decoded', payloadMode: 'scroll-final', image: full, url: 'blob:s' });
     expect(whole.model.notice).toBe('');
+    const cut = transition(holding('scrolling'), { type: 'decoded', payloadMode: 'scroll-final', image: full, url: 'blob:s', limit: true });
+    expect(cut.model.notice).toBe(SCROLL_LIMIT_NOTICE);
+    const both = transition(holding('scrolling'), { type: 'decoded', payloadMode: 'scroll-final', image: full, url: 'blob:s', gaps: 2, limit: true });
+    expect(both.model.notice).toBe(`${SCROLL_GAP_NOTICE}. ${SCROLL_LIMIT_NOTICE}`);
     const other = transition(holding('preparing'), { type: 'decoded', payloadMode: 'fullscreen', image: full, url: 'blob:f' });
     expect(other.effects).not.toContainEqual({ type: 'focusWindow' });
   });

@@ -11,12 +11,21 @@ export interface CaptureReadyPayload {
   instant?: boolean;
   /** A finished scroll capture: the places where the frames could not be joined. */
   gaps?: number;
+  /** A finished scroll capture that stopped at its frame or time limit: the page goes on below. */
+  limit?: boolean;
   /** For a scroll capture: the label of the key the native side started it with. */
   stop?: string;
 }
 
 /** The editor's line over a scroll capture that has gaps. */
 export const SCROLL_GAP_NOTICE = 'Part of the page could not be joined';
+/** The editor's line over a scroll capture that stopped at its limit. */
+export const SCROLL_LIMIT_NOTICE = 'The capture stopped at its limit: the page goes on below';
+
+/** The line over a finished scroll capture: what is missing from it, if anything. */
+export function scrollNotice(gaps: number | undefined, limit: boolean | undefined): string {
+  return [(gaps ?? 0) > 0 ? SCROLL_GAP_NOTICE : '', limit ? SCROLL_LIMIT_NOTICE : ''].filter(Boolean).join('. ');
+}
 
 export interface CaptureModel<I> {
   readonly state: CaptureViewState;
@@ -40,7 +49,7 @@ export interface CaptureModel<I> {
 export type CaptureEvent<I> =
   | { type: 'show'; kind: string }
   | { type: 'ready'; instant: boolean; stop?: string }
-  | { type: 'decoded'; payloadMode: string; image: I; url: string; gaps?: number }
+  | { type: 'decoded'; payloadMode: string; image: I; url: string; gaps?: number; limit?: boolean }
   | { type: 'cropped'; image: I; url: string }
   | { type: 'failed'; text: string }
   | { type: 'nativeError'; text: string }
@@ -124,7 +133,7 @@ function step<I>(model: CaptureModel<I>, event: CaptureEvent<I>): [CaptureModel<
         return [{ ...model, selectImage: event.image, selectUrl: event.url, state: 'select' }, revoke(model.selectUrl)];
       }
       if (event.payloadMode === 'scroll-final') {
-        const notice = (event.gaps ?? 0) > 0 ? SCROLL_GAP_NOTICE : '';
+        const notice = scrollNotice(event.gaps, event.limit);
         const [next, effects] = toAnnotate({ ...model, notice }, event.image, event.url);
         return [next, [...effects, { type: 'focusWindow' }]];
       }

@@ -145,7 +145,7 @@ export function useCaptureView(): CaptureView {
           return decoded;
         },
         ({ img, url }) => {
-          apply({ type: 'decoded', payloadMode: payload.mode, image: img, url, gaps: payload.gaps });
+          apply({ type: 'decoded', payloadMode: payload.mode, image: img, url, gaps: payload.gaps, limit: payload.limit });
           console.log(`[capture]   ⏱ TOTAL ${since(t0.current)}ms (capture-show → snip-ready)`);
           // The editor copies and saves the frozen screen's pixels: fetched
           // once its first frame is up, and a failure is the error screen.
