@@ -98,7 +98,7 @@ std::string page_html(int w, int h, int page_h, int header, const std::string& m
         script += "addEventListener('scroll',()=>{document.getElementById('header').classList.toggle('small',"
                   "scrollY>100)});";
     } else if (mode == "hover") {
-        css += "#rows{position:absolute;left:0;top:0;width:100%;height:100%}"
+        css += "#rows{position:absolute;left:0;top:0;width:100%;height:100%;overflow:hidden}"
                ".row{height:32px}.row:hover{background:rgba(255,210,0,.45)}";
     } else if (mode == "sidebar") {
         css += "#sidebar{position:fixed;left:0;top:0;width:120px;height:100vh;overflow:hidden;z-index:2}";
