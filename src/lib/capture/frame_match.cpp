@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <tuple>
+#include <unordered_map>
 
 #include "capture/pixel_distance.hpp"
 
@@ -24,6 +26,10 @@ constexpr uint32_t kNeedleRows = 100, kNeedleStride = 20;
 // at least twice the best one's plus this.
 constexpr double kClearMargin = 0.5;
 constexpr uint32_t kRivalDistance = 16;
+// Row votes: the shift most rows vote for is taken without the full search
+// when at least this many rows vote for it and this many times more than
+// for any distant shift (plus that many).
+constexpr uint32_t kMinVotes = 16, kVoteMargin = 4;
 // Of the tiles with detail, this share of the worst matching ones is left
 // out of the overlap check: a small thing fixed on the screen or changing by
 // itself that the mask does not know yet.
@@ -165,12 +171,77 @@ double overlap_score(const RgbaImage& older, const RgbaImage& newer, const Area&
 
 uint32_t distance_of(uint32_t a, uint32_t b) { return a > b ? a - b : b - a; }
 
+// A hash of a row from two pixels in every eight (rows that differ only
+// between them vote alike, which only makes fewer rows unique), in four
+// independent lanes.
+uint64_t row_hash(const uint8_t* p, size_t bytes) {
+    uint64_t lane[4] = {0x9E3779B97F4A7C15ull, 0xC2B2AE3D27D4EB4Full, 0x165667B19E3779F9ull, 0x27D4EB2F165667C5ull};
+    size_t i = 0;
+    for (; i + 128 <= bytes; i += 128)
+        for (size_t k = 0; k < 4; ++k) {
+            uint64_t w;
+            std::memcpy(&w, p + i + k * 32, 8);
+            lane[k] = (lane[k] ^ w) * 0x100000001B3ull;
+            lane[k] ^= lane[k] >> 29;
+        }
+    for (; i + 8 <= bytes; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, p + i, 8);
+        lane[0] = (lane[0] ^ w) * 0x100000001B3ull;
+    }
+    for (; i < bytes; ++i) lane[1] = (lane[1] ^ p[i]) * 0x100000001B3ull;
+    return lane[0] ^ (lane[1] * 3) ^ (lane[2] * 5) ^ (lane[3] * 7);
+}
+
+// The shift most rows vote for: every row of the newer frame that equals
+// exactly one row of the older frame (no other row of the older frame is
+// like it) votes for the shift between them. Screen content scrolls pixel
+// for pixel, so the true shift gets most votes at the cost of hashing each
+// row once, where the full search scores every shift. Decisive only when
+// enough rows agree and no distant shift comes near; otherwise nothing, and
+// the full search decides (content whose lines look alike, a page redrawn
+// differently, too few rows unlike the others).
+std::optional<uint32_t> voted_shift(const RgbaImage& older, const RgbaImage& newer, const Area& a,
+                                    const PatchMask& mask, uint32_t max_shift) {
+    const size_t bytes = size_t(a.width()) * 4;
+    std::unordered_map<uint64_t, int64_t> rows;  // hash → its only row, or -1 when several rows have it
+    rows.reserve(size_t(a.end - a.top) * 2);
+    for (uint32_t r = a.top; r < a.end; ++r) {
+        if (!mask.runs(r).empty()) continue;
+        auto [it, fresh] = rows.emplace(row_hash(older.row(r) + size_t(a.x0) * 4, bytes), int64_t(r));
+        if (!fresh) it->second = -1;
+    }
+    std::vector<uint32_t> votes(max_shift + 1, 0);
+    for (uint32_t r = a.top; r < a.end; ++r) {
+        if (!mask.runs(r).empty()) continue;
+        auto it = rows.find(row_hash(newer.row(r) + size_t(a.x0) * 4, bytes));
+        if (it == rows.end() || it->second < 0 || it->second <= int64_t(r)) continue;
+        const uint64_t s = uint64_t(it->second) - r;
+        if (s <= max_shift) ++votes[s];
+    }
+    const uint32_t best = uint32_t(std::max_element(votes.begin(), votes.end()) - votes.begin());
+    uint32_t rival = 0;
+    for (uint32_t s = 1; s <= max_shift; ++s)
+        if (distance_of(s, best) > kRivalDistance) rival = std::max(rival, votes[s]);
+    if (votes[best] < kMinVotes || votes[best] < kVoteMargin * rival + kMinVotes) return std::nullopt;
+    return best;
+}
+
 Search find_shift(const RgbaImage& older, const RgbaImage& newer, const Area& a, const PatchMask& mask,
                   const MatchHints& hints) {
     const uint32_t max_shift = a.end - a.top - kMinOverlap;
+    const uint32_t fine_step = a.width() >= kNarrowContent ? kFineRunStep : 1;
+    if (auto voted = voted_shift(older, newer, a, mask, max_shift)) {
+        Search out;
+        const uint32_t lo = *voted > kFineWindow ? std::max(1u, *voted - kFineWindow) : 1u;
+        for (uint32_t t = lo; t <= std::min(max_shift, *voted + kFineWindow); ++t) {
+            const double v = overlap_score(older, newer, a, t, kFineRows, fine_step, mask, out.best);
+            if (v < out.best) out.best = v, out.shift = t;
+        }
+        if (out.shift) return out;
+    }
     std::vector<double> coarse(max_shift + 1, kNoScore);
     const uint32_t coarse_step = std::clamp(a.width() / kCoarseSamples, 1u, kCoarseMaxStep);
-    const uint32_t fine_step = a.width() >= kNarrowContent ? kFineRunStep : 1;
     for (uint32_t s = 1; s <= max_shift; ++s)
         coarse[s] = overlap_score(older, newer, a, s, kCoarseRows, coarse_step, mask);
 

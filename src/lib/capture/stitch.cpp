@@ -16,8 +16,12 @@ using image::RgbaImage;
 // Source-over onto transparent black keeps an opaque pixel as it is and
 // makes a fully transparent one transparent black.
 void clear_transparent(uint8_t* row, uint32_t width) {
-    for (uint32_t x = 0; x < width; ++x)
-        if (row[x * 4 + 3] == 0) std::memset(row + x * 4, 0, 3);
+    for (uint32_t x = 0; x < width; ++x) {
+        uint32_t v;
+        std::memcpy(&v, row + size_t(x) * 4, 4);
+        v = (v & 0xFF000000u) ? v : 0;
+        std::memcpy(row + size_t(x) * 4, &v, 4);
+    }
 }
 
 // The lower median: a value most pairs agree with, so that one pair that saw
@@ -29,9 +33,9 @@ uint32_t lower_median(std::vector<uint32_t> values) {
 }
 
 // What columns [x0, x1) of `first` show below the first frame: the row of
-// them most rows share (a plain track, a blank margin), or when no two rows
-// are alike (a sidebar's picture) one flat colour, the one most of their
-// pixels have; never a row of their own content again.
+// them a quarter of the rows or more share (a plain track, a blank margin),
+// else (a sidebar's picture) one flat colour, the one most of their pixels
+// have; never a row of their own content again.
 std::vector<uint8_t> fixed_fill(const RgbaImage& first, uint32_t x0, uint32_t x1) {
     const size_t bytes = size_t(x1 - x0) * 4;
     std::unordered_map<std::string_view, uint32_t> rows;
@@ -41,7 +45,7 @@ std::vector<uint8_t> fixed_fill(const RgbaImage& first, uint32_t x0, uint32_t x1
         const std::string_view row(reinterpret_cast<const char*>(first.row(y) + size_t(x0) * 4), bytes);
         if (uint32_t n = ++rows[row]; n > most) most = n, common = row;
     }
-    if (most >= 2) return {common.begin(), common.end()};
+    if (most >= 2 && most * 4 >= first.height) return {common.begin(), common.end()};
     std::unordered_map<uint32_t, uint32_t> colours;
     uint32_t colour = 0;
     most = 0;
