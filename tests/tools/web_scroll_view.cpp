@@ -21,9 +21,9 @@
 // (--write-only: written, not shown, so other browsers can open page.html).
 // Once the pictures are decoded and drawn it prints "ready <x> <y>": where the
 // web view's top-left corner is on the screen (root pixels); "offset <n>" as
-// the page scrolls. The page's title says the same in any browser: "ready
-// <view height>", then "offset <n>". The dump form writes a picture (salt 0 the page, 1 the
-// header, 2 the sidebar) as "P6" PPM.
+// the page scrolls. The page's title says as much in any browser: "ready
+// <view height>", then "offset <n>". The dump form writes a picture (salt 0
+// the page, 1 the header, 2 the sidebar) as "P6" PPM.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
