@@ -30,10 +30,10 @@ const inPage = (program, css) => program.session.execute('return !!document.quer
 /**
  * Presses the scroll hotkey, drags `region` (screen pixels) and waits for the
  * editor. Answers the result image, the program's log of this capture,
- * whether the editor window had the keyboard, any line shown over the editor
+ * whether the editor window had the keyboard, any line shown over the editor,
  * the seconds from the end of the drag to the stitched image and the result's
- * PNG bytes; the editor is closed with a
- * real Escape afterwards (which only reaches it when it has the keyboard).
+ * PNG bytes; the editor is closed with a real Escape afterwards (which only
+ * reaches it when it has the keyboard).
  */
 export async function scrollCaptureAsUser(program, region, { hotkey = 'shift+F2', timeout = 180000 } = {}) {
   const start = program.log().length;
@@ -106,7 +106,7 @@ export function differingBox(result, target, region) {
   return box;
 }
 
-// A row's colours over some columns, as one key (RGB of every pixel).
+// A row's colours over some columns, as one key (the RGBA bytes of its pixels).
 function rowKey(image, row, columns) {
   const parts = [];
   for (const [x0, x1] of columns) parts.push(Buffer.from(image.pixels.subarray((row * image.width + x0) * 4, (row * image.width + x1) * 4)).toString('latin1'));
@@ -134,9 +134,11 @@ function outside(width, cut) {
  * rows share, a plain track, may come again). Answers what differs: `bad`
  * (first rows that differ), `repeats` (fixed rows shown again), the height
  * wanted, and `segments`, which truth rows each run of result rows shows
- * (-1: no truth row at all, such as a tinted or torn row).
+ * (-1: no truth row at all, such as a tinted or torn row). With `tolerance`,
+ * a row matches a truth row whose colours are each within it (a browser that
+ * converts the colours of the page's pictures by a step or two).
  */
-export function compareWithTruth(result, target, region) {
+export function compareWithTruth(result, target, region, { tolerance = 0 } = {}) {
   const left = region.x - target.origin.x;
   const top = region.y - target.origin.y;
   const wantHeight = target.page - target.view + region.h;
@@ -157,14 +159,28 @@ export function compareWithTruth(result, target, region) {
     if (!index.has(key)) index.set(key, []);
     index.get(key).push(row);
   }
+  const close = (y, row) => {
+    if (row < 0 || row >= target.page) return false;
+    const [image, r] = target.truth(row);
+    for (const [a, b] of scrolling) {
+      for (let x = a; x < b; x++) {
+        const ia = (y * result.width + x) * 4, ib = (r * image.width + left + x) * 4;
+        for (let k = 0; k < 3; k++) if (Math.abs(result.pixels[ia + k] - image.pixels[ib + k]) > tolerance) return false;
+      }
+    }
+    return true;
+  };
   const bad = [];
   const shown = [];
   let previous = top - 1;
   for (let y = 0; y < result.height; y++) {
     const rows = index.get(rowKey(result, y, scrolling)) ?? [];
     let row = -1;
-    if (rows.includes(top + y)) row = top + y;
+    if (rows.includes(top + y) || (tolerance && close(y, top + y))) row = top + y;
     else if (rows.length) row = rows.reduce((best, r) => (Math.abs(r - previous - 1) < Math.abs(best - previous - 1) ? r : best));
+    else if (tolerance) {
+      for (let d = 0; d < 400 && row < 0; d++) row = [previous + 1 + d, previous + 1 - d].find((r) => close(y, r)) ?? -1;
+    }
     if (row !== top + y && bad.length < 10) bad.push(`row ${y}: truth ${top + y} wanted, ${row < 0 ? 'no truth row' : `truth ${row}`} shown`);
     shown.push(row);
     if (row >= 0) previous = row;
