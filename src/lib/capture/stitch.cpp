@@ -139,17 +139,20 @@ StitchResult Stitcher::finish() {
 
     // The frame each page row comes from: unmasked rows first; then rows
     // the pointer has not been over yet (below it, where content comes in
-    // from, or above it in the first frame) before rows it has left (above
-    // it: a program repaints its hover only after the scroll, so the row
-    // that was under it can still be highlighted), before rows under it;
-    // then the one farthest from it, then the earliest.
+    // from, or in the first frame away from where the pointer was then)
+    // before rows it has left (above it: a program repaints its hover only
+    // after the scroll, so the row that was under it can still be
+    // highlighted), before rows under it; then the one farthest from it,
+    // then the earliest.
     auto distance = [&](uint32_t r) -> uint32_t {
         if (pointer_row_ == UINT32_MAX) return 0;
         return r > pointer_row_ ? r - pointer_row_ : pointer_row_ - r;
     };
+    auto near = [](uint32_t r, uint32_t pointer) { return pointer != UINT32_MAX && r + kHoverRows >= pointer && r <= pointer + kHoverRows; };
     auto untouched = [&](size_t k, uint32_t r) -> int {
+        if (k == 0) return near(r, first_pointer_row_) ? 0 : 2;
         if (pointer_row_ == UINT32_MAX || r > pointer_row_ + kHoverRows) return 2;
-        if (r + kHoverRows < pointer_row_) return k == 0 ? 2 : 1;
+        if (r + kHoverRows < pointer_row_) return 1;
         return 0;
     };
     RgbaImage canvas;
