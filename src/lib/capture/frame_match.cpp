@@ -117,11 +117,12 @@ bool rows_equal(const RgbaImage& a, const RgbaImage& b, uint32_t y, uint32_t x0,
 }
 
 // Row r of `newer` shows row r + s of `older` (a mean difference of at most
-// kRowMatch over every column of the area).
+// kRowMatch over every column of the area; a row masked whole counts as
+// showing it, nothing speaks against it).
 bool row_matches(const RgbaImage& older, const RgbaImage& newer, uint32_t r, uint32_t s, const Area& a,
                  const PatchMask& mask) {
     const Sum d = compare_rows(newer, r, older, r + s, a.x0, a.x1, 1, mask);
-    return d.samples && d.mean() <= kRowMatch;
+    return !d.samples || d.mean() <= kRowMatch;
 }
 
 // The columns at the left and the right that are equal in both frames from
@@ -314,25 +315,27 @@ Search find_shift(const RgbaImage& older, const RgbaImage& newer, const Area& a,
 }
 
 // The mean difference of the most detailed band of the overlap (up to 100
-// rows), every 4th column.
+// rows), every 4th column. Rows masked in either frame add no detail.
 double needle_score(const RgbaImage& older, const RgbaImage& newer, const Area& a, uint32_t s,
                     const PatchMask& mask) {
     const uint32_t rows = std::min(kNeedleRows, a.end - s - a.top);
     const uint32_t step = a.width() >= kNarrowContent ? 8 : 1;
+    auto open = [&](uint32_t r) { return mask.runs(r).empty() && mask.runs(r + s).empty(); };
     uint32_t y0 = a.top;
     uint64_t best = 0;
     for (uint32_t y = a.top; y + rows <= a.end - s; y += kNeedleStride) {
         uint64_t energy = 0;
         for (uint32_t r = 0; r + 1 < rows; r += 2)
-            energy += row_distance(newer.row(y + r) + size_t(a.x0) * 4, newer.row(y + r + 1) + size_t(a.x0) * 4,
-                                   a.width(), step);
+            if (open(y + r))
+                energy += row_distance(newer.row(y + r) + size_t(a.x0) * 4, newer.row(y + r + 1) + size_t(a.x0) * 4,
+                                       a.width(), step);
         if (energy > best) best = energy, y0 = y;
     }
     const uint32_t cols = a.width() >= kNarrowContent ? kFineColumns : 1;
     Sum total;
     for (uint32_t f = 0; f < rows; ++f)
         total.add(compare_rows(newer, y0 + f, older, y0 + f + s, a.x0, a.x1, cols, mask));
-    return total.mean();
+    return total.samples ? total.mean() : 0.0;
 }
 
 struct OverlapCheck {
@@ -458,20 +461,28 @@ void PatchMask::mark(uint32_t tile_x, uint32_t tile_y) {
     for (int dy = -1; dy <= 1; ++dy)
         for (int dx = -1; dx <= 1; ++dx) {
             const int64_t x = int64_t(tile_x) + dx, y = int64_t(tile_y) + dy;
-            if (x < 0 || y < 0 || x >= tiles_x_ || y >= tiles_y_) continue;
-            uint8_t& t = tiles_[size_t(y) * tiles_x_ + size_t(x)];
-            if (t) continue;
-            t = 1;
-            ++count_;
-            auto& row = runs_[size_t(y)];
-            row.clear();
-            for (uint32_t i = 0; i < tiles_x_; ++i) {
-                if (!tiles_[size_t(y) * tiles_x_ + i]) continue;
-                const uint32_t from = i * kTile, to = std::min(width_, from + kTile);
-                if (!row.empty() && row.back().second == from) row.back().second = to;
-                else row.push_back({from, to});
-            }
+            if (x >= 0 && y >= 0 && x < tiles_x_ && y < tiles_y_) set(uint32_t(x), uint32_t(y));
         }
+}
+
+void PatchMask::mark_rows(uint32_t from, uint32_t to) {
+    for (uint32_t ty = from / kTile; ty < tiles_y_ && ty * kTile < to; ++ty)
+        for (uint32_t tx = 0; tx < tiles_x_; ++tx) set(tx, ty);
+}
+
+void PatchMask::set(uint32_t x, uint32_t y) {
+    uint8_t& t = tiles_[size_t(y) * tiles_x_ + x];
+    if (t) return;
+    t = 1;
+    ++count_;
+    auto& row = runs_[y];
+    row.clear();
+    for (uint32_t i = 0; i < tiles_x_; ++i) {
+        if (!tiles_[size_t(y) * tiles_x_ + i]) continue;
+        const uint32_t from = i * kTile, to = std::min(width_, from + kTile);
+        if (!row.empty() && row.back().second == from) row.back().second = to;
+        else row.push_back({from, to});
+    }
 }
 
 std::pair<uint32_t, uint32_t> PatchMask::rows() const {
@@ -531,12 +542,24 @@ PairMatch match_frames(const RgbaImage& older, const RgbaImage& newer, const Pat
     if (still.still) return unchanged();
     if (h < kMinMatchHeight) return still.quiet ? unchanged() : out;
 
+    // The rows around the pointer, and those around the row it left at the
+    // step before, take no part in matching: its hover may have repainted
+    // them in either frame.
+    PatchMask hover;
+    if (hints.pointer_row != UINT32_MAX) {
+        hover = mask;
+        auto around = [&](uint32_t row) { hover.mark_rows(row > kHoverRows ? row - kHoverRows : 0, row + kHoverRows); };
+        around(hints.pointer_row);
+        if (hints.previous_shift && hints.previous_shift <= hints.pointer_row) around(hints.pointer_row - hints.previous_shift);
+    }
+    const PatchMask& scoring = hover.width() ? hover : mask;
+
     auto [left, right] = equal_columns(older, newer);
     Area area{0, h, left, w - right};
     while (area.top < h && rows_equal(older, newer, area.top, area.x0, area.x1, mask)) ++area.top;
     while (area.end > area.top && rows_equal(older, newer, area.end - 1, area.x0, area.x1, mask)) --area.end;
 
-    out = match_area(older, newer, area, mask, hints);
+    out = match_area(older, newer, area, scoring, hints);
     Area used = area;
     if (out.kind != PairMatch::Moved) {
         // A band that changed without moving (a header that shrank or
@@ -547,11 +570,11 @@ PairMatch match_frames(const RgbaImage& older, const RgbaImage& newer, const Pat
         const std::pair<uint32_t, uint32_t> cuts[] = {{rows / 6, 0}, {rows / 3, 0}, {0, rows / 6}, {rows / 6, rows / 6}};
         for (auto [cut_top, cut_bottom] : cuts) {
             Area a{area.top + cut_top, area.end - cut_bottom, area.x0, area.x1};
-            PairMatch m = match_area(older, newer, a, mask, hints);
+            PairMatch m = match_area(older, newer, a, scoring, hints);
             if (m.kind != PairMatch::Moved) continue;
-            while (a.top > area.top && row_matches(older, newer, a.top - 1, m.shift, a, mask)) --a.top;
+            while (a.top > area.top && row_matches(older, newer, a.top - 1, m.shift, a, scoring)) --a.top;
             if (hover_only(area.top, a.top, m.shift, hints)) a.top = area.top;
-            while (a.end < area.end && a.end >= m.shift && row_matches(older, newer, a.end - m.shift, m.shift, a, mask))
+            while (a.end < area.end && a.end >= m.shift && row_matches(older, newer, a.end - m.shift, m.shift, a, scoring))
                 ++a.end;
             out = std::move(m);
             used = a;
@@ -563,12 +586,12 @@ PairMatch match_frames(const RgbaImage& older, const RgbaImage& newer, const Pat
     if (out.kind == PairMatch::Moved) {
         const uint32_t most = used.top + (used.end - used.top) / 3;
         uint32_t t = used.top;
-        while (t < most && t + out.shift + kMinOverlap < used.end && !row_matches(older, newer, t, out.shift, used, mask))
+        while (t < most && t + out.shift + kMinOverlap < used.end && !row_matches(older, newer, t, out.shift, used, scoring))
             ++t;
         if (t < most && t > used.top && !hover_only(used.top, t, out.shift, hints)) {
             used.top = t;
-            out.needle = needle_score(older, newer, used, out.shift, mask);
-            out.full = check_overlap(older, newer, used, out.shift, mask).full;
+            out.needle = needle_score(older, newer, used, out.shift, scoring);
+            out.full = check_overlap(older, newer, used, out.shift, scoring).full;
         }
     }
     // A quiet pair changed in a few rows only: the page stood still there
@@ -577,8 +600,8 @@ PairMatch match_frames(const RgbaImage& older, const RgbaImage& newer, const Pat
     // (sparse content that moved: a few short lines on a blank page).
     if (still.quiet &&
         (out.kind != PairMatch::Moved ||
-         overlap_score(older, newer, used, 0, kFineRows, 1, mask) <=
-             overlap_score(older, newer, used, out.shift, kFineRows, 1, mask)))
+         overlap_score(older, newer, used, 0, kFineRows, 1, scoring) <=
+             overlap_score(older, newer, used, out.shift, kFineRows, 1, scoring)))
         return unchanged();
     out.top_band = used.top;
     out.bottom_band = h - used.end;

@@ -2,6 +2,7 @@
 // region forward, scroll it tick by tick with the helper program, keep every
 // settled new frame, and stitch them when the page stops moving, the user
 // stops or cancels, or a limit is reached.
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -154,6 +155,8 @@ constexpr auto kStableFirst = 250ms;   // the same before the rate is learnt (a 
 constexpr auto kFirstChange = 300ms;   // a step that changed nothing in this long did not move the page
 constexpr auto kSettleAtMost = 1500ms;
 constexpr auto kSelfChangeGap = 120ms;  // between the two grabs that learn what changes by itself
+constexpr auto kLookAgain = 200ms;      // before a frame that did not match is looked at again
+constexpr auto kLookAgainStill = 150ms;  // the same for a frame that showed the page unmoved
 
 // Step: `clicks` clicks down (or up) at the pointer.
 void step(const ScrollSession& s, uint32_t clicks, bool up) {
@@ -217,10 +220,12 @@ std::optional<image::RgbaImage> learn_self_changing(const ScrollSession& s, Stit
 std::pair<image::RgbaImage, PairMatch> match(const ScrollSession& s, image::RgbaImage frame, Stitcher& stitcher,
                                               MatchHints hints) {
     PairMatch m = stitcher.match(frame, hints);
-    for (int look = 0; look < 3 && m.kind != PairMatch::Moved && m.kind != PairMatch::Unchanged; ++look) {
-        std::this_thread::sleep_for(200ms);
-        auto later = settle(s, frame, stitcher.mask());
+    for (int look = 0; look < 3 && m.kind != PairMatch::Moved; ++look) {
+        std::this_thread::sleep_for(look == 0 && m.kind == PairMatch::Unchanged ? kLookAgainStill : kLookAgain);
+        auto later = s.grab();
         if (!later || compare_still(frame, *later, stitcher.mask()).quiet) break;
+        later = settle(s, *later, stitcher.mask());
+        if (!later) break;
         frame = std::move(*later);
         m = stitcher.match(frame, hints);
     }
@@ -399,10 +404,6 @@ void run_scroll_capture(framework::App app, ScrollRegion region) {
     session.pointer_x = saturate_i32(left + region.w - 1 - std::min<uint32_t>(kPointerInset, region.w / 2));
     session.pointer_y = py;
     session.pointer_at_edge = session.pointer_x > px;
-    (void)platform::warp_pointer(session.pointer_x, session.pointer_y);
-    write_stderr(fmt::format("[scroll/mac] cursor warped to ({:.1f}, {:.1f})\n",
-                             (session.pointer_x - session.display.bounds.x) / backing,
-                             (session.pointer_y - session.display.bounds.y) / backing));
 
     session.helper = find_helper(app);
     std::error_code ec;
@@ -422,19 +423,33 @@ void run_scroll_capture(framework::App app, ScrollRegion region) {
     write_stderr(fmt::format("[scroll/mac] region {}px → first step 1 click (guess {}px a click)\n", region.h,
                              kHelperPxPerClick));
 
-    // The first frame, once the pointer's move has been drawn, and what
-    // changes by itself in it before anything scrolls.
+    // The first frame, and what changes by itself in it before anything
+    // scrolls, before the pointer moves over the region: the row it comes
+    // to rest over may be highlighted from then on, and in this frame no
+    // other frame could stand in for it.
     std::optional<Stitcher> stitcher;
     if (auto before = session.grab()) {
         auto settled = settle(session, *before, PatchMask(before->width, before->height));
         if (settled) {
             stitcher.emplace(std::move(*settled));
             stitcher->set_pointer_row(uint32_t(session.pointer_y - top));
+            // Where the user's pointer rested, at the end of the drag (at
+            // the region's corner): the row it hovers may reach into the
+            // region from beside it too.
+            if (auto at = platform::pointer_position();
+                at && at->y + kHoverRows >= double(top) && at->y < double(top + region.h + kHoverRows))
+                stitcher->set_first_pointer_row(
+                    uint32_t(std::clamp(at->y - double(top), 0.0, double(region.h - 1))));
             (void)learn_self_changing(session, *stitcher, stitcher->last());
             write_stderr(fmt::format("[scroll/mac] frame 0 ({}x{}, hash={})\n", stitcher->last().width,
                                      stitcher->last().height, frame_hash(stitcher->last())));
         }
     }
+
+    (void)platform::warp_pointer(session.pointer_x, session.pointer_y);
+    write_stderr(fmt::format("[scroll/mac] cursor warped to ({:.1f}, {:.1f})\n",
+                             (session.pointer_x - session.display.bounds.x) / backing,
+                             (session.pointer_y - session.display.bounds.y) / backing));
 
     auto cancel = [&] {
         set_flag(SCROLL_ACTIVE, false);

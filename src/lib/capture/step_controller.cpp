@@ -14,6 +14,9 @@ constexpr double kTargetShare = 0.5, kSteadyTargetShare = 0.65;
 constexpr double kLimitShare = 0.85;
 constexpr double kSteadyError = 0.1;  // a step within this share of the rate learnt is steady
 constexpr uint32_t kSteadySteps = 2;
+// Pixels a click moves at the least in any program (a PDF viewer's 40 is
+// the least seen); a first step that moved less is not learnt from.
+constexpr double kLeastRate = 16;
 
 }  // namespace
 
@@ -44,6 +47,14 @@ StepAction StepController::observe(const PairMatch& m) {
     switch (m.kind) {
         case PairMatch::Moved: {
             const double measured = double(m.shift) / n;
+            if (!learned_ && measured < kLeastRate) {
+                // No program moves so little a click: the step was caught
+                // as it began (a smooth scroll that starts slowly). The
+                // frame is good; the rate is learnt from the next step.
+                still_ = 0;
+                away_ = 0;
+                return {StepAction::Keep};
+            }
             const bool steady = learned_ && std::abs(measured - px_per_click_) <= px_per_click_ * kSteadyError;
             steady_ = steady ? steady_ + 1 : 0;
             // A short move is taken at half weight: near the end of the page
