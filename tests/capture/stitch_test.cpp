@@ -353,6 +353,7 @@ TEST(StitchFrames, EachRowComesFromAFrameWhereThePointerHadNotBeenOverIt) {
         const PairMatch m = stitcher.match(f);
         ASSERT_EQ(m.kind, PairMatch::Moved) << i;
         ASSERT_EQ(m.shift, offsets[i] - offsets[i - 1]);
+        EXPECT_TRUE(m.hover) << "the highlight is seen";
         stitcher.take(std::move(f), m);
     }
     const StitchResult result = stitcher.finish();

@@ -447,6 +447,18 @@ bool hover_only(uint32_t from, uint32_t to, uint32_t s, const MatchHints& hints)
            from + s + kHoverRows >= hints.pointer_row;
 }
 
+// Whether rows around the pointer, in either frame, do not follow the
+// content at shift s: the pointer's hover repainted them.
+bool pointer_spoils(const RgbaImage& older, const RgbaImage& newer, const Area& a, uint32_t s, const PatchMask& mask,
+                    uint32_t pointer) {
+    const uint32_t from = pointer > kHoverRows ? pointer - kHoverRows : 0, to = pointer + kHoverRows;
+    for (uint32_t r = std::max(from, a.top); r < to && r + s < a.end; r += 4)
+        if (!row_matches(older, newer, r, s, a, mask)) return true;  // the newer frame's rows under the pointer
+    for (uint32_t r = std::max(from, a.top + s); r < to && r < a.end; r += 4)
+        if (!row_matches(older, newer, r - s, s, a, mask)) return true;  // the older frame's
+    return false;
+}
+
 }  // namespace
 
 PatchMask::PatchMask(uint32_t width, uint32_t height)
@@ -605,7 +617,10 @@ PairMatch match_frames(const RgbaImage& older, const RgbaImage& newer, const Pat
         return unchanged();
     out.top_band = used.top;
     out.bottom_band = h - used.end;
-    if (out.kind == PairMatch::Moved) std::tie(out.left_band, out.right_band) = fixed_columns(older, newer, used, out.shift);
+    if (out.kind == PairMatch::Moved) {
+        std::tie(out.left_band, out.right_band) = fixed_columns(older, newer, used, out.shift);
+        out.hover = hints.pointer_row != UINT32_MAX && pointer_spoils(older, newer, used, out.shift, mask, hints.pointer_row);
+    }
     return out;
 }
 

@@ -80,6 +80,7 @@ struct PairMatch {
     uint32_t left_band = 0;    // Moved: leading columns that do not follow the content (a fixed sidebar)
     uint32_t right_band = 0;   // the same at the right (a scroll bar)
     bool by_prior = false;     // Moved: the expected shift chose between near-equal ones
+    bool hover = false;        // Moved: rows around the pointer do not follow the content (a hover highlight)
     std::vector<std::pair<uint32_t, uint32_t>> changed;  // Unchanged: the tiles that changed in place
 };
 

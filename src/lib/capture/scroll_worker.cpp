@@ -120,7 +120,7 @@ std::string find_helper(const framework::App& app) {
 void run_helper_clicks(const std::string& helper, int32_t x, int32_t y, uint32_t clicks, bool up) {
     const int64_t delta = int64_t(clicks) * kHelperPxPerClick;
     auto run = run_helper(helper, {std::to_string(x), std::to_string(y), fmt::format("{}{}", up ? "" : "-", delta),
-                                   std::to_string(clicks), "15", "0"});
+                                   std::to_string(clicks), "5", "0"});
     if (!run) {
         write_stderr(fmt::format("[scroll/mac] ov_scroll failed to launch: {}\n", run.error()));
         return;
@@ -144,6 +144,7 @@ struct ScrollSession {
     int32_t pointer_x = 0, pointer_y = 0;
     int32_t centre_x = 0;          // where the pointer goes when the wheel does not reach the view from the edge
     bool pointer_at_edge = false;  // the pointer is still at the region's right edge
+    bool hover_seen = false;       // rows under the pointer were repainted by its hover in a pair kept
     Clock::time_point start;
 
     std::optional<image::RgbaImage> grab() const { return grab_region_frame(display, region); }
@@ -253,16 +254,18 @@ void restore_position(const ScrollSession& s, Stitcher& stitcher, const StepCont
 }
 
 // The largest step that lets every row spoilt in one frame (under the
-// pointer's hover, in an area that changes by itself) be taken from
-// another: such rows at [a, b) of one frame show in the next one when the
+// pointer's hover, once a pair has shown one; in an area that changes by
+// itself) be taken from another: such rows at [a, b) of one frame show in the next one when the
 // step is at most a, in the one before when it is at most h - b.
 uint32_t shift_cap(const ScrollSession& s, const Stitcher& stitcher) {
     const uint32_t h = s.region.h;
     uint32_t cap = UINT32_MAX;
     auto spoilt = [&](uint32_t a, uint32_t b) { cap = std::min(cap, std::max(a, h - std::min(b, h))); };
     if (auto [a, b] = stitcher.mask().rows(); b > a) spoilt(a, b);
-    const uint32_t p = uint32_t(s.pointer_y - (int64_t(s.display.bounds.y) + s.region.y));
-    spoilt(p > kHoverRows ? p - kHoverRows : 0, p + kHoverRows);
+    if (s.hover_seen) {
+        const uint32_t p = uint32_t(s.pointer_y - (int64_t(s.display.bounds.y) + s.region.y));
+        spoilt(p > kHoverRows ? p - kHoverRows : 0, p + kHoverRows);
+    }
     return cap;
 }
 
@@ -327,6 +330,10 @@ bool step_and_keep(ScrollSession& s, Stitcher& stitcher, StepController& steps) 
     StepAction action = steps.observe(m);
     switch (action.kind) {
         case StepAction::Keep:
+            if (m.hover && !s.hover_seen) {
+                s.hover_seen = true;
+                write_stderr("[scroll/mac] the rows under the pointer change with it: shorter steps\n");
+            }
             write_stderr(fmt::format("[scroll/mac] frame {} (hash={}, {} clicks moved {}px{})\n", kept,
                                      frame_hash(frame), clicks, m.shift, m.by_prior ? ", as expected" : ""));
             stitcher.take(std::move(frame), m);
