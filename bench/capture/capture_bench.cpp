@@ -1,9 +1,11 @@
-// Scroll-capture frame work: stitching 2, 30 and 300 frames and hashing one
-// frame, beside a plain copy of the same frames as the floor. Frames are cut
-// from one long synthetic page, each scrolled about half a frame further.
+// Scroll-capture frame work: stitching 2, 13, 30 and 300 frames and hashing
+// one frame, beside a plain copy of the same frames into touched memory as
+// the floor. Frames are cut from one long synthetic page, each scrolled about
+// half a frame further.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <map>
 #include <tuple>
@@ -57,32 +59,62 @@ private:
     int saved_;
 };
 
+// A fresh copy of the frames, as the scroll worker hands them over (each
+// frame its own buffer, already written): the stitcher takes them by move.
+std::vector<RgbaImage> fresh_copy(const FrameSet& set) { return set.frames; }
+
+// The whole stitcher: matching every pair and laying the frames out. The
+// frames are moved in; copying them beforehand is not timed.
 void BM_Stitch(benchmark::State& state) {
     const auto& set = frames(int(state.range(0)), uint32_t(state.range(1)), uint32_t(state.range(2)));
     uint32_t height = 0;
     {
         QuietStderr quiet;
         for (auto _ : state) {
-            RgbaImage out = orvanta::capture::stitch_frames(set.frames).image;
-            height = out.height;
+            std::vector<RgbaImage> input = fresh_copy(set);
+            const auto start = std::chrono::steady_clock::now();
+            RgbaImage out = orvanta::capture::stitch_frames(std::move(input)).image;
             benchmark::DoNotOptimize(out.pixels.data());
+            state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+            height = out.height;
         }
     }
     state.counters["out_rows"] = height;
     state.counters["in_MiB"] = double(set.bytes) / (1 << 20);
 }
 
-// The floor: copying every frame once into a canvas allocated per run.
+// Laying the frames out alone, as at the end of a capture: the frames were
+// matched and taken while they came in (not timed).
+void BM_StitchLayout(benchmark::State& state) {
+    const auto& set = frames(int(state.range(0)), uint32_t(state.range(1)), uint32_t(state.range(2)));
+    QuietStderr quiet;
+    for (auto _ : state) {
+        std::vector<RgbaImage> input = fresh_copy(set);
+        orvanta::capture::Stitcher stitcher(std::move(input[0]));
+        for (size_t i = 1; i < input.size(); ++i) {
+            const auto m = stitcher.match(input[i]);
+            stitcher.take(std::move(input[i]), m);
+        }
+        const auto start = std::chrono::steady_clock::now();
+        RgbaImage out = stitcher.finish().image;
+        benchmark::DoNotOptimize(out.pixels.data());
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+}
+
+// The floor: a plain copy of every frame into memory allocated and written
+// once, before the runs (no allocation, no page faults per run).
 void BM_CopyAllFrames(benchmark::State& state) {
     const auto& set = frames(int(state.range(0)), uint32_t(state.range(1)), uint32_t(state.range(2)));
+    std::vector<uint8_t> out(set.bytes, 1);
     for (auto _ : state) {
-        std::vector<uint8_t> out(set.bytes);
         uint8_t* p = out.data();
         for (const auto& f : set.frames) {
             std::memcpy(p, f.pixels.data(), f.pixels.size());
             p += f.pixels.size();
         }
         benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
     }
     state.counters["in_MiB"] = double(set.bytes) / (1 << 20);
 }
@@ -101,15 +133,19 @@ void BM_CopyOneFrame(benchmark::State& state) {
     }
 }
 
+// 13 frames of 1920 x 1000, each 502 rows below the one before: a page of
+// 7,024 rows, the case the stitcher's goal is measured on.
 void stitch_args(benchmark::internal::Benchmark* b) {
-    for (int count : {2, 30, 300}) {
+    for (int count : {2, 13, 30, 300}) {
         b->Args({count, 1200, 800});
         b->Args({count, 1920, 1000});
     }
     b->ArgNames({"frames", "w", "h"});
 }
 
-BENCHMARK(BM_Stitch)->Apply(stitch_args)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Stitch)->Apply(stitch_args)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_StitchLayout)->Args({13, 1920, 1000})->Args({30, 1200, 800})->ArgNames({"frames", "w", "h"})
+    ->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_CopyAllFrames)->Apply(stitch_args)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FrameHash)->Args({1200, 800})->Args({1920, 1000})->ArgNames({"w", "h"})->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CopyOneFrame)->Args({1200, 800})->Args({1920, 1000})->ArgNames({"w", "h"})->Unit(benchmark::kMicrosecond);

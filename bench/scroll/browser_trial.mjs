@@ -121,7 +121,7 @@ try {
           const exact = c.bad.length === 0 && c.repeats.length === 0 && c.height === c.wantHeight;
           const bottom = run.log.includes('[scroll/mac] bottom reached');
           note = `${exact ? 'row-exact' : 'DIFFERS'}; height ${c.height}/${c.wantHeight}; frames ${frames}; gaps ${gaps}; ${bottom ? 'stopped at the bottom' : 'did not reach "bottom reached"'}; ${run.seconds.toFixed(1)} s; focused ${run.focused}`;
-          if (!exact) note += `; fixed rows again ${c.repeats.length}; runs: ${c.segments.slice(0, 8).join(', ')}${c.segments.length > 8 ? ` … (${c.segments.length} runs)` : ''}`;
+          if (!exact) note += `; ${c.bad.slice(0, 2).join("; ") || "no row differs"}; fixed rows again ${c.repeats.length}; runs: ${c.segments.slice(0, 8).join(', ')}${c.segments.length > 8 ? ` … (${c.segments.length} runs)` : ''}`;
         } catch (error) {
           note = `ERROR ${error.message.split('\n')[0]}`;
         } finally {

@@ -8,9 +8,12 @@
 // programs in one run: every round runs each program over every case in
 // turn, so both see the same machine load; the last column is the ratio of
 // each program's median to the first one's. Without it ORVANTA_BIN alone is
-// measured. BENCH_TARGETS (a regex, default all) picks targets by name.
+// measured. BENCH_TARGETS (a regex, default all) picks targets by name. The
+// result and log of a run that is not row-exact are kept in SHOT_DIR.
 //   scripts/xsession.sh -- node bench/scroll/scroll_capture_bench.mjs
-import { BINARY, startProgram } from '../../tests/e2e/lib/program.mjs';
+import fs from 'node:fs';
+import path from 'node:path';
+import { BINARY, SHOT_DIR, startProgram } from '../../tests/e2e/lib/program.mjs';
 import { gtkTarget, webTarget, xtermTarget } from '../../tests/e2e/lib/targets.mjs';
 import { compareWithTruth, scrollCaptureAsUser } from '../../tests/e2e/lib/scroll_user.mjs';
 import { waitForBindings } from '../../tests/e2e/lib/bindings.mjs';
@@ -42,7 +45,7 @@ for (let round = 0; round < RUNS; round++) {
     const program = await startProgram({ binary });
     try {
       await waitForBindings(program);
-      for (const [c, { start, region: regionOf, height }] of CASES.entries()) {
+      for (const [c, { name, start, region: regionOf, height }] of CASES.entries()) {
         const t = await start();
         try {
           const region = regionOf(t, height);
@@ -50,12 +53,14 @@ for (let round = 0; round < RUNS; round++) {
           const check = compareWithTruth(run.image, t, region);
           const frames = Number(run.log.match(/loop exit — (\d+) frames/)?.[1] ?? 0);
           const clicks = [...run.log.matchAll(/(\d+) clicks moved/g)].map((m) => Number(m[1]));
-          results[c][b].push({
-            perK: (run.seconds * 1000) / check.wantHeight,
-            frames,
-            clicks: clicks.length > 1 ? median(clicks.slice(1)) : clicks[0] ?? 0,
-            exact: check.bad.length === 0 && check.height === check.wantHeight,
-          });
+          const exact = check.bad.length === 0 && check.height === check.wantHeight;
+          results[c][b].push({ perK: (run.seconds * 1000) / check.wantHeight, frames, clicks: clicks.length > 1 ? median(clicks.slice(1)) : clicks[0] ?? 0, exact });
+          if (!exact) {
+            const stem = path.join(SHOT_DIR, `bench-${name}-${height}-${binaries[b].name}-${round}`.replace(/[^\w/.-]+/g, '-'));
+            fs.mkdirSync(SHOT_DIR, { recursive: true });
+            fs.writeFileSync(`${stem}.png`, run.png);
+            fs.writeFileSync(`${stem}.log`, `${check.segments.join(', ')}\n${run.log}`);
+          }
         } finally {
           await t.stop();
         }

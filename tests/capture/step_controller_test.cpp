@@ -152,6 +152,32 @@ TEST(StepController, OneClickBeyondTheRegionLeavesReportedGaps) {
     EXPECT_FALSE(run.result.gaps.empty());
 }
 
+TEST(StepController, AFirstStepCaughtAsItBeganTeachesNothing) {
+    // A smooth scroll that starts slowly: the first frame after one click
+    // shows 8 rows moved. It is kept, but the next step is one click again,
+    // and the rate comes from it; the clicks that showed the page unmoved
+    // are never scrolled back.
+    StepController steps(300, 50);
+    PairMatch moved;
+    moved.kind = PairMatch::Moved;
+    moved.shift = 8;
+    EXPECT_EQ(steps.observe(moved).kind, StepAction::Keep);
+    EXPECT_FALSE(steps.learned());
+    EXPECT_EQ(steps.clicks(), 1u);
+    moved.shift = 83;
+    EXPECT_EQ(steps.observe(moved).kind, StepAction::Keep);
+    EXPECT_TRUE(steps.learned());
+    EXPECT_EQ(steps.px_per_click(), 83);
+    const uint32_t clicks = steps.clicks();
+    EXPECT_EQ(steps.expected_shift(), uint32_t(clicks * 83));
+    PairMatch still;
+    still.kind = PairMatch::Unchanged;
+    EXPECT_EQ(steps.observe(still).kind, StepAction::Drop);
+    const StepAction back = steps.observe(PairMatch{});
+    ASSERT_EQ(back.kind, StepAction::Retry);
+    EXPECT_EQ(back.back_clicks, clicks);
+}
+
 TEST(StepController, ThreeStillFramesInARowAreTheBottom) {
     StepController steps(300, 50);
     PairMatch still;

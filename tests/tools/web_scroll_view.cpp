@@ -21,9 +21,9 @@
 // (--write-only: written, not shown, so other browsers can open page.html).
 // Once the pictures are decoded and drawn it prints "ready <x> <y>": where the
 // web view's top-left corner is on the screen (root pixels); "offset <n>" as
-// the page scrolls. The page's title says the same in any browser: "ready
-// <view height>", then "offset <n>". The dump form writes a picture (salt 0 the page, 1 the
-// header, 2 the sidebar) as "P6" PPM.
+// the page scrolls. The page's title says as much in any browser: "ready
+// <view height>", then "offset <n>". The dump form writes a picture (salt 0
+// the page, 1 the header, 2 the sidebar) as "P6" PPM.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -98,7 +98,7 @@ std::string page_html(int w, int h, int page_h, int header, const std::string& m
         script += "addEventListener('scroll',()=>{document.getElementById('header').classList.toggle('small',"
                   "scrollY>100)});";
     } else if (mode == "hover") {
-        css += "#rows{position:absolute;left:0;top:0;width:100%;height:100%}"
+        css += "#rows{position:absolute;left:0;top:0;width:100%;height:100%;overflow:hidden}"
                ".row{height:32px}.row:hover{background:rgba(255,210,0,.45)}";
     } else if (mode == "sidebar") {
         css += "#sidebar{position:fixed;left:0;top:0;width:120px;height:100vh;overflow:hidden;z-index:2}";

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <tuple>
+#include <unordered_map>
 
 #include "capture/pixel_distance.hpp"
 
@@ -24,6 +26,10 @@ constexpr uint32_t kNeedleRows = 100, kNeedleStride = 20;
 // at least twice the best one's plus this.
 constexpr double kClearMargin = 0.5;
 constexpr uint32_t kRivalDistance = 16;
+// Row votes: the shift most rows vote for is taken without the full search
+// when at least this many rows vote for it and this many times more than
+// for any distant shift (plus that many).
+constexpr uint32_t kMinVotes = 16, kVoteMargin = 4;
 // Of the tiles with detail, this share of the worst matching ones is left
 // out of the overlap check: a small thing fixed on the screen or changing by
 // itself that the mask does not know yet.
@@ -111,11 +117,12 @@ bool rows_equal(const RgbaImage& a, const RgbaImage& b, uint32_t y, uint32_t x0,
 }
 
 // Row r of `newer` shows row r + s of `older` (a mean difference of at most
-// kRowMatch over every column of the area).
+// kRowMatch over every column of the area; a row masked whole counts as
+// showing it, nothing speaks against it).
 bool row_matches(const RgbaImage& older, const RgbaImage& newer, uint32_t r, uint32_t s, const Area& a,
                  const PatchMask& mask) {
     const Sum d = compare_rows(newer, r, older, r + s, a.x0, a.x1, 1, mask);
-    return d.samples && d.mean() <= kRowMatch;
+    return !d.samples || d.mean() <= kRowMatch;
 }
 
 // The columns at the left and the right that are equal in both frames from
@@ -165,12 +172,77 @@ double overlap_score(const RgbaImage& older, const RgbaImage& newer, const Area&
 
 uint32_t distance_of(uint32_t a, uint32_t b) { return a > b ? a - b : b - a; }
 
+// A hash of a row from two pixels in every eight (rows that differ only
+// between them vote alike, which only makes fewer rows unique), in four
+// independent lanes.
+uint64_t row_hash(const uint8_t* p, size_t bytes) {
+    uint64_t lane[4] = {0x9E3779B97F4A7C15ull, 0xC2B2AE3D27D4EB4Full, 0x165667B19E3779F9ull, 0x27D4EB2F165667C5ull};
+    size_t i = 0;
+    for (; i + 128 <= bytes; i += 128)
+        for (size_t k = 0; k < 4; ++k) {
+            uint64_t w;
+            std::memcpy(&w, p + i + k * 32, 8);
+            lane[k] = (lane[k] ^ w) * 0x100000001B3ull;
+            lane[k] ^= lane[k] >> 29;
+        }
+    for (; i + 8 <= bytes; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, p + i, 8);
+        lane[0] = (lane[0] ^ w) * 0x100000001B3ull;
+    }
+    for (; i < bytes; ++i) lane[1] = (lane[1] ^ p[i]) * 0x100000001B3ull;
+    return lane[0] ^ (lane[1] * 3) ^ (lane[2] * 5) ^ (lane[3] * 7);
+}
+
+// The shift most rows vote for: every row of the newer frame that equals
+// exactly one row of the older frame (no other row of the older frame is
+// like it) votes for the shift between them. Screen content scrolls pixel
+// for pixel, so the true shift gets most votes at the cost of hashing each
+// row once, where the full search scores every shift. Decisive only when
+// enough rows agree and no distant shift comes near; otherwise nothing, and
+// the full search decides (content whose lines look alike, a page redrawn
+// differently, too few rows unlike the others).
+std::optional<uint32_t> voted_shift(const RgbaImage& older, const RgbaImage& newer, const Area& a,
+                                    const PatchMask& mask, uint32_t max_shift) {
+    const size_t bytes = size_t(a.width()) * 4;
+    std::unordered_map<uint64_t, int64_t> rows;  // hash → its only row, or -1 when several rows have it
+    rows.reserve(size_t(a.end - a.top) * 2);
+    for (uint32_t r = a.top; r < a.end; ++r) {
+        if (!mask.runs(r).empty()) continue;
+        auto [it, fresh] = rows.emplace(row_hash(older.row(r) + size_t(a.x0) * 4, bytes), int64_t(r));
+        if (!fresh) it->second = -1;
+    }
+    std::vector<uint32_t> votes(max_shift + 1, 0);
+    for (uint32_t r = a.top; r < a.end; ++r) {
+        if (!mask.runs(r).empty()) continue;
+        auto it = rows.find(row_hash(newer.row(r) + size_t(a.x0) * 4, bytes));
+        if (it == rows.end() || it->second < 0 || it->second <= int64_t(r)) continue;
+        const uint64_t s = uint64_t(it->second) - r;
+        if (s <= max_shift) ++votes[s];
+    }
+    const uint32_t best = uint32_t(std::max_element(votes.begin(), votes.end()) - votes.begin());
+    uint32_t rival = 0;
+    for (uint32_t s = 1; s <= max_shift; ++s)
+        if (distance_of(s, best) > kRivalDistance) rival = std::max(rival, votes[s]);
+    if (votes[best] < kMinVotes || votes[best] < kVoteMargin * rival + kMinVotes) return std::nullopt;
+    return best;
+}
+
 Search find_shift(const RgbaImage& older, const RgbaImage& newer, const Area& a, const PatchMask& mask,
                   const MatchHints& hints) {
     const uint32_t max_shift = a.end - a.top - kMinOverlap;
+    const uint32_t fine_step = a.width() >= kNarrowContent ? kFineRunStep : 1;
+    if (auto voted = voted_shift(older, newer, a, mask, max_shift)) {
+        Search out;
+        const uint32_t lo = *voted > kFineWindow ? std::max(1u, *voted - kFineWindow) : 1u;
+        for (uint32_t t = lo; t <= std::min(max_shift, *voted + kFineWindow); ++t) {
+            const double v = overlap_score(older, newer, a, t, kFineRows, fine_step, mask, out.best);
+            if (v < out.best) out.best = v, out.shift = t;
+        }
+        if (out.shift) return out;
+    }
     std::vector<double> coarse(max_shift + 1, kNoScore);
     const uint32_t coarse_step = std::clamp(a.width() / kCoarseSamples, 1u, kCoarseMaxStep);
-    const uint32_t fine_step = a.width() >= kNarrowContent ? kFineRunStep : 1;
     for (uint32_t s = 1; s <= max_shift; ++s)
         coarse[s] = overlap_score(older, newer, a, s, kCoarseRows, coarse_step, mask);
 
@@ -243,25 +315,27 @@ Search find_shift(const RgbaImage& older, const RgbaImage& newer, const Area& a,
 }
 
 // The mean difference of the most detailed band of the overlap (up to 100
-// rows), every 4th column.
+// rows), every 4th column. Rows masked in either frame add no detail.
 double needle_score(const RgbaImage& older, const RgbaImage& newer, const Area& a, uint32_t s,
                     const PatchMask& mask) {
     const uint32_t rows = std::min(kNeedleRows, a.end - s - a.top);
     const uint32_t step = a.width() >= kNarrowContent ? 8 : 1;
+    auto open = [&](uint32_t r) { return mask.runs(r).empty() && mask.runs(r + s).empty(); };
     uint32_t y0 = a.top;
     uint64_t best = 0;
     for (uint32_t y = a.top; y + rows <= a.end - s; y += kNeedleStride) {
         uint64_t energy = 0;
         for (uint32_t r = 0; r + 1 < rows; r += 2)
-            energy += row_distance(newer.row(y + r) + size_t(a.x0) * 4, newer.row(y + r + 1) + size_t(a.x0) * 4,
-                                   a.width(), step);
+            if (open(y + r))
+                energy += row_distance(newer.row(y + r) + size_t(a.x0) * 4, newer.row(y + r + 1) + size_t(a.x0) * 4,
+                                       a.width(), step);
         if (energy > best) best = energy, y0 = y;
     }
     const uint32_t cols = a.width() >= kNarrowContent ? kFineColumns : 1;
     Sum total;
     for (uint32_t f = 0; f < rows; ++f)
         total.add(compare_rows(newer, y0 + f, older, y0 + f + s, a.x0, a.x1, cols, mask));
-    return total.mean();
+    return total.samples ? total.mean() : 0.0;
 }
 
 struct OverlapCheck {
@@ -373,6 +447,18 @@ bool hover_only(uint32_t from, uint32_t to, uint32_t s, const MatchHints& hints)
            from + s + kHoverRows >= hints.pointer_row;
 }
 
+// Whether rows around the pointer, in either frame, do not follow the
+// content at shift s: the pointer's hover repainted them.
+bool pointer_spoils(const RgbaImage& older, const RgbaImage& newer, const Area& a, uint32_t s, const PatchMask& mask,
+                    uint32_t pointer) {
+    const uint32_t from = pointer > kHoverRows ? pointer - kHoverRows : 0, to = pointer + kHoverRows;
+    for (uint32_t r = std::max(from, a.top); r < to && r + s < a.end; r += 4)
+        if (!row_matches(older, newer, r, s, a, mask)) return true;  // the newer frame's rows under the pointer
+    for (uint32_t r = std::max(from, a.top + s); r < to && r < a.end; r += 4)
+        if (!row_matches(older, newer, r - s, s, a, mask)) return true;  // the older frame's
+    return false;
+}
+
 }  // namespace
 
 PatchMask::PatchMask(uint32_t width, uint32_t height)
@@ -387,20 +473,28 @@ void PatchMask::mark(uint32_t tile_x, uint32_t tile_y) {
     for (int dy = -1; dy <= 1; ++dy)
         for (int dx = -1; dx <= 1; ++dx) {
             const int64_t x = int64_t(tile_x) + dx, y = int64_t(tile_y) + dy;
-            if (x < 0 || y < 0 || x >= tiles_x_ || y >= tiles_y_) continue;
-            uint8_t& t = tiles_[size_t(y) * tiles_x_ + size_t(x)];
-            if (t) continue;
-            t = 1;
-            ++count_;
-            auto& row = runs_[size_t(y)];
-            row.clear();
-            for (uint32_t i = 0; i < tiles_x_; ++i) {
-                if (!tiles_[size_t(y) * tiles_x_ + i]) continue;
-                const uint32_t from = i * kTile, to = std::min(width_, from + kTile);
-                if (!row.empty() && row.back().second == from) row.back().second = to;
-                else row.push_back({from, to});
-            }
+            if (x >= 0 && y >= 0 && x < tiles_x_ && y < tiles_y_) set(uint32_t(x), uint32_t(y));
         }
+}
+
+void PatchMask::mark_rows(uint32_t from, uint32_t to) {
+    for (uint32_t ty = from / kTile; ty < tiles_y_ && ty * kTile < to; ++ty)
+        for (uint32_t tx = 0; tx < tiles_x_; ++tx) set(tx, ty);
+}
+
+void PatchMask::set(uint32_t x, uint32_t y) {
+    uint8_t& t = tiles_[size_t(y) * tiles_x_ + x];
+    if (t) return;
+    t = 1;
+    ++count_;
+    auto& row = runs_[y];
+    row.clear();
+    for (uint32_t i = 0; i < tiles_x_; ++i) {
+        if (!tiles_[size_t(y) * tiles_x_ + i]) continue;
+        const uint32_t from = i * kTile, to = std::min(width_, from + kTile);
+        if (!row.empty() && row.back().second == from) row.back().second = to;
+        else row.push_back({from, to});
+    }
 }
 
 std::pair<uint32_t, uint32_t> PatchMask::rows() const {
@@ -460,12 +554,24 @@ PairMatch match_frames(const RgbaImage& older, const RgbaImage& newer, const Pat
     if (still.still) return unchanged();
     if (h < kMinMatchHeight) return still.quiet ? unchanged() : out;
 
+    // The rows around the pointer, and those around the row it left at the
+    // step before, take no part in matching: its hover may have repainted
+    // them in either frame.
+    PatchMask hover;
+    if (hints.pointer_row != UINT32_MAX) {
+        hover = mask;
+        auto around = [&](uint32_t row) { hover.mark_rows(row > kHoverRows ? row - kHoverRows : 0, row + kHoverRows); };
+        around(hints.pointer_row);
+        if (hints.previous_shift && hints.previous_shift <= hints.pointer_row) around(hints.pointer_row - hints.previous_shift);
+    }
+    const PatchMask& scoring = hover.width() ? hover : mask;
+
     auto [left, right] = equal_columns(older, newer);
     Area area{0, h, left, w - right};
     while (area.top < h && rows_equal(older, newer, area.top, area.x0, area.x1, mask)) ++area.top;
     while (area.end > area.top && rows_equal(older, newer, area.end - 1, area.x0, area.x1, mask)) --area.end;
 
-    out = match_area(older, newer, area, mask, hints);
+    out = match_area(older, newer, area, scoring, hints);
     Area used = area;
     if (out.kind != PairMatch::Moved) {
         // A band that changed without moving (a header that shrank or
@@ -476,11 +582,11 @@ PairMatch match_frames(const RgbaImage& older, const RgbaImage& newer, const Pat
         const std::pair<uint32_t, uint32_t> cuts[] = {{rows / 6, 0}, {rows / 3, 0}, {0, rows / 6}, {rows / 6, rows / 6}};
         for (auto [cut_top, cut_bottom] : cuts) {
             Area a{area.top + cut_top, area.end - cut_bottom, area.x0, area.x1};
-            PairMatch m = match_area(older, newer, a, mask, hints);
+            PairMatch m = match_area(older, newer, a, scoring, hints);
             if (m.kind != PairMatch::Moved) continue;
-            while (a.top > area.top && row_matches(older, newer, a.top - 1, m.shift, a, mask)) --a.top;
+            while (a.top > area.top && row_matches(older, newer, a.top - 1, m.shift, a, scoring)) --a.top;
             if (hover_only(area.top, a.top, m.shift, hints)) a.top = area.top;
-            while (a.end < area.end && a.end >= m.shift && row_matches(older, newer, a.end - m.shift, m.shift, a, mask))
+            while (a.end < area.end && a.end >= m.shift && row_matches(older, newer, a.end - m.shift, m.shift, a, scoring))
                 ++a.end;
             out = std::move(m);
             used = a;
@@ -492,12 +598,12 @@ PairMatch match_frames(const RgbaImage& older, const RgbaImage& newer, const Pat
     if (out.kind == PairMatch::Moved) {
         const uint32_t most = used.top + (used.end - used.top) / 3;
         uint32_t t = used.top;
-        while (t < most && t + out.shift + kMinOverlap < used.end && !row_matches(older, newer, t, out.shift, used, mask))
+        while (t < most && t + out.shift + kMinOverlap < used.end && !row_matches(older, newer, t, out.shift, used, scoring))
             ++t;
         if (t < most && t > used.top && !hover_only(used.top, t, out.shift, hints)) {
             used.top = t;
-            out.needle = needle_score(older, newer, used, out.shift, mask);
-            out.full = check_overlap(older, newer, used, out.shift, mask).full;
+            out.needle = needle_score(older, newer, used, out.shift, scoring);
+            out.full = check_overlap(older, newer, used, out.shift, scoring).full;
         }
     }
     // A quiet pair changed in a few rows only: the page stood still there
@@ -506,12 +612,15 @@ PairMatch match_frames(const RgbaImage& older, const RgbaImage& newer, const Pat
     // (sparse content that moved: a few short lines on a blank page).
     if (still.quiet &&
         (out.kind != PairMatch::Moved ||
-         overlap_score(older, newer, used, 0, kFineRows, 1, mask) <=
-             overlap_score(older, newer, used, out.shift, kFineRows, 1, mask)))
+         overlap_score(older, newer, used, 0, kFineRows, 1, scoring) <=
+             overlap_score(older, newer, used, out.shift, kFineRows, 1, scoring)))
         return unchanged();
     out.top_band = used.top;
     out.bottom_band = h - used.end;
-    if (out.kind == PairMatch::Moved) std::tie(out.left_band, out.right_band) = fixed_columns(older, newer, used, out.shift);
+    if (out.kind == PairMatch::Moved) {
+        std::tie(out.left_band, out.right_band) = fixed_columns(older, newer, used, out.shift);
+        out.hover = hints.pointer_row != UINT32_MAX && pointer_spoils(older, newer, used, out.shift, mask, hints.pointer_row);
+    }
     return out;
 }
 

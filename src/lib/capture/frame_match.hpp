@@ -34,6 +34,8 @@ public:
     uint32_t width() const { return width_; }
     uint32_t height() const { return height_; }
     void mark(uint32_t tile_x, uint32_t tile_y);
+    // Every tile of the tile rows that pixel rows [from, to) touch, without neighbours.
+    void mark_rows(uint32_t from, uint32_t to);
     bool covers_tile(uint32_t tile_x, uint32_t tile_y) const;
     bool covers(uint32_t x, uint32_t y) const { return covers_tile(x / kTile, y / kTile); }
     // The pixel rows [first, end) that masked tiles span; {0, 0} when none.
@@ -42,6 +44,8 @@ public:
     const std::vector<std::pair<uint32_t, uint32_t>>& runs(uint32_t y) const;
 
 private:
+    void set(uint32_t tile_x, uint32_t tile_y);
+
     uint32_t width_ = 0, height_ = 0, tiles_x_ = 0, tiles_y_ = 0, count_ = 0;
     std::vector<uint8_t> tiles_;
     std::vector<std::vector<std::pair<uint32_t, uint32_t>>> runs_;  // per tile row
@@ -76,15 +80,19 @@ struct PairMatch {
     uint32_t left_band = 0;    // Moved: leading columns that do not follow the content (a fixed sidebar)
     uint32_t right_band = 0;   // the same at the right (a scroll bar)
     bool by_prior = false;     // Moved: the expected shift chose between near-equal ones
+    bool hover = false;        // Moved: rows around the pointer do not follow the content (a hover highlight)
     std::vector<std::pair<uint32_t, uint32_t>> changed;  // Unchanged: the tiles that changed in place
 };
 
 // What the caller knows about the pair: the shift the clicks sent should
-// have moved the content by (0: nothing known yet), and the row of the
-// region the pointer is on (its hover may repaint the rows around it).
+// have moved the content by (0: nothing known yet), the row of the region
+// the pointer is on (its hover may repaint the rows around it), and how far
+// the older frame had moved from the one before it (the row the pointer
+// left then may still be highlighted, that far above it).
 struct MatchHints {
     uint32_t expected_shift = 0;
     uint32_t pointer_row = UINT32_MAX;
+    uint32_t previous_shift = 0;
 };
 
 // Finds every shift from 1 to the content height less kMinOverlap rows. The

@@ -2,13 +2,13 @@
 // region forward, scroll it tick by tick with the helper program, keep every
 // settled new frame, and stitch them when the page stops moving, the user
 // stops or cancels, or a limit is reached.
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <optional>
 #include <sys/wait.h>
 #include <thread>
-#include <tuple>
 
 #include <fmt/format.h>
 
@@ -41,10 +41,11 @@ constexpr auto kMaxRun = 60s;
 // The helper's pixels per click: the worker's first guess of what a click
 // does, until the first step has measured it.
 constexpr int64_t kHelperPxPerClick = 50;
-// The pointer's place: this far inside the region's right edge, or this far
-// inside the right edge of the window under it when that edge lies at most
-// kBesideRegion right of the region (on the view's scroll bar).
-constexpr uint32_t kPointerInset = 3, kScrollBarInset = 8, kBesideRegion = 64;
+// The pointer's place: this far inside the region's right edge, on its
+// middle row (a margin or the view's scroll bar rather than the content, so
+// its hover disturbs the page least), until a step there shows that the
+// wheel does not reach the view from there: then the region's centre.
+constexpr uint32_t kPointerInset = 3;
 
 const char* kHelperMissing =
     "scroll helper not found — build it with `cmake --build build --target ov_scroll`, which places it at "
@@ -84,11 +85,10 @@ bool excluded_scroll_owner(const std::string& name) {
     return false;
 }
 
-// Brings the window under the region's centre (X pixels) to the front; its
-// frame, when one was found.
-std::optional<platform::Rect> activate_window_under(double cx, double cy) {
+// Brings the window under the region's centre (X pixels) to the front.
+void activate_window_under(double cx, double cy) {
     auto windows = platform::list_windows();
-    if (!windows) return std::nullopt;
+    if (!windows) return;
     for (auto& w : *windows) {
         if (excluded_scroll_owner(w.owner_name) || w.desktop_or_dock) continue;
         if (w.bounds.width == 0 || w.bounds.height == 0) continue;
@@ -97,27 +97,11 @@ std::optional<platform::Rect> activate_window_under(double cx, double cy) {
         bool inside = w.bounds.x <= cx && cx < double(w.bounds.x) + w.bounds.width && w.bounds.y <= cy &&
                       cy < double(w.bounds.y) + w.bounds.height;
         if (!inside) continue;
-        if (!w.pid) return std::nullopt;
+        if (!w.pid) return;
         write_stderr(fmt::format("[scroll/mac] ✓ matched '{}' (pid={})\n", w.owner_name, *w.pid));
         (void)platform::activate_window(w.id);
-        return w.bounds;
+        return;
     }
-    return std::nullopt;
-}
-
-// Where the wheel events go: over the scroll bar or margin at the right
-// edge of the window under the region when that edge lies just right of
-// the region (the view's own scroll bar, off the content), else just inside
-// the region's right edge; on the region's middle row either way.
-std::pair<int32_t, int32_t> pointer_place(const ScrollRegion& r, int64_t left, int64_t top,
-                                          const std::optional<platform::Rect>& window) {
-    const int64_t right = left + r.w;
-    const int32_t y = saturate_i32(top + r.h / 2);
-    if (window) {
-        const int64_t edge = int64_t(window->x) + window->width;
-        if (edge > right + kPointerInset && edge <= right + kBesideRegion) return {saturate_i32(edge - kScrollBarInset), y};
-    }
-    return {saturate_i32(right - 1 - std::min<uint32_t>(kPointerInset, r.w / 2)), y};
 }
 
 std::string find_helper(const framework::App& app) {
@@ -136,7 +120,7 @@ std::string find_helper(const framework::App& app) {
 void run_helper_clicks(const std::string& helper, int32_t x, int32_t y, uint32_t clicks, bool up) {
     const int64_t delta = int64_t(clicks) * kHelperPxPerClick;
     auto run = run_helper(helper, {std::to_string(x), std::to_string(y), fmt::format("{}{}", up ? "" : "-", delta),
-                                   std::to_string(clicks), "15", "0"});
+                                   std::to_string(clicks), "5", "0"});
     if (!run) {
         write_stderr(fmt::format("[scroll/mac] ov_scroll failed to launch: {}\n", run.error()));
         return;
@@ -152,25 +136,28 @@ void run_helper_clicks(const std::string& helper, int32_t x, int32_t y, uint32_t
 }
 
 // What the steps of one capture work on: the display, the region, the
-// helper and where its events go (the pointer, at the region's right edge
-// and middle row: over a scroll bar or a margin rather than the content, so
-// hover effects stay away from what is kept).
+// helper and where its events go (the pointer).
 struct ScrollSession {
     platform::Monitor display;
     ScrollRegion region;
     std::string helper;
     int32_t pointer_x = 0, pointer_y = 0;
-    bool pointer_inside = true;  // the pointer lies over the region (its hover may show in the frames)
+    int32_t centre_x = 0;          // where the pointer goes when the wheel does not reach the view from the edge
+    bool pointer_at_edge = false;  // the pointer is still at the region's right edge
+    bool hover_seen = false;       // rows under the pointer were repainted by its hover in a pair kept
     Clock::time_point start;
 
     std::optional<image::RgbaImage> grab() const { return grab_region_frame(display, region); }
 };
 
 constexpr auto kWatchEvery = 20ms;     // between the grabs that watch a step settle
-constexpr auto kStableFor = 80ms;      // a picture unchanged this long has settled
+constexpr auto kStableFor = 100ms;     // a picture unchanged this long has settled
+constexpr auto kStableFirst = 250ms;   // the same before the rate is learnt (a smooth scroll may pause as it starts)
 constexpr auto kFirstChange = 300ms;   // a step that changed nothing in this long did not move the page
 constexpr auto kSettleAtMost = 1500ms;
 constexpr auto kSelfChangeGap = 120ms;  // between the two grabs that learn what changes by itself
+constexpr auto kLookAgain = 200ms;      // before a frame that did not match is looked at again
+constexpr auto kLookAgainStill = 150ms;  // the same for a frame that showed the page unmoved
 
 // Step: `clicks` clicks down (or up) at the pointer.
 void step(const ScrollSession& s, uint32_t clicks, bool up) {
@@ -183,7 +170,7 @@ void step(const ScrollSession& s, uint32_t clicks, bool up) {
 // unchanged from `before` for kFirstChange (the page did not move). The
 // frame it settled on; nothing when the region cannot be grabbed.
 std::optional<image::RgbaImage> settle(const ScrollSession& s, const image::RgbaImage& before,
-                                       const PatchMask& mask) {
+                                       const PatchMask& mask, Clock::duration stable_for = kStableFor) {
     const auto begun = Clock::now();
     auto frame = s.grab();
     if (!frame) return std::nullopt;
@@ -191,7 +178,7 @@ std::optional<image::RgbaImage> settle(const ScrollSession& s, const image::Rgba
     auto stable_since = Clock::now();
     for (;;) {
         const auto now = Clock::now();
-        if (changed && now - stable_since >= kStableFor) break;
+        if (changed && now - stable_since >= stable_for) break;
         if (!changed && now - begun >= kFirstChange) break;
         if (now - begun >= kSettleAtMost) break;
         std::this_thread::sleep_for(kWatchEvery);
@@ -234,10 +221,12 @@ std::optional<image::RgbaImage> learn_self_changing(const ScrollSession& s, Stit
 std::pair<image::RgbaImage, PairMatch> match(const ScrollSession& s, image::RgbaImage frame, Stitcher& stitcher,
                                               MatchHints hints) {
     PairMatch m = stitcher.match(frame, hints);
-    for (int look = 0; look < 3 && m.kind != PairMatch::Moved && m.kind != PairMatch::Unchanged; ++look) {
-        std::this_thread::sleep_for(200ms);
-        auto later = settle(s, frame, stitcher.mask());
+    for (int look = 0; look < 3 && m.kind != PairMatch::Moved; ++look) {
+        std::this_thread::sleep_for(look == 0 && m.kind == PairMatch::Unchanged ? kLookAgainStill : kLookAgain);
+        auto later = s.grab();
         if (!later || compare_still(frame, *later, stitcher.mask()).quiet) break;
+        later = settle(s, *later, stitcher.mask());
+        if (!later) break;
         frame = std::move(*later);
         m = stitcher.match(frame, hints);
     }
@@ -265,15 +254,15 @@ void restore_position(const ScrollSession& s, Stitcher& stitcher, const StepCont
 }
 
 // The largest step that lets every row spoilt in one frame (under the
-// pointer's hover, in an area that changes by itself) be taken from
-// another: such rows at [a, b) of one frame show in the next one when the
+// pointer's hover, once a pair has shown one; in an area that changes by
+// itself) be taken from another: such rows at [a, b) of one frame show in the next one when the
 // step is at most a, in the one before when it is at most h - b.
 uint32_t shift_cap(const ScrollSession& s, const Stitcher& stitcher) {
     const uint32_t h = s.region.h;
     uint32_t cap = UINT32_MAX;
     auto spoilt = [&](uint32_t a, uint32_t b) { cap = std::min(cap, std::max(a, h - std::min(b, h))); };
     if (auto [a, b] = stitcher.mask().rows(); b > a) spoilt(a, b);
-    if (s.pointer_inside) {
+    if (s.hover_seen) {
         const uint32_t p = uint32_t(s.pointer_y - (int64_t(s.display.bounds.y) + s.region.y));
         spoilt(p > kHoverRows ? p - kHoverRows : 0, p + kHoverRows);
     }
@@ -319,18 +308,32 @@ void finish(const framework::App& app, Stitcher* stitcher, bool at_limit, ShowMa
 
 // Keep: one step of the loop, from the clicks to what is done with the
 // frame they gave. Whether the page ended.
-bool step_and_keep(const ScrollSession& s, Stitcher& stitcher, StepController& steps) {
+bool step_and_keep(ScrollSession& s, Stitcher& stitcher, StepController& steps) {
     steps.set_shift_cap(shift_cap(s, stitcher));
     const uint32_t clicks = steps.clicks();
     const MatchHints hints{steps.expected_shift()};
     step(s, clicks, false);
-    auto settled = settle(s, stitcher.last(), stitcher.mask());
+    auto settled = settle(s, stitcher.last(), stitcher.mask(), steps.learned() ? kStableFor : kStableFirst);
     if (!settled) return false;
     auto [frame, m] = match(s, std::move(*settled), stitcher, hints);
     const size_t kept = stitcher.count();
+    if (m.kind == PairMatch::Unchanged && s.pointer_at_edge && !steps.learned()) {
+        // The region's edge lies over something that does not scroll (the
+        // page beside an element scrolled inside it): the centre is over
+        // the view.
+        s.pointer_x = s.centre_x;
+        s.pointer_at_edge = false;
+        (void)platform::warp_pointer(s.pointer_x, s.pointer_y);
+        write_stderr("[scroll/mac] the wheel does not reach the view at the region's edge: pointer to the centre\n");
+        return false;
+    }
     StepAction action = steps.observe(m);
     switch (action.kind) {
         case StepAction::Keep:
+            if (m.hover && !s.hover_seen) {
+                s.hover_seen = true;
+                write_stderr("[scroll/mac] the rows under the pointer change with it: shorter steps\n");
+            }
             write_stderr(fmt::format("[scroll/mac] frame {} (hash={}, {} clicks moved {}px{})\n", kept,
                                      frame_hash(frame), clicks, m.shift, m.by_prior ? ", as expected" : ""));
             stitcher.take(std::move(frame), m);
@@ -402,15 +405,12 @@ void run_scroll_capture(framework::App app, ScrollRegion region) {
     const int32_t px = saturate_i32(left + region.w / 2), py = saturate_i32(top + region.h / 2);
     write_stderr(fmt::format("[scroll/mac] looking for window at ({:.0f}, {:.0f}) [raw px]\n",
                              (region.x + region.w / 2) / backing, (region.y + region.h / 2) / backing));
-    const auto window = activate_window_under(px, py);
+    activate_window_under(px, py);
     std::this_thread::sleep_for(200ms);
-    std::tie(session.pointer_x, session.pointer_y) = pointer_place(region, left, top, window);
-    session.pointer_inside = session.pointer_x < left + region.w;
-    (void)platform::warp_pointer(session.pointer_x, session.pointer_y);
-    write_stderr(fmt::format("[scroll/mac] cursor warped to ({:.1f}, {:.1f}){}\n",
-                             (session.pointer_x - session.display.bounds.x) / backing,
-                             (session.pointer_y - session.display.bounds.y) / backing,
-                             session.pointer_inside ? "" : ", beside the region"));
+    session.centre_x = px;
+    session.pointer_x = saturate_i32(left + region.w - 1 - std::min<uint32_t>(kPointerInset, region.w / 2));
+    session.pointer_y = py;
+    session.pointer_at_edge = session.pointer_x > px;
 
     session.helper = find_helper(app);
     std::error_code ec;
@@ -430,19 +430,33 @@ void run_scroll_capture(framework::App app, ScrollRegion region) {
     write_stderr(fmt::format("[scroll/mac] region {}px → first step 1 click (guess {}px a click)\n", region.h,
                              kHelperPxPerClick));
 
-    // The first frame, once the pointer's move has been drawn, and what
-    // changes by itself in it before anything scrolls.
+    // The first frame, and what changes by itself in it before anything
+    // scrolls, before the pointer moves over the region: the row it comes
+    // to rest over may be highlighted from then on, and in this frame no
+    // other frame could stand in for it.
     std::optional<Stitcher> stitcher;
     if (auto before = session.grab()) {
         auto settled = settle(session, *before, PatchMask(before->width, before->height));
         if (settled) {
             stitcher.emplace(std::move(*settled));
-            if (session.pointer_inside) stitcher->set_pointer_row(uint32_t(session.pointer_y - top));
+            stitcher->set_pointer_row(uint32_t(session.pointer_y - top));
+            // Where the user's pointer rested, at the end of the drag (at
+            // the region's corner): the row it hovers may reach into the
+            // region from beside it too.
+            if (auto at = platform::pointer_position();
+                at && at->y + kHoverRows >= double(top) && at->y < double(top + region.h + kHoverRows))
+                stitcher->set_first_pointer_row(
+                    uint32_t(std::clamp(at->y - double(top), 0.0, double(region.h - 1))));
             (void)learn_self_changing(session, *stitcher, stitcher->last());
             write_stderr(fmt::format("[scroll/mac] frame 0 ({}x{}, hash={})\n", stitcher->last().width,
                                      stitcher->last().height, frame_hash(stitcher->last())));
         }
     }
+
+    (void)platform::warp_pointer(session.pointer_x, session.pointer_y);
+    write_stderr(fmt::format("[scroll/mac] cursor warped to ({:.1f}, {:.1f})\n",
+                             (session.pointer_x - session.display.bounds.x) / backing,
+                             (session.pointer_y - session.display.bounds.y) / backing));
 
     auto cancel = [&] {
         set_flag(SCROLL_ACTIVE, false);

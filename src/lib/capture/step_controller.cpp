@@ -14,6 +14,11 @@ constexpr double kTargetShare = 0.5, kSteadyTargetShare = 0.65;
 constexpr double kLimitShare = 0.85;
 constexpr double kSteadyError = 0.1;  // a step within this share of the rate learnt is steady
 constexpr uint32_t kSteadySteps = 2;
+// Pixels a click moves at the least in any program (a PDF viewer's 40 is
+// the least seen); a first step that moved less is not learnt from.
+constexpr double kLeastRate = 16;
+// Retries of a one-click step that did not match.
+constexpr uint32_t kOneClickRetries = 2;
 
 }  // namespace
 
@@ -44,6 +49,14 @@ StepAction StepController::observe(const PairMatch& m) {
     switch (m.kind) {
         case PairMatch::Moved: {
             const double measured = double(m.shift) / n;
+            if (!learned_ && measured < kLeastRate) {
+                // No program moves so little a click: the step was caught
+                // as it began (a smooth scroll that starts slowly). The
+                // frame is good; the rate is learnt from the next step.
+                still_ = 0;
+                away_ = 0;
+                return {StepAction::Keep};
+            }
             const bool steady = learned_ && std::abs(measured - px_per_click_) <= px_per_click_ * kSteadyError;
             steady_ = steady ? steady_ + 1 : 0;
             // A short move is taken at half weight: near the end of the page
@@ -75,10 +88,13 @@ StepAction StepController::observe(const PairMatch& m) {
     // n clicks would have been.
     const double limit = content_ > kMinOverlap ? double(content_ - kMinOverlap) : 1.0;
     steady_ = 0;
-    if (n > 1 && retries_ < kMaxRetries) {
+    // A one-click step is tried again as it is, a few times: a program
+    // caught in the middle of drawing (a loaded machine) matches the next
+    // time; one click that moves past what can be matched never does.
+    if ((n > 1 || retries_ < kOneClickRetries) && retries_ < kMaxRetries) {
         ++retries_;
-        px_per_click_ = std::max(px_per_click_, limit / n);
-        clicks_ = std::min(n - 1, std::max(1u, std::min(sized_clicks(), n / 2)));
+        if (n > 1) px_per_click_ = std::max(px_per_click_, limit / n);
+        clicks_ = n > 1 ? std::min(n - 1, std::max(1u, std::min(sized_clicks(), n / 2))) : 1;
         // Back to where the last frame was taken: every click since then.
         StepAction retry{StepAction::Retry, away_};
         away_ = 0;

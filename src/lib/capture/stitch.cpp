@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string_view>
+#include <tuple>
 #include <unordered_map>
 
 #include "base/log.hpp"
@@ -16,8 +17,12 @@ using image::RgbaImage;
 // Source-over onto transparent black keeps an opaque pixel as it is and
 // makes a fully transparent one transparent black.
 void clear_transparent(uint8_t* row, uint32_t width) {
-    for (uint32_t x = 0; x < width; ++x)
-        if (row[x * 4 + 3] == 0) std::memset(row + x * 4, 0, 3);
+    for (uint32_t x = 0; x < width; ++x) {
+        uint32_t v;
+        std::memcpy(&v, row + size_t(x) * 4, 4);
+        v = (v & 0xFF000000u) ? v : 0;
+        std::memcpy(row + size_t(x) * 4, &v, 4);
+    }
 }
 
 // The lower median: a value most pairs agree with, so that one pair that saw
@@ -29,9 +34,9 @@ uint32_t lower_median(std::vector<uint32_t> values) {
 }
 
 // What columns [x0, x1) of `first` show below the first frame: the row of
-// them most rows share (a plain track, a blank margin), or when no two rows
-// are alike (a sidebar's picture) one flat colour, the one most of their
-// pixels have; never a row of their own content again.
+// them a quarter of the rows or more share (a plain track, a blank margin),
+// else (a sidebar's picture) one flat colour, the one most of their pixels
+// have; never a row of their own content again.
 std::vector<uint8_t> fixed_fill(const RgbaImage& first, uint32_t x0, uint32_t x1) {
     const size_t bytes = size_t(x1 - x0) * 4;
     std::unordered_map<std::string_view, uint32_t> rows;
@@ -41,7 +46,7 @@ std::vector<uint8_t> fixed_fill(const RgbaImage& first, uint32_t x0, uint32_t x1
         const std::string_view row(reinterpret_cast<const char*>(first.row(y) + size_t(x0) * 4), bytes);
         if (uint32_t n = ++rows[row]; n > most) most = n, common = row;
     }
-    if (most >= 2) return {common.begin(), common.end()};
+    if (most >= 2 && most * 4 >= first.height) return {common.begin(), common.end()};
     std::unordered_map<uint32_t, uint32_t> colours;
     uint32_t colour = 0;
     most = 0;
@@ -64,6 +69,7 @@ Stitcher::Stitcher(RgbaImage first) : mask_(first.width, first.height) {
 
 PairMatch Stitcher::match(const RgbaImage& frame, MatchHints hints) const {
     hints.pointer_row = pointer_row_;
+    if (frames_.size() > 1 && !frames_.back().after_gap) hints.previous_shift = uint32_t(frames_.back().offset);
     return match_frames(last(), frame, mask_, hints);
 }
 
@@ -131,11 +137,23 @@ StitchResult Stitcher::finish() {
     }
     const uint64_t total = uint64_t(offsets.back()) + h;
 
-    // The frame each page row comes from: unmasked rows first, then the one
-    // farthest from the pointer, then the earliest.
+    // The frame each page row comes from: unmasked rows first; then rows
+    // the pointer has not been over yet (below it, where content comes in
+    // from, or in the first frame away from where the pointer was then)
+    // before rows it has left (above it: a program repaints its hover only
+    // after the scroll, so the row that was under it can still be
+    // highlighted), before rows under it; then the one farthest from it,
+    // then the earliest.
     auto distance = [&](uint32_t r) -> uint32_t {
         if (pointer_row_ == UINT32_MAX) return 0;
         return r > pointer_row_ ? r - pointer_row_ : pointer_row_ - r;
+    };
+    auto near = [](uint32_t r, uint32_t pointer) { return pointer != UINT32_MAX && r + kHoverRows >= pointer && r <= pointer + kHoverRows; };
+    auto untouched = [&](size_t k, uint32_t r) -> int {
+        if (k == 0) return near(r, first_pointer_row_) ? 0 : 2;
+        if (pointer_row_ == UINT32_MAX || r > pointer_row_ + kHoverRows) return 2;
+        if (r + kHoverRows < pointer_row_) return 1;
+        return 0;
     };
     RgbaImage canvas;
     canvas.width = w;
@@ -162,10 +180,12 @@ StitchResult Stitcher::finish() {
         }
         auto row_of = [&](size_t k) { return uint32_t(std::min<uint64_t>(p - uint64_t(offsets[k]), h - 1)); };
         size_t best = showing.front();
-        for (size_t k : showing) {
-            const bool masked = !mask_.runs(row_of(k)).empty(), best_masked = !mask_.runs(row_of(best)).empty();
-            if (masked != best_masked ? !masked : distance(row_of(k)) > distance(row_of(best))) best = k;
-        }
+        auto rank = [&](size_t k) {
+            const uint32_t r = row_of(k);
+            return std::tuple{mask_.runs(r).empty(), untouched(k, r), distance(r)};
+        };
+        for (size_t k : showing)
+            if (rank(k) > rank(best)) best = k;
         const uint32_t r = row_of(best);
         const uint8_t* src = frames_[best].image.row(r);
         const size_t at = canvas.pixels.size();

@@ -47,6 +47,9 @@ public:
     // page row comes from the frame in which it lay farthest from it (hover
     // highlights stay out of the result). None: the first frame that shows it.
     void set_pointer_row(uint32_t row) { pointer_row_ = row; }
+    // The row of the region the pointer was on when the first frame was
+    // taken (before it moved to where the steps send the wheel from).
+    void set_first_pointer_row(uint32_t row) { first_pointer_row_ = row; }
     // Takes a frame whose content moved `m.shift` rows (m.kind Moved), and
     // logs the accept line.
     void take(image::RgbaImage frame, const PairMatch& m);
@@ -68,6 +71,7 @@ private:
     std::vector<Taken> frames_;
     PatchMask mask_;
     uint32_t pointer_row_ = UINT32_MAX;
+    uint32_t first_pointer_row_ = UINT32_MAX;
 };
 
 // The skip or reject line of a pair that was not matched (frames i-1 and i).

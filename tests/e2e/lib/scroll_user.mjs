@@ -30,10 +30,10 @@ const inPage = (program, css) => program.session.execute('return !!document.quer
 /**
  * Presses the scroll hotkey, drags `region` (screen pixels) and waits for the
  * editor. Answers the result image, the program's log of this capture,
- * whether the editor window had the keyboard, any line shown over the editor
+ * whether the editor window had the keyboard, any line shown over the editor,
  * the seconds from the end of the drag to the stitched image and the result's
- * PNG bytes; the editor is closed with a
- * real Escape afterwards (which only reaches it when it has the keyboard).
+ * PNG bytes; the editor is closed with a real Escape afterwards (which only
+ * reaches it when it has the keyboard).
  */
 export async function scrollCaptureAsUser(program, region, { hotkey = 'shift+F2', timeout = 180000 } = {}) {
   const start = program.log().length;
@@ -106,7 +106,7 @@ export function differingBox(result, target, region) {
   return box;
 }
 
-// A row's colours over some columns, as one key (RGB of every pixel).
+// A row's colours over some columns, as one key (the RGBA bytes of its pixels).
 function rowKey(image, row, columns) {
   const parts = [];
   for (const [x0, x1] of columns) parts.push(Buffer.from(image.pixels.subarray((row * image.width + x0) * 4, (row * image.width + x1) * 4)).toString('latin1'));

@@ -70,6 +70,14 @@ export async function gtkTarget({ x = 200, y = 120, width = 640, view = 700, pag
   return { origin, width, view, page, truth: plain(image), offsets: () => child.lines, stop: () => stopChild(child) };
 }
 
+/** Row y of a web target's page from its top: the header's rows (as at the
+ *  top of the page), then the picture's. */
+function webPageTruth(width, page, header) {
+  const picture = dump('web_scroll_view', [width, page, 0, '--dump']);
+  const headerImage = header ? dump('web_scroll_view', [width, header, 1, '--dump']) : null;
+  return (row) => (row < header ? [headerImage, row] : [picture, row - header]);
+}
+
 /**
  * The WebKitGTK web view of a known page: the picture below an optional
  * `position: fixed` header of `header` rows, with an optional spinner fixed
@@ -82,8 +90,7 @@ export async function gtkTarget({ x = 200, y = 120, width = 640, view = 700, pag
  * they show at the start, grabbed from the screen (view rows).
  */
 export async function webTarget({ x = 200, y = 120, width = 640, view = 700, page = 7000, header = 0, spinner = null, smooth = true, mode = 'plain' } = {}) {
-  const picture = dump('web_scroll_view', [width, page, 0, '--dump']);
-  const headerImage = header ? dump('web_scroll_view', [width, header, 1, '--dump']) : null;
+  const truth = webPageTruth(width, page, header);
   const folder = makeTempDir('orvanta-web-');
   const args = [x, y, width, view, page, folder, '--smooth', smooth ? 'on' : 'off', '--mode', mode];
   if (header) args.push('--header', header);
@@ -108,7 +115,7 @@ export async function webTarget({ x = 200, y = 120, width = 640, view = 700, pag
     page: page + header,
     header,
     fixed,
-    truth: (row) => (row < header ? [headerImage, row] : [picture, row - header]),
+    truth,
     offsets: () => child.lines,
     stop,
   };
@@ -120,9 +127,7 @@ export function webPageFiles(folder, { width = 640, view = 700, page = 7000, hea
   const args = [0, 0, width, view, page, folder, '--mode', mode, '--write-only'];
   if (header) args.push('--header', header);
   execFileSync(tool('web_scroll_view'), args.map(String));
-  const picture = dump('web_scroll_view', [width, page, 0, '--dump']);
-  const headerImage = header ? dump('web_scroll_view', [width, header, 1, '--dump']) : null;
-  return { page: page + header, header, truth: (row) => (row < header ? [headerImage, row] : [picture, row - header]) };
+  return { page: page + header, header, truth: webPageTruth(width, page, header) };
 }
 
 /** The id of the first mapped window of the instance name, once there is one
