@@ -467,15 +467,16 @@ void drop_native_layer(WindowState& s, bool window_hides) {
     // A grabbed frame goes at once: its memory takes the next grab.
     s.layer_image->release_frame();
     unsigned end = ++s.layer_ends;
-    if (window_hides && s.layer_image->buffer_bytes() > kKeptBufferLimitBytes) {
-        s.layer_image.reset();
-        return;
-    }
+    // A while unused, the buffers go, and the memory kept for the next
+    // scaled image too.
     run_on_main_after(kKeepUnusedLayer, [label = s.label, end] {
         auto* c = core();
         auto state = c ? c->find(label) : nullptr;
-        if (state && state->layer_ends == end && !state->layer_image_set) state->layer_image.reset();
+        if (!state || state->layer_ends != end || state->layer_image_set) return;
+        state->layer_image.reset();
+        platform::release_kept_canvas();
     });
+    if (window_hides && s.layer_image->buffer_bytes() > kKeptBufferLimitBytes) s.layer_image.reset();
 }
 
 Status Window::set_layer_image(const image::RgbaImage& image) const {

@@ -58,6 +58,8 @@ struct Canvas {
     uint32_t* words = nullptr;  // the frame's, to fill
 };
 std::optional<Canvas> make_canvas(uint32_t width, uint32_t height);
+// Lets go of the memory kept for the next canvas (not of canvases held).
+void release_kept_canvas();
 
 // The frame's pixels as RGBA into `out`, reusing its buffer.
 void frame_to_rgba(const Frame& frame, image::RgbaImage& out);

@@ -392,6 +392,14 @@ std::optional<Canvas> make_canvas(uint32_t width, uint32_t height) {
     return Canvas{std::move(frame), words};
 }
 
+void release_kept_canvas() {
+    Grabber& g = grabber();
+    auto guard = g.connection.acquire();
+    if (!g.canvas_segment) return;
+    if (guard.display) g.canvas_segment->release(guard.display);
+    g.canvas_segment.reset();
+}
+
 void frame_to_rgba(const Frame& frame, image::RgbaImage& out) {
     const size_t n = size_t(frame.width) * frame.height;
     out.width = frame.width;
