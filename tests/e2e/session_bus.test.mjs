@@ -28,7 +28,13 @@ for (const signal of ['SIGTERM', 'SIGKILL']) {
     const program = new Program({ dataHome, home, binary: BINARY });
     const names = () => program.processes().map(({ pid, exe }) => `${pid} ${path.basename(exe)}`);
     t.after(async () => {
-      for (const { pid } of program.processes()) process.kill(pid, 'SIGKILL');
+      for (const { pid } of program.processes()) {
+        try {
+          process.kill(pid, 'SIGKILL');
+        } catch {
+          // gone meanwhile
+        }
+      }
       await waitFor(() => program.processes().length === 0, { what: 'the processes to end' });
     });
 
