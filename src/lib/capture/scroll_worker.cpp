@@ -214,14 +214,20 @@ std::optional<image::RgbaImage> learn_self_changing(const ScrollSession& s, Stit
 
 // Match: the settled frame against the last frame kept. A program slow to
 // start scrolling or to finish drawing (a loaded machine) looks as if it
-// stood still or moved wrongly: such an outcome is looked at again a few
-// times, as long as the picture still changes. A frame that differs from the
+// stood still, moved too little or moved wrongly: such an outcome is looked
+// at again a few times, as long as the picture still changes. A frame that differs from the
 // last one kept in a few rows only is looked at once more with what changes
 // by itself learnt from two grabs.
 std::pair<image::RgbaImage, PairMatch> match(const ScrollSession& s, image::RgbaImage frame, Stitcher& stitcher,
                                               MatchHints hints) {
     PairMatch m = stitcher.match(frame, hints);
-    for (int look = 0; look < 3 && m.kind != PairMatch::Moved; ++look) {
+    // A move much shorter than the clicks should give is a program that
+    // paused in the middle of a smooth scroll (or the end of the page):
+    // looked at again too, so that no frame it drew on the way is kept.
+    auto unsure = [&] {
+        return m.kind != PairMatch::Moved || (hints.expected_shift && m.shift * 2 < hints.expected_shift);
+    };
+    for (int look = 0; look < 3 && unsure(); ++look) {
         std::this_thread::sleep_for(look == 0 && m.kind == PairMatch::Unchanged ? kLookAgainStill : kLookAgain);
         auto later = s.grab();
         if (!later || compare_still(frame, *later, stitcher.mask()).quiet) break;
