@@ -116,11 +116,12 @@ std::string find_helper(const framework::App& app) {
 
 // One step of the wheel at the pointer (X pixels): `clicks` clicks down, or
 // up when `up`. The helper takes pixels and turns every 50 of them into a
-// click, so each of its events here is one click, 15 ms apart.
+// click, so each of its events here is one click, 15 ms apart (closer
+// clicks make WebKitGTK's smooth scrolling go further than they add up to).
 void run_helper_clicks(const std::string& helper, int32_t x, int32_t y, uint32_t clicks, bool up) {
     const int64_t delta = int64_t(clicks) * kHelperPxPerClick;
     auto run = run_helper(helper, {std::to_string(x), std::to_string(y), fmt::format("{}{}", up ? "" : "-", delta),
-                                   std::to_string(clicks), "5", "0"});
+                                   std::to_string(clicks), "15", "0"});
     if (!run) {
         write_stderr(fmt::format("[scroll/mac] ov_scroll failed to launch: {}\n", run.error()));
         return;
