@@ -316,7 +316,8 @@ void finish(const framework::App& app, Stitcher* stitcher, bool at_limit, ShowMa
 // Keep: one step of the loop, from the clicks to what is done with the
 // frame they gave. Whether the page ended.
 bool step_and_keep(ScrollSession& s, Stitcher& stitcher, StepController& steps) {
-    steps.set_shift_cap(shift_cap(s, stitcher));
+    const uint32_t cap = shift_cap(s, stitcher);
+    steps.set_shift_cap(cap);
     const uint32_t clicks = steps.clicks();
     const MatchHints hints{steps.expected_shift()};
     step(s, clicks, false);
@@ -324,6 +325,14 @@ bool step_and_keep(ScrollSession& s, Stitcher& stitcher, StepController& steps) 
     if (!settled) return false;
     auto [frame, m] = match(s, std::move(*settled), stitcher, hints);
     const size_t kept = stitcher.count();
+    if (m.kind == PairMatch::Moved && m.shift > cap && clicks > 1) {
+        // The page moved further than lets the rows spoilt in the last
+        // frame be seen in this one (a rate learnt short, a smooth scroll
+        // that went on): scrolled back and taken again with fewer clicks.
+        write_stderr(fmt::format("[scroll/mac] {} clicks moved {}px, more than the {}px a step may: again\n", clicks,
+                                 m.shift, cap));
+        m.kind = PairMatch::Rejected;
+    }
     if (m.kind == PairMatch::Unchanged && s.pointer_at_edge && !steps.learned()) {
         // The region's edge lies over something that does not scroll (the
         // page beside an element scrolled inside it): the centre is over
