@@ -116,11 +116,12 @@ std::string find_helper(const framework::App& app) {
 
 // One step of the wheel at the pointer (X pixels): `clicks` clicks down, or
 // up when `up`. The helper takes pixels and turns every 50 of them into a
-// click, so each of its events here is one click, 15 ms apart.
+// click, so each of its events here is one click, 15 ms apart (closer
+// clicks make WebKitGTK's smooth scrolling go further than they add up to).
 void run_helper_clicks(const std::string& helper, int32_t x, int32_t y, uint32_t clicks, bool up) {
     const int64_t delta = int64_t(clicks) * kHelperPxPerClick;
     auto run = run_helper(helper, {std::to_string(x), std::to_string(y), fmt::format("{}{}", up ? "" : "-", delta),
-                                   std::to_string(clicks), "5", "0"});
+                                   std::to_string(clicks), "15", "0"});
     if (!run) {
         write_stderr(fmt::format("[scroll/mac] ov_scroll failed to launch: {}\n", run.error()));
         return;
@@ -214,14 +215,20 @@ std::optional<image::RgbaImage> learn_self_changing(const ScrollSession& s, Stit
 
 // Match: the settled frame against the last frame kept. A program slow to
 // start scrolling or to finish drawing (a loaded machine) looks as if it
-// stood still or moved wrongly: such an outcome is looked at again a few
-// times, as long as the picture still changes. A frame that differs from the
+// stood still, moved too little or moved wrongly: such an outcome is looked
+// at again a few times, as long as the picture still changes. A frame that differs from the
 // last one kept in a few rows only is looked at once more with what changes
 // by itself learnt from two grabs.
 std::pair<image::RgbaImage, PairMatch> match(const ScrollSession& s, image::RgbaImage frame, Stitcher& stitcher,
                                               MatchHints hints) {
     PairMatch m = stitcher.match(frame, hints);
-    for (int look = 0; look < 3 && m.kind != PairMatch::Moved; ++look) {
+    // A move much shorter than the clicks should give is a program that
+    // paused in the middle of a smooth scroll (or the end of the page):
+    // looked at again too, so that no frame it drew on the way is kept.
+    auto unsure = [&] {
+        return m.kind != PairMatch::Moved || (hints.expected_shift && m.shift * 2 < hints.expected_shift);
+    };
+    for (int look = 0; look < 3 && unsure(); ++look) {
         std::this_thread::sleep_for(look == 0 && m.kind == PairMatch::Unchanged ? kLookAgainStill : kLookAgain);
         auto later = s.grab();
         if (!later || compare_still(frame, *later, stitcher.mask()).quiet) break;
