@@ -7,7 +7,7 @@
 //   scripts/xsession.sh -- node bench/scroll/browser_trial.mjs
 // TRIAL_BROWSERS (default "firefox-esr chromium"), TRIAL_MODES (default
 // "plain shrink hover sidebar inner"), TRIAL_HEIGHTS (default "300 700").
-import { spawn } from 'node:child_process';
+import { execFileSync, spawn } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { makeTempDir, startProgram, waitFor } from '../../tests/e2e/lib/program.mjs';
@@ -15,7 +15,6 @@ import { waitForBindings } from '../../tests/e2e/lib/bindings.mjs';
 import { grabArea, webPageFiles } from '../../tests/e2e/lib/targets.mjs';
 import { compareWithTruth, scrollCaptureAsUser } from '../../tests/e2e/lib/scroll_user.mjs';
 import { clientWindows } from '../../tests/e2e/lib/x11.mjs';
-import { execFileSync } from 'node:child_process';
 
 const list = (name, fallback) => (process.env[name] ?? fallback).split(/\s+/).filter(Boolean);
 const BROWSERS = list('TRIAL_BROWSERS', 'firefox-esr chromium');
@@ -93,7 +92,6 @@ function locate(truthRow, column, area) {
 
 const program = await startProgram();
 await waitForBindings(program);
-const rows = [];
 try {
   for (const browser of BROWSERS) {
     for (const mode of MODES) {
@@ -121,7 +119,7 @@ try {
           const exact = c.bad.length === 0 && c.repeats.length === 0 && c.height === c.wantHeight;
           const bottom = run.log.includes('[scroll/mac] bottom reached');
           note = `${exact ? 'row-exact' : 'DIFFERS'}; height ${c.height}/${c.wantHeight}; frames ${frames}; gaps ${gaps}; ${bottom ? 'stopped at the bottom' : 'did not reach "bottom reached"'}; ${run.seconds.toFixed(1)} s; focused ${run.focused}`;
-          if (!exact) note += `; ${c.bad.slice(0, 2).join("; ") || "no row differs"}; fixed rows again ${c.repeats.length}; runs: ${c.segments.slice(0, 8).join(', ')}${c.segments.length > 8 ? ` … (${c.segments.length} runs)` : ''}`;
+          if (!exact) note += `; ${c.bad.slice(0, 2).join('; ') || 'no row differs'}; fixed rows again ${c.repeats.length}; runs: ${c.segments.slice(0, 8).join(', ')}${c.segments.length > 8 ? ` … (${c.segments.length} runs)` : ''}`;
         } catch (error) {
           note = `ERROR ${error.message.split('\n')[0]}`;
         } finally {
@@ -129,9 +127,7 @@ try {
           fs.rmSync(home, { recursive: true, force: true });
           fs.rmSync(folder, { recursive: true, force: true });
         }
-        const line = `${browser.padEnd(12)} ${mode.padEnd(8)} ${String(height).padStart(4)}  ${note}`;
-        console.log(line);
-        rows.push(line);
+        console.log(`${browser.padEnd(12)} ${mode.padEnd(8)} ${String(height).padStart(4)}  ${note}`);
       }
     }
   }
