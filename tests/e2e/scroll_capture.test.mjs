@@ -12,22 +12,31 @@ import { waitForBindings } from './lib/bindings.mjs';
 
 const TOOL = tool('scroll_page');
 const PAGE = { x: 300, y: 200, width: 640, height: 500, pageHeight: 2200 };
+// A page long enough that a capture stopped after its second frame cannot
+// have reached its end, however large the steps have grown by then.
+const LONG_PAGE_HEIGHT = 12000;
 let program;
 let expected;
+let expectedLong;
 
-before(async () => {
+async function dumpPage(pageHeight) {
   const dump = path.join(makeTempDir(), 'page.ppm');
   await new Promise((resolve, reject) =>
-    spawn(TOOL, ['0', '0', String(PAGE.width), '1', String(PAGE.pageHeight), '--dump', dump]).on('exit', (code) =>
+    spawn(TOOL, ['0', '0', String(PAGE.width), '1', String(pageHeight), '--dump', dump]).on('exit', (code) =>
       code === 0 ? resolve() : reject(new Error('dump failed')),
     ),
   );
-  expected = readPpm(dump);
+  return readPpm(dump);
+}
+
+before(async () => {
+  expected = await dumpPage(PAGE.pageHeight);
+  expectedLong = await dumpPage(LONG_PAGE_HEIGHT);
 });
 
 /** A program and a test page of the test's own; answers the page's client area in root coordinates. */
-async function start(t, extra = []) {
-  const page = spawn(TOOL, [PAGE.x, PAGE.y, PAGE.width, PAGE.height, PAGE.pageHeight, ...extra].map(String), {
+async function start(t, extra = [], pageHeight = PAGE.pageHeight) {
+  const page = spawn(TOOL, [PAGE.x, PAGE.y, PAGE.width, PAGE.height, pageHeight, ...extra].map(String), {
     stdio: ['ignore', 'pipe', 'inherit'],
   });
   page.lines = '';
@@ -98,7 +107,7 @@ test('a page that one click moves past the region leaves gaps that the result an
 });
 
 test('the stop key ends a capture early with a shorter result', async (t) => {
-  const { origin } = await start(t);
+  const { origin } = await start(t, [], LONG_PAGE_HEIGHT);
   await program.use('capture');
   await program.recordEvents(['capture-ready', 'capture-error']);
   const region = { x: origin.x + 20, y: origin.y + 30, w: 600, h: 440 };
@@ -112,9 +121,9 @@ test('the stop key ends a capture early with a shorter result', async (t) => {
   await waitFor(async () => (await program.recorded()).length > 0, { timeout: 30000, what: 'the end' });
   assert.equal((await program.recorded())[0].payload.mode, 'scroll-final');
   const image = await fetchCapture();
-  assert.ok(image.height < PAGE.pageHeight - 100, `shorter: ${image.height}`);
+  assert.ok(image.height < LONG_PAGE_HEIGHT - 100, `shorter: ${image.height}`);
   assert.ok(image.height > 440);
-  for (let y = 0; y < image.height; y += 7) assert.ok(rowsEqual(image, y, 0, expected, 30 + y, 20, 600), `row ${y}`);
+  for (let y = 0; y < image.height; y += 7) assert.ok(rowsEqual(image, y, 0, expectedLong, 30 + y, 20, 600), `row ${y}`);
 });
 
 test('Escape cancels the capture and opens no editor', async (t) => {
