@@ -39,7 +39,9 @@ std::vector<CommandSpec> make_table() {
          Mode::Thread,
          cmd_save_text_to_folder},
         {"run_shell_command", {text("command"), text("cwd")}, Mode::Thread, cmd_run_shell_command},
-        {"get_clipboard_image", {}, Mode::Now, cmd_get_clipboard_image},
+        // Another program may put a large image on the clipboard: it is
+        // decoded and encoded off the main thread.
+        {"get_clipboard_image", {}, Mode::Thread, cmd_get_clipboard_image},
         {"updater_log", {text("line")}, Mode::Now, cmd_updater_log},
         {"update_check_delay", {}, Mode::Now, cmd_update_check_delay},
         {"set_always_on_top", {flag("enabled")}, Mode::Now, cmd_set_always_on_top},
