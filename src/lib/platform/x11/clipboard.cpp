@@ -130,15 +130,11 @@ void on_contents(GtkClipboard*, GtkSelectionData* data, gpointer user) {
 }
 
 void on_targets(GtkClipboard* cb, GdkAtom* targets, gint count, gpointer user) {
-    auto* pending = static_cast<PendingRead*>(user);
+    std::unique_ptr<PendingRead> pending(static_cast<PendingRead*>(user));
     auto target = pick_target(targets, count);
-    if (!target) {
-        pending->done(std::optional<ClipboardImageFile>());
-        delete pending;
-        return;
-    }
+    if (!target) return pending->done(std::optional<ClipboardImageFile>());
     pending->type = *target;
-    gtk_clipboard_request_contents(cb, gdk_atom_intern(target->c_str(), FALSE), on_contents, pending);
+    gtk_clipboard_request_contents(cb, gdk_atom_intern(target->c_str(), FALSE), on_contents, pending.release());
 }
 
 // The PNG file the clipboard holds while this program owns it.
