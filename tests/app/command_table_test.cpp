@@ -30,6 +30,10 @@ TEST(CommandTable, TaskModeCommands) {
                                                 "open_capture_window", "close_capture_window",
                                                 "finish_region_instant", "begin_scroll_capture"}));
     EXPECT_EQ(find_command("run_shell_command")->mode, Mode::Thread);
+    // Work that grows with an image never runs on the main thread.
+    for (auto name : {"get_clipboard_image", "copy_image_to_clipboard_b64", "get_capture_bytes", "crop_capture_to_png",
+                      "take_screenshot"})
+        EXPECT_EQ(find_command(name)->mode, Mode::Thread) << name;
 }
 
 TEST(CommandTable, NameMatching) {

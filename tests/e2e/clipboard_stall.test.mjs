@@ -1,6 +1,7 @@
 // Images put on the clipboard on the real program: a large one is decoded
 // while the program goes on answering the page, and what the clipboard then
-// serves is the image itself, read back with xclip; an instant capture's
+// serves is the image itself, read back with xclip; a large one that another
+// program put there is read as the page goes on being answered; an instant capture's
 // image on the clipboard is, pixel for pixel, what the screen showed.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
@@ -18,56 +19,87 @@ import { waitForBindings } from './lib/bindings.mjs';
 // An RGB image of width x height: a first row of noise, and every row below
 // it one level brighter than the one above (stored with the "up" filter).
 // Small as a PNG, but every pixel has to be decoded.
-function bigPng(width, height) {
+function bigPng(width, height, noise = crypto.randomBytes(width * 3)) {
   const stride = width * 3 + 1;
   const raw = Buffer.alloc(stride * height, 1);
   raw[0] = 0;
-  crypto.randomBytes(width * 3).copy(raw, 1);
+  noise.copy(raw, 1);
   for (let y = 1; y < height; y++) raw[y * stride] = 2;
   return pngOfRows(width, height, raw);
 }
 
-// Calls a cheap command over and over while the copy runs, and answers the
-// largest gap between two answers.
+// Calls a cheap command over and over while the given command runs, and
+// answers the largest gap between two answers.
 const STALL_SCRIPT = `
-const [data, done] = arguments;
+const [name, body, done] = arguments;
 const call = (name, body) => fetch('orvanta://ipc/' + encodeURIComponent(name), {
   method: 'POST', body, headers: { 'Content-Type': 'application/json' } });
-const body = JSON.stringify({ data });
-let copied = null;
+let answer = null;
 let last = performance.now(), largest = 0, calls = 0;
-call('copy_image_to_clipboard_b64', body).then(
-  async (r) => { copied = { ok: r.ok, body: await r.text() }; },
-  (e) => { copied = { ok: false, body: String(e) }; });
+call(name, body).then(
+  async (r) => { answer = { ok: r.ok, body: await r.text() }; },
+  (e) => { answer = { ok: false, body: String(e) }; });
 (async () => {
-  while (copied === null) {
+  while (answer === null) {
     await call('get_capture_mode', '{}');
     const now = performance.now();
     largest = Math.max(largest, now - last);
     last = now;
     calls++;
   }
-  done({ copied, largest, calls });
+  done({ answer, largest, calls });
 })();`;
 
 // The largest gap allowed between two answers of a cheap command. Decoding
 // the 10000 x 10000 image below on the main thread held it 0.8-1 s on an
-// idle machine (longer on a slower or busier one), so a decode there shows
+// idle machine (decoding it and encoding it again, as reading it from the
+// clipboard does, several seconds) (longer on a slower or busier one), so a decode there shows
 // as a gap of that size. A command's own round trip is a few milliseconds,
 // and a loaded two-core machine adds scheduling delays of some tens of
 // milliseconds: far below this bound.
 const LARGEST_GAP_MS = 250;
 
+// Runs `name` with `args` from the page while a cheap command is timed, and
+// answers its reply.
+async function answeredMeanwhile(t, program, name, args) {
+  const { answer, largest, calls } = await program.session.executeAsync(STALL_SCRIPT, [name, JSON.stringify(args)]);
+  assert.ok(answer.ok, `${name} failed: ${answer.body}`);
+  assert.ok(calls > 1, `${name} was over before a second command was answered (${calls})`);
+  t.diagnostic(`largest gap ${largest.toFixed(0)} ms over ${calls} calls`);
+  assert.ok(largest < LARGEST_GAP_MS, `a command waited ${largest.toFixed(0)} ms while ${name} ran`);
+  return JSON.parse(answer.body);
+}
+
 test('a large image is put on the clipboard while the program goes on answering, and xclip reads it back', async (t) => {
   const program = await programFor(t);
   const png = bigPng(10000, 10000);
-  const { copied, largest, calls } = await program.session.executeAsync(STALL_SCRIPT, [png.toString('base64')]);
-  assert.ok(copied.ok, `the copy failed: ${copied.body}`);
-  assert.ok(calls > 1, `the copy was over before a second command was answered (${calls})`);
-  assert.ok(largest < LARGEST_GAP_MS, `a command waited ${largest.toFixed(0)} ms while the image was decoded`);
+  await answeredMeanwhile(t, program, 'copy_image_to_clipboard_b64', { data: png.toString('base64') });
   const served = clipboardPng();
   assert.ok(served, 'the clipboard offers image/png');
   assert.ok(served.equals(png), 'the clipboard serves the PNG that was copied, byte for byte');
+});
+
+test('a large image another program put on the clipboard is read while the program goes on answering', async (t) => {
+  const program = await programFor(t);
+  const [width, height] = [10000, 10000];
+  const noise = crypto.randomBytes(width * 3);
+  const png = bigPng(width, height, noise);
+  const file = path.join(program.dataHome, 'big.png');
+  fs.writeFileSync(file, png);
+  const xclip = await offerClipboard(file, 'image/png');
+  t.after(() => xclip.kill());
+  const answer = await answeredMeanwhile(t, program, 'get_clipboard_image', {});
+  assert.equal(typeof answer, 'string', 'the answer is the image in base64');
+  const read = decodePng(Buffer.from(answer, 'base64'));
+  assert.deepEqual([read.width, read.height], [width, height]);
+  // Each row is the first row's noise one level brighter than the row above.
+  let differ = 0;
+  for (let y = 0, at = 0; y < height; y++)
+    for (let x = 0; x < width; x++, at += 4) {
+      for (let c = 0; c < 3; c++) if (read.pixels[at + c] !== ((noise[x * 3 + c] + y) & 255)) differ++;
+      if (read.pixels[at + 3] !== 255) differ++;
+    }
+  assert.equal(differ, 0, 'channels that differ from the image put on the clipboard');
 });
 
 // A test window with known content, away from the panel's edge.

@@ -17,11 +17,14 @@ namespace fs = std::filesystem;
 using test::BackgroundChild;
 using test::run_child;
 
-// The clipboard's image; reading itself never fails with a display.
+// The clipboard's image, the loop running until the owner has answered;
+// reading itself never fails with a display.
 std::optional<image::RgbaImage> read_image() {
-    auto read = read_clipboard_image();
-    EXPECT_TRUE(read) << read.error();
-    return read ? *read : std::nullopt;
+    std::optional<Result<std::optional<ClipboardImageFile>>> read;
+    request_clipboard_image([&read](auto answer) { read = std::move(answer); });
+    while (!read) g_main_context_iteration(nullptr, TRUE);
+    EXPECT_TRUE(*read) << read->error();
+    return *read && **read ? decode_clipboard_image(***read) : std::nullopt;
 }
 
 void pump_gtk() {

@@ -39,7 +39,9 @@ std::vector<CommandSpec> make_table() {
          Mode::Thread,
          cmd_save_text_to_folder},
         {"run_shell_command", {text("command"), text("cwd")}, Mode::Thread, cmd_run_shell_command},
-        {"get_clipboard_image", {}, Mode::Now, cmd_get_clipboard_image},
+        // Another program may put a large image on the clipboard: it is
+        // decoded and encoded off the main thread.
+        {"get_clipboard_image", {}, Mode::Thread, cmd_get_clipboard_image},
         {"updater_log", {text("line")}, Mode::Now, cmd_updater_log},
         {"update_check_delay", {}, Mode::Now, cmd_update_check_delay},
         {"set_always_on_top", {flag("enabled")}, Mode::Now, cmd_set_always_on_top},
@@ -66,16 +68,19 @@ std::vector<CommandSpec> make_table() {
         {"reset_capture_shortcuts", {}, Mode::Now, cap::cmd_reset_capture_shortcuts},
         {"get_capture_shortcuts", {}, Mode::Now, cap::cmd_get_capture_shortcuts},
         {"set_capture_shortcut", {text("mode"), text("shortcut")}, Mode::Now, cap::cmd_set_capture_shortcut},
+        // A screen's JPEG, or a region's PNG, takes long to encode: never on
+        // the main thread, and off the pool the encoders use.
         {"take_screenshot",
          {text("mode"), optional(i32("x")), optional(i32("y")), optional(u32("w")), optional(u32("h"))},
-         Mode::Now,
+         Mode::Thread,
          cap::cmd_take_screenshot},
         {"get_screenshot_data", {}, Mode::Now, cap::cmd_get_screenshot_data},
         {"get_capture_mode", {}, Mode::Now, cap::cmd_get_capture_mode},
         // Waits for the capture's PNG while it is encoded: never on the main
         // thread, which draws the frozen screen meanwhile.
         {"get_capture_bytes", {}, Mode::Thread, cap::cmd_get_capture_bytes},
-        {"crop_capture_to_png", region, Mode::Now, cap::cmd_crop_capture_to_png},
+        // Encodes a crop of any size as PNG: off the main thread likewise.
+        {"crop_capture_to_png", region, Mode::Thread, cap::cmd_crop_capture_to_png},
         // A large image takes seconds to decode: off the main thread, and
         // off the pool a capture needs.
         {"copy_image_to_clipboard_b64", {text("data")}, Mode::Thread, cap::cmd_copy_image_to_clipboard_b64},

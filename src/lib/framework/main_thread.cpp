@@ -31,6 +31,10 @@ void run_on_main(std::function<void()> job) {
     g_idle_add_full(G_PRIORITY_DEFAULT, run_job, new std::function<void()>(std::move(job)), free_job);
 }
 
+void run_main_context_until(const std::function<bool()>& ready) {
+    while (!ready()) g_main_context_iteration(nullptr, TRUE);
+}
+
 void run_on_main_after(std::chrono::milliseconds delay, std::function<void()> job) {
     g_timeout_add_full(G_PRIORITY_DEFAULT, guint(std::max<int64_t>(0, delay.count())), run_job,
                        new std::function<void()>(std::move(job)), free_job);

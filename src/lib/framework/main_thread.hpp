@@ -5,6 +5,7 @@
 #include <chrono>
 #include <functional>
 #include <future>
+#include <memory>
 #include <type_traits>
 
 namespace orvanta::framework {
@@ -29,6 +30,31 @@ auto run_on_main_sync(F&& job) -> std::invoke_result_t<F> {
     std::packaged_task<R()> task(std::forward<F>(job));
     auto result = task.get_future();
     run_on_main([&task] { task(); });
+    return result.get();
+}
+
+// Runs the default main context until `ready` holds. On the main thread.
+void run_main_context_until(const std::function<bool()>& ready);
+
+// Starts the job on the main thread with a `done` to call with its result,
+// there or later from the main loop, and waits for that result; the main
+// loop goes on meanwhile. On the main thread itself, or where no main thread
+// was adopted, the job starts here and the default main context runs until
+// `done` is called, as GTK's own waiting calls do.
+template <class R, class F>
+R run_on_main_until_done(F&& job) {
+    auto promise = std::make_shared<std::promise<R>>();
+    auto result = promise->get_future();
+    auto start = [promise, job = std::forward<F>(job)]() mutable {
+        job(std::function<void(R)>([promise](R value) { promise->set_value(std::move(value)); }));
+    };
+    if (is_main_thread() || !has_main_thread()) {
+        start();
+        run_main_context_until(
+            [&result] { return result.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
+    } else {
+        run_on_main(std::move(start));
+    }
     return result.get();
 }
 

@@ -1,10 +1,12 @@
 // Images on the CLIPBOARD selection. Reading and writing must run on the main
-// (GTK) thread.
+// (GTK) thread; decoding what was read may run on any.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "base/result.hpp"
@@ -16,10 +18,24 @@ namespace orvanta::platform {
 inline constexpr const char* kClipboardNotSupported =
     "The selected clipboard is not supported with the current system configuration.";
 
-// The clipboard's image as RGBA: PNG preferred, else any image type the owner
-// offers. Nothing when it holds no readable image or the image would need more
-// than 512 MiB; kClipboardNotSupported when there is no clipboard.
-Result<std::optional<image::RgbaImage>> read_clipboard_image();
+// An image file as the clipboard's owner sent it, and its MIME type.
+struct ClipboardImageFile {
+    std::string type;
+    std::vector<uint8_t> bytes;
+};
+
+using ClipboardImageDone = std::function<void(Result<std::optional<ClipboardImageFile>>)>;
+
+// Asks the clipboard's owner for its image without waiting for it: `done`
+// runs on the main thread once the owner has answered (at once when there is
+// no clipboard) with the file of its best image type (PNG preferred, else
+// any type a decoder reads), nothing when it offers or sends no image, or
+// kClipboardNotSupported when there is no clipboard.
+void request_clipboard_image(ClipboardImageDone done);
+
+// The file's image as RGBA; nothing when it does not decode or would need
+// more than 512 MiB. Any thread.
+std::optional<image::RgbaImage> decode_clipboard_image(const ClipboardImageFile& file);
 
 // A PNG file, shared between the clipboard and whoever made it.
 using PngFile = std::shared_ptr<const std::vector<uint8_t>>;

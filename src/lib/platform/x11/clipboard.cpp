@@ -1,7 +1,7 @@
-// Clipboard images through GTK's CLIPBOARD selection (main thread only).
-// Reading asks for the targets first and decodes the best image target
-// itself, so that an oversized image is refused from its header instead of
-// being decoded.
+// Clipboard images through GTK's CLIPBOARD selection (GTK on the main thread
+// only). Reading asks for the targets first and decodes the best image
+// target itself, so that an oversized image is refused from its header
+// instead of being decoded.
 #include "platform/clipboard.hpp"
 
 #include <gtk/gtk.h>
@@ -39,17 +39,13 @@ std::vector<std::string> loadable_types() {
 
 // The target to read: image/png when offered, else the first offered type
 // that a pixbuf loader reads.
-std::optional<std::string> pick_target(GtkClipboard* cb) {
-    GdkAtom* targets = nullptr;
-    gint count = 0;
-    if (!gtk_clipboard_wait_for_targets(cb, &targets, &count) || !targets) return std::nullopt;
+std::optional<std::string> pick_target(const GdkAtom* targets, gint count) {
     std::vector<std::string> offered;
-    for (gint i = 0; i < count; ++i) {
+    for (gint i = 0; targets && i < count; ++i) {
         gchar* name = gdk_atom_name(targets[i]);
         if (name) offered.emplace_back(name);
         g_free(name);
     }
-    g_free(targets);
     for (const auto& t : offered)
         if (t == "image/png") return t;
     const auto loadable = loadable_types();
@@ -119,6 +115,28 @@ std::optional<image::RgbaImage> to_rgba(GdkPixbuf* pixbuf) {
     return out;
 }
 
+// A read waiting for the clipboard's owner.
+struct PendingRead {
+    ClipboardImageDone done;
+    std::string type;
+};
+
+void on_contents(GtkClipboard*, GtkSelectionData* data, gpointer user) {
+    std::unique_ptr<PendingRead> pending(static_cast<PendingRead*>(user));
+    gint length = 0;
+    const guchar* bytes = data ? gtk_selection_data_get_data_with_length(data, &length) : nullptr;
+    if (!bytes || length <= 0) return pending->done(std::optional<ClipboardImageFile>());
+    pending->done(std::optional(ClipboardImageFile{std::move(pending->type), {bytes, bytes + length}}));
+}
+
+void on_targets(GtkClipboard* cb, GdkAtom* targets, gint count, gpointer user) {
+    std::unique_ptr<PendingRead> pending(static_cast<PendingRead*>(user));
+    auto target = pick_target(targets, count);
+    if (!target) return pending->done(std::optional<ClipboardImageFile>());
+    pending->type = *target;
+    gtk_clipboard_request_contents(cb, gdk_atom_intern(target->c_str(), FALSE), on_contents, pending.release());
+}
+
 // The PNG file the clipboard holds while this program owns it.
 struct HeldPng {
     PngFile bytes;
@@ -159,19 +177,17 @@ void release_png(GtkClipboard*, gpointer data) {
 
 }  // namespace
 
-Result<std::optional<image::RgbaImage>> read_clipboard_image() {
-    using Answer = std::optional<image::RgbaImage>;
+void request_clipboard_image(ClipboardImageDone done) {
     GtkClipboard* cb = clipboard();
-    if (!cb) return error(kClipboardNotSupported);
-    auto target = pick_target(cb);
-    if (!target) return Answer();
-    GtkSelectionData* data = gtk_clipboard_wait_for_contents(cb, gdk_atom_intern(target->c_str(), FALSE));
-    if (!data) return Answer();
-    gint length = 0;
-    const guchar* bytes = gtk_selection_data_get_data_with_length(data, &length);
-    GdkPixbuf* pixbuf = bytes && length > 0 ? decode(*target, bytes, gsize(length)) : nullptr;
-    gtk_selection_data_free(data);
-    if (!pixbuf) return Answer();
+    if (!cb) return done(error(kClipboardNotSupported));
+    // The owner answers through the main loop, which goes on meanwhile: a
+    // large image comes in many pieces.
+    gtk_clipboard_request_targets(cb, on_targets, new PendingRead{std::move(done), {}});
+}
+
+std::optional<image::RgbaImage> decode_clipboard_image(const ClipboardImageFile& file) {
+    GdkPixbuf* pixbuf = decode(file.type, file.bytes.data(), file.bytes.size());
+    if (!pixbuf) return std::nullopt;
     auto out = to_rgba(pixbuf);
     g_object_unref(pixbuf);
     return out;
