@@ -22,6 +22,7 @@ constexpr uint32_t kCoarseRows = 4, kCoarseSamples = 64, kCoarseMaxStep = 32;
 constexpr uint32_t kFineRows = 2, kFineColumns = 4, kFineRunStep = 16, kFineWindow = 3, kCandidates = 6;
 constexpr uint32_t kNarrowContent = 256;
 constexpr uint32_t kNeedleRows = 100, kNeedleStride = 20;
+static_assert(kNeedleStride % 2 == 0, "needle bands start on the same row pairs");
 // The best shift must beat every other one clearly: the runner-up's score is
 // at least twice the best one's plus this.
 constexpr double kClearMargin = 0.5;
@@ -176,22 +177,30 @@ uint32_t distance_of(uint32_t a, uint32_t b) { return a > b ? a - b : b - a; }
 // between them vote alike, which only makes fewer rows unique), in four
 // independent lanes.
 uint64_t row_hash(const uint8_t* p, size_t bytes) {
-    uint64_t lane[4] = {0x9E3779B97F4A7C15ull, 0xC2B2AE3D27D4EB4Full, 0x165667B19E3779F9ull, 0x27D4EB2F165667C5ull};
+    // The lanes are named values, not an array, so that they stay in
+    // registers: through memory every step would wait on a store.
+    uint64_t l0 = 0x9E3779B97F4A7C15ull, l1 = 0xC2B2AE3D27D4EB4Full, l2 = 0x165667B19E3779F9ull,
+             l3 = 0x27D4EB2F165667C5ull;
+    auto mix = [](uint64_t& lane, const uint8_t* q) {
+        uint64_t w;
+        std::memcpy(&w, q, 8);
+        lane = (lane ^ w) * 0x100000001B3ull;
+        lane ^= lane >> 29;
+    };
     size_t i = 0;
-    for (; i + 128 <= bytes; i += 128)
-        for (size_t k = 0; k < 4; ++k) {
-            uint64_t w;
-            std::memcpy(&w, p + i + k * 32, 8);
-            lane[k] = (lane[k] ^ w) * 0x100000001B3ull;
-            lane[k] ^= lane[k] >> 29;
-        }
+    for (; i + 128 <= bytes; i += 128) {
+        mix(l0, p + i);
+        mix(l1, p + i + 32);
+        mix(l2, p + i + 64);
+        mix(l3, p + i + 96);
+    }
     for (; i + 8 <= bytes; i += 8) {
         uint64_t w;
         std::memcpy(&w, p + i, 8);
-        lane[0] = (lane[0] ^ w) * 0x100000001B3ull;
+        l0 = (l0 ^ w) * 0x100000001B3ull;
     }
-    for (; i < bytes; ++i) lane[1] = (lane[1] ^ p[i]) * 0x100000001B3ull;
-    return lane[0] ^ (lane[1] * 3) ^ (lane[2] * 5) ^ (lane[3] * 7);
+    for (; i < bytes; ++i) l1 = (l1 ^ p[i]) * 0x100000001B3ull;
+    return l0 ^ (l1 * 3) ^ (l2 * 5) ^ (l3 * 7);
 }
 
 // The shift most rows vote for: every row of the newer frame that equals
@@ -321,15 +330,23 @@ double needle_score(const RgbaImage& older, const RgbaImage& newer, const Area& 
     const uint32_t rows = std::min(kNeedleRows, a.end - s - a.top);
     const uint32_t step = a.width() >= kNarrowContent ? 8 : 1;
     auto open = [&](uint32_t r) { return mask.runs(r).empty() && mask.runs(r + s).empty(); };
+    // The bands overlap: each pair of rows (from the top on, every 2nd row)
+    // is measured once, and a band's detail is a difference of running sums.
+    const uint32_t bands = (a.end - s - a.top - rows) / kNeedleStride + 1;
+    const uint32_t pairs = (bands - 1) * (kNeedleStride / 2) + rows / 2;
+    std::vector<uint64_t> sums(pairs + 1, 0);
+    for (uint32_t j = 0; j < pairs; ++j) {
+        const uint32_t r = a.top + 2 * j;
+        sums[j + 1] = sums[j] + (open(r) ? row_distance(newer.row(r) + size_t(a.x0) * 4,
+                                                        newer.row(r + 1) + size_t(a.x0) * 4, a.width(), step)
+                                         : 0);
+    }
     uint32_t y0 = a.top;
     uint64_t best = 0;
-    for (uint32_t y = a.top; y + rows <= a.end - s; y += kNeedleStride) {
-        uint64_t energy = 0;
-        for (uint32_t r = 0; r + 1 < rows; r += 2)
-            if (open(y + r))
-                energy += row_distance(newer.row(y + r) + size_t(a.x0) * 4, newer.row(y + r + 1) + size_t(a.x0) * 4,
-                                       a.width(), step);
-        if (energy > best) best = energy, y0 = y;
+    for (uint32_t b = 0; b < bands; ++b) {
+        const uint32_t first = b * (kNeedleStride / 2);
+        const uint64_t energy = sums[first + rows / 2] - sums[first];
+        if (energy > best) best = energy, y0 = a.top + b * kNeedleStride;
     }
     const uint32_t cols = a.width() >= kNarrowContent ? kFineColumns : 1;
     Sum total;
@@ -357,8 +374,9 @@ OverlapCheck check_overlap(const RgbaImage& older, const RgbaImage& newer, const
     };
     std::vector<Sum> kept;
     std::vector<std::pair<double, Sum>> detailed;
+    std::vector<Tile> tiles;
     for (uint32_t ty = a.top; ty + s < a.end; ty += kTile) {
-        std::vector<Tile> tiles(tx1 - tx0);
+        tiles.assign(tx1 - tx0, Tile{});
         const uint32_t ty_end = std::min(ty + kTile, a.end - s);
         for (uint32_t r = ty; r < ty_end; r += 2) {
             const uint8_t* pa = newer.row(r);
@@ -367,7 +385,11 @@ OverlapCheck check_overlap(const RgbaImage& older, const RgbaImage& newer, const
                 if (mask.covers_tile(tx, r / kTile) || mask.covers_tile(tx, (r + s) / kTile)) continue;
                 const uint32_t x0 = std::max(a.x0, tx * kTile), x1 = std::min(a.x1, tx * kTile + kTile);
                 Tile& t = tiles[tx - tx0];
-                t.sum.add(compare_segment(pa, pb, x0, x1, 2));
+                // Every even column of the tile, as compare_segment(pa, pb, x0, x1, 2) takes them.
+                const uint32_t first = (x0 + 1) & ~1u;
+                if (first < x1)
+                    t.sum.add({row_distance(pa + size_t(first) * 4, pb + size_t(first) * 4, x1 - first, 2),
+                               (x1 - first + 1) / 2});
                 for (uint32_t x = x0; x < x1 && !t.detail; x += 2) {
                     const uint32_t v = load32(pa + size_t(x) * 4) & 0x00FFFFFF;
                     if (!t.seen) t.first = v, t.seen = true;

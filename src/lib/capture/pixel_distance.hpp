@@ -31,6 +31,23 @@ inline uint64_t row_distance(const uint8_t* a, const uint8_t* b, uint32_t width,
     const size_t samples = (size_t(width) + step - 1) / step;
     size_t i = 0;
 #if defined(__SSE2__)
+    if (step == 2) {
+        // Every other pixel of four neighbouring ones: one load, the odd
+        // pixels masked off with alpha.
+        const __m128i even = _mm_set_epi32(0, 0x00FFFFFF, 0, 0x00FFFFFF);
+        __m128i acc = _mm_setzero_si128();
+        uint32_t x = 0;
+        for (; x + 4 <= width; x += 4) {
+            const __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + size_t(x) * 4));
+            const __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + size_t(x) * 4));
+            acc = _mm_add_epi64(acc, _mm_sad_epu8(_mm_and_si128(va, even), _mm_and_si128(vb, even)));
+        }
+        uint64_t lanes[2];
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes), acc);
+        sum = lanes[0] + lanes[1];
+        for (; x < width; x += 2) sum += distance(a + size_t(x) * 4, b + size_t(x) * 4);
+        return sum;
+    }
     // Four samples at a time: alpha masked off, then one sum of absolute
     // byte differences.
     const __m128i rgb = _mm_set1_epi32(0x00FFFFFF);
