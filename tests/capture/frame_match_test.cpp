@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <functional>
+#include <optional>
 
 #include "scroll_frames.hpp"
 
@@ -57,6 +58,37 @@ TEST(MatchFrames, TheBottomIsWhereNothingButSmallSelfChangingAreasChanged) {
         if (c.kind == PairMatch::Moved) {
             EXPECT_EQ(m.shift, c.shift);
         }
+    }
+}
+
+TEST(MatchFrames, OffsetFromTheFrameKeptSaysWhereThePageShowsAfterABackUp) {
+    // After scrolling back, the page may show the frame kept, further up
+    // (clicks that had not moved it were scrolled back) or further down (the
+    // frame kept was painted behind the scrolling: a header that shrank and
+    // recoloured held WebKitGTK's painting behind its scroll).
+    const uint32_t w = 600, h = 300;
+    const RgbaImage tall = fixtures::page(w, 1200, 17), bands = fixtures::page(w, 400, 91);
+    auto at = [&](uint32_t y, uint32_t header, uint32_t colour) {
+        RgbaImage f = window(tall, y, h);
+        paste_rows(f, window(bands, colour, header), 0);
+        return f;
+    };
+    struct Case {
+        const char* what;
+        uint32_t kept, now;
+        std::optional<int64_t> offset;
+    };
+    const Case cases[] = {
+        {"the frame kept again", 166, 166, 0},
+        {"below it by two clicks", 166, 332, 166},
+        {"below it by one click", 166, 249, 83},
+        {"below it by less than a click (the frame kept caught mid-scroll)", 302, 332, 30},
+        {"above it", 249, 166, -83},
+        {"too far below to tell", 166, 446, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(offset_from(at(c.kept, 48, 200), at(c.now, 48, 200), PatchMask(w, h)), c.offset);
     }
 }
 

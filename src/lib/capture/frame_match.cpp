@@ -646,4 +646,13 @@ PairMatch match_frames(const RgbaImage& older, const RgbaImage& newer, const Pat
     return out;
 }
 
+std::optional<int64_t> offset_from(const RgbaImage& kept, const RgbaImage& now, const PatchMask& mask) {
+    const PairMatch down = match_frames(kept, now, mask);
+    if (down.kind == PairMatch::Unchanged) return 0;
+    if (down.kind == PairMatch::Moved) return int64_t(down.shift);
+    const PairMatch up = match_frames(now, kept, mask);
+    if (up.kind == PairMatch::Moved) return -int64_t(up.shift);
+    return std::nullopt;
+}
+
 }  // namespace orvanta::capture

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -104,5 +105,10 @@ struct MatchHints {
 // shrinks or recolours) are found too and take no part.
 PairMatch match_frames(const image::RgbaImage& older, const image::RgbaImage& newer, const PatchMask& mask,
                        MatchHints hints = {});
+
+// Where the page shows `now` against the frame `kept` of it: 0 where it
+// shows the same, the rows it shows further down (negative: up); nothing
+// when the two do not match either way.
+std::optional<int64_t> offset_from(const image::RgbaImage& kept, const image::RgbaImage& now, const PatchMask& mask);
 
 }  // namespace orvanta::capture

@@ -247,16 +247,35 @@ std::pair<image::RgbaImage, PairMatch> match(const ScrollSession& s, image::Rgba
 // After a back-up: the page should show the last frame kept again. When it
 // went further up than that (clicks that had not moved it were scrolled
 // back), it is stepped down again by the clicks the difference amounts to.
+// When it shows further down, the last frame was kept from a program that
+// painted behind its scrolling (WebKitGTK held up by a header that shrank
+// and recoloured, a loaded machine): the page had gone on below what that
+// frame showed, and every step from there moves past what can be matched.
+// What it shows now is kept as the next frame where it matches; otherwise
+// it is stepped up.
 void restore_position(const ScrollSession& s, Stitcher& stitcher, const StepController& steps) {
     auto back = settle(s, stitcher.last(), stitcher.mask());
-    if (!back) return;
-    const PairMatch above = match_frames(*back, stitcher.last(), stitcher.mask());
-    if (above.kind != PairMatch::Moved || !steps.learned()) return;
-    const auto clicks = uint32_t(std::lround(above.shift / steps.px_per_click()));
-    write_stderr(fmt::format("[scroll/mac] backed up {}px past the last frame: {} clicks down again\n", above.shift,
-                             clicks));
+    if (!back || !steps.learned()) return;
+    const auto offset = offset_from(stitcher.last(), *back, stitcher.mask());
+    if (!offset || *offset == 0) return;
+    if (*offset > 0) {
+        const PairMatch m = stitcher.match(*back);
+        if (m.kind == PairMatch::Moved && int64_t(m.shift) == *offset) {
+            write_stderr(fmt::format("[scroll/mac] frame {} (hash={}, backed up to {}px below the last frame)\n",
+                                     stitcher.count(), frame_hash(*back), m.shift));
+            stitcher.take(std::move(*back), m);
+            return;
+        }
+    }
+    const auto clicks = uint32_t(std::lround(double(std::abs(*offset)) / steps.px_per_click()));
+    if (*offset < 0)
+        write_stderr(fmt::format("[scroll/mac] backed up {}px past the last frame: {} clicks down again\n", -*offset,
+                                 clicks));
+    else
+        write_stderr(fmt::format("[scroll/mac] backed up to {}px below the last frame: {} clicks up again\n", *offset,
+                                 clicks));
     if (clicks == 0) return;
-    step(s, clicks, false);
+    step(s, clicks, *offset > 0);
     (void)settle(s, *back, stitcher.mask());
 }
 
