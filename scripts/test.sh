@@ -42,7 +42,7 @@ fi
 # the program's own names count, made since the tests began (code that
 # writes to /tmp whatever TMPDIR says; another checkout's tests running at
 # the same time on this machine would be blamed too).
-run_tmp=$(mktemp -d "${TMPDIR:-/tmp}/orvanta-test-run-XXXXXX")
+run_tmp=$(mktemp -d "${TMPDIR:-/tmp}/orvanta-run-XXXXXX")
 trap 'rm -rf "$run_tmp"' EXIT
 home_xdg=(.cache .config .local .local/share .local/state)
 home_names() {

@@ -28,7 +28,7 @@ done
 
 # Everything the session's programs write by default goes here (the
 # toolkits' caches, WebKit's storage, the accessibility bus's socket).
-session_dir=$(mktemp -d "${TMPDIR:-/tmp}/orvanta-xsession-XXXXXX") || exit 1
+session_dir=$(mktemp -d "${TMPDIR:-/tmp}/orvanta-x-XXXXXX") || exit 1
 for sub in home config data cache state runtime tmp; do mkdir -m 700 "$session_dir/$sub"; done
 export HOME=$session_dir/home XDG_CONFIG_HOME=$session_dir/config XDG_DATA_HOME=$session_dir/data \
   XDG_CACHE_HOME=$session_dir/cache XDG_STATE_HOME=$session_dir/state XDG_RUNTIME_DIR=$session_dir/runtime \

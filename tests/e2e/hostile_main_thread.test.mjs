@@ -26,8 +26,9 @@ const IDENTIFIER = 'io.orvanta.app';
 const DISPLAY = process.env.DISPLAY;
 const isRoot = process.getuid() === 0;
 
-/** A folder only this user may enter, as $XDG_RUNTIME_DIR is. */
-function privateDir(prefix) {
+/** A folder only this user may enter, as $XDG_RUNTIME_DIR is. Its name is
+ *  short: a socket's path inside it must fit in a socket address. */
+function privateDir(prefix = 'rt-') {
   const dir = makeTempDir(prefix);
   fs.chmodSync(dir, 0o700);
   return dir;
@@ -156,7 +157,7 @@ describe('against one running program', () => {
 
   before(async () => {
     const dataHome = makeTempDir('orvanta-hostile-main-');
-    runtime = privateDir('orvanta-runtime-');
+    runtime = privateDir();
     env = instanceEnv(dataHome, runtime);
     // No update check meanwhile; and timed only once start-up is over: the
     // capture window's page loads in the web process all pages share.
@@ -338,8 +339,8 @@ describe('squatted instance names', () => {
   ];
   for (const c of cases) {
     test(`${c.what}: the program starts as the instance`, async (t) => {
-      const dataHome = makeTempDir('orvanta-hostile-instance-');
-      const runtime = c.runtime === null ? undefined : privateDir('orvanta-runtime-');
+      const dataHome = makeTempDir('hi-');
+      const runtime = c.runtime === null ? undefined : privateDir();
       await c.squat(t, { runtime });
       const program = await startProgram({ dataHome, env: { XDG_RUNTIME_DIR: runtime ?? '' } });
       t.after(() => program.stop());
@@ -355,7 +356,7 @@ describe('squatted instance names', () => {
    *  name: no runtime folder, and the temporary folder's instance folder is
    *  open to everyone. */
   async function withoutPrivateFolder(t) {
-    const dataHome = makeTempDir('orvanta-hostile-instance-');
+    const dataHome = makeTempDir('hi-');
     const open = path.join(dataHome, `${IDENTIFIER}-${process.getuid()}`);
     fs.mkdirSync(open);
     fs.chmodSync(open, 0o777);

@@ -90,3 +90,26 @@ TEST(SingleInstanceFolder, AFolderOthersMayEnterOrALinkIsNeverUsed) {
     std::fclose(std::fopen(in_tmp.c_str(), "w"));
     EXPECT_EQ(single_instance_folder(kId), std::nullopt) << "a file";
 }
+
+TEST(SingleInstanceFolder, AFolderTooDeepForTheSocketsPathIsPassedOver) {
+    // Below these no socket path fits in a socket address (108 bytes).
+    auto deep = [](const std::string& prefix) {
+        auto dir = fresh(prefix, 0700) / std::string(100, 'd');
+        fs::create_directory(dir);
+        ::chmod(dir.c_str(), 0700);
+        return dir;
+    };
+    auto deep_runtime = deep("orvanta-runtime-");
+    auto tmp = fresh("orvanta-tmp-", 0755);
+    {
+        Env env(deep_runtime, tmp);
+        EXPECT_EQ(single_instance_folder(kId), tmp / fmt::format("{}-{}", kId, ::getuid())) << "the runtime folder";
+    }
+    // Both too deep: /tmp itself (an identifier of this test's own there).
+    const auto id = fmt::format("io.orvanta.test-{}", ::getpid());
+    auto in_slash_tmp = fs::path("/tmp") / fmt::format("{}-{}", id, ::getuid());
+    Env env(deep_runtime, deep("orvanta-tmp-"));
+    EXPECT_EQ(single_instance_folder(id), in_slash_tmp) << "the temporary folder";
+    EXPECT_EQ(mode_of(in_slash_tmp), 0700u);
+    fs::remove(in_slash_tmp);
+}

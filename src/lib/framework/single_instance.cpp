@@ -161,8 +161,18 @@ Asked ask_running_instance(const sockaddr_un& address, socklen_t length) {
 // In the private folder: whoever holds the lock is the instance; its socket
 // beside the lock is the way to it. A socket file left by an instance that
 // ended is replaced; one of a process that never answers is never waited on.
+// This display's lock and socket in the instance folder: `stem`.lock, .sock.
+std::string instance_stem() { return "instance-" + display_file_part(); }
+
+// Whether this display's socket in the folder has a path short enough for a
+// socket address (a deep $XDG_RUNTIME_DIR or $TMPDIR may not).
+bool socket_fits(const fs::path& folder) {
+    sockaddr_un address;
+    return path_address(folder / (instance_stem() + ".sock"), address) != 0;
+}
+
 InstanceClaim claim_in_folder(const fs::path& folder) {
-    auto stem = "instance-" + display_file_part();
+    auto stem = instance_stem();
     auto lock_path = folder / (stem + ".lock");
     sockaddr_un address;
     socklen_t length = path_address(folder / (stem + ".sock"), address);
@@ -287,12 +297,16 @@ std::string single_instance_name(const std::string& identifier, unsigned uid, co
 
 std::optional<fs::path> single_instance_folder(const std::string& identifier) {
     if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && runtime[0] == '/') {
-        if (private_folder(runtime, true))
-            if (auto folder = make_private(fs::path(runtime) / identifier)) return folder;
+        fs::path folder = fs::path(runtime) / identifier;
+        if (socket_fits(folder) && private_folder(runtime, true))
+            if (auto made = make_private(folder)) return made;
     }
+    // The temporary folder; /tmp when a socket there would have too long a path.
     const char* tmp = std::getenv("TMPDIR");
-    fs::path base = tmp && tmp[0] == '/' ? tmp : "/tmp";
-    return make_private(base / fmt::format("{}-{}", identifier, ::getuid()));
+    auto leaf = fmt::format("{}-{}", identifier, ::getuid());
+    for (fs::path base : {tmp && tmp[0] == '/' ? fs::path(tmp) : fs::path("/tmp"), fs::path("/tmp")})
+        if (socket_fits(base / leaf)) return make_private(base / leaf);
+    return std::nullopt;
 }
 
 InstanceClaim claim_single_instance(const std::string& identifier) {
