@@ -20,6 +20,27 @@ namespace {
 
 using test::XClient;
 
+// How many pixels of a `width` x `height` surface the server draws unlike
+// the xRGB words it was made from (the top byte ignored on both sides).
+int pixels_differing(cairo_surface_t* surface, int width, int height, const uint32_t* words) {
+    cairo_surface_t* copy = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+    cairo_t* cr = cairo_create(copy);
+    cairo_set_source_surface(cr, surface, 0, 0);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(copy);
+    const auto* rows = cairo_image_surface_get_data(copy);
+    const int stride = cairo_image_surface_get_stride(copy);
+    int differing = 0;
+    for (int y = 0; y < height; ++y)
+        for (int xx = 0; xx < width; ++xx) {
+            uint32_t shown = reinterpret_cast<const uint32_t*>(rows + size_t(y) * stride)[xx] & 0xFFFFFFu;
+            differing += shown != (words[size_t(y) * width + xx] & 0xFFFFFFu);
+        }
+    cairo_surface_destroy(copy);
+    return differing;
+}
+
 class CaptureTest : public ::testing::Test {
 protected:
     XClient x;
@@ -232,23 +253,7 @@ TEST_F(CaptureTest, AFramesSurfaceDrawsItsPixels) {
     cairo_surface_t* surface = frame_surface(**frame);
     ASSERT_NE(surface, nullptr) << "this server shares memory";
 
-    // Drawn into memory: the server's pixels of the surface, read back.
-    cairo_surface_t* copy = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 97, 61);
-    cairo_t* cr = cairo_create(copy);
-    cairo_set_source_surface(cr, surface, 0, 0);
-    cairo_paint(cr);
-    cairo_destroy(cr);
-    cairo_surface_flush(copy);
-    const auto* rows = cairo_image_surface_get_data(copy);
-    const int stride = cairo_image_surface_get_stride(copy);
-    int differing = 0;
-    for (uint32_t y = 0; y < 61; ++y)
-        for (uint32_t xx = 0; xx < 97; ++xx) {
-            uint32_t shown = reinterpret_cast<const uint32_t*>(rows + size_t(y) * stride)[xx] & 0xFFFFFFu;
-            differing += shown != ((*frame)->words[size_t(y) * 97 + xx] & 0xFFFFFFu);
-        }
-    EXPECT_EQ(differing, 0);
-    cairo_surface_destroy(copy);
+    EXPECT_EQ(pixels_differing(surface, 97, 61, (*frame)->words), 0);
     destroy_frame_surface(surface);
     XDestroyWindow(x.d(), w);
 }
@@ -263,21 +268,7 @@ TEST_F(CaptureTest, ACanvasIsDrawnFromItsMemoryWhichTheNextCanvasTakes) {
     for (uint32_t i = 0; i < 83u * 45u; ++i) canvas->words[i] = (i * 2654435761u) & 0xFFFFFFu;
     cairo_surface_t* surface = frame_surface(*canvas->frame);
     ASSERT_NE(surface, nullptr);
-    cairo_surface_t* copy = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 83, 45);
-    cairo_t* cr = cairo_create(copy);
-    cairo_set_source_surface(cr, surface, 0, 0);
-    cairo_paint(cr);
-    cairo_destroy(cr);
-    cairo_surface_flush(copy);
-    const auto* rows = cairo_image_surface_get_data(copy);
-    const int stride = cairo_image_surface_get_stride(copy);
-    int differing = 0;
-    for (uint32_t y = 0; y < 45; ++y)
-        for (uint32_t xx = 0; xx < 83; ++xx)
-            differing += (reinterpret_cast<const uint32_t*>(rows + size_t(y) * stride)[xx] & 0xFFFFFFu) !=
-                         canvas->words[size_t(y) * 83 + xx];
-    EXPECT_EQ(differing, 0);
-    cairo_surface_destroy(copy);
+    EXPECT_EQ(pixels_differing(surface, 83, 45, canvas->words), 0);
     destroy_frame_surface(surface);
 
     uint32_t* memory = canvas->words;
