@@ -2,10 +2,9 @@
 // IPC input, and the user's record surviving a restart.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
-import { BINARY, makeTempDir, programFor, waitFor } from './lib/program.mjs';
+import { launchAgain, makeTempDir, programFor, waitFor } from './lib/program.mjs';
 import { findWindow, run, screenSize, undecorated } from './lib/x11.mjs';
 
 test('"main" is shown, undecorated, and shows the panel', async (t) => {
@@ -31,22 +30,9 @@ test('"capture" exists hidden, undecorated, at the main screen size', async (t) 
   assert.ok(undecorated(capture.id));
 });
 
-/** Starts the program a second time, as a user would, in `program`'s session; resolves with its exit and output. */
-function launchAgain(program, env = {}) {
-  return new Promise((resolve) => {
-    const child = spawn(BINARY, [], {
-      env: { ...process.env, XDG_DATA_HOME: program.dataHome, HOME: program.home, TMPDIR: program.dataHome, ...env },
-      stdio: ['ignore', 'pipe', 'pipe'],
-    });
-    let output = '';
-    child.stdout.on('data', (d) => (output += d));
-    child.stderr.on('data', (d) => (output += d));
-    const timer = setTimeout(() => child.kill('SIGKILL'), 30000);
-    child.on('exit', (code, signal) => {
-      clearTimeout(timer);
-      resolve({ code, signal, output });
-    });
-  });
+/** Starts the program a second time, as a user would, in `program`'s session. */
+function launchBeside(program, env = {}) {
+  return launchAgain({ XDG_DATA_HOME: program.dataHome, HOME: program.home, TMPDIR: program.dataHome, ...env });
 }
 
 const wmState = (id) => run('xprop', ['-id', id, 'WM_STATE']).match(/window state: (\w+)/)?.[1] ?? null;
@@ -58,7 +44,7 @@ test('a second launch brings the running panel forward and leaves', async (t) =>
   await program.invoke('plugin:window|minimize');
   await waitFor(() => wmState(main.id) === 'Iconic', { what: 'the panel minimised' });
 
-  const second = await launchAgain(program);
+  const second = await launchBeside(program);
   assert.deepEqual([second.code, second.signal], [0, null], second.output);
   assert.match(second.output, /Orvanta is already running on this display: brought it forward/);
   await waitFor(() => wmState(main.id) === 'Normal' && findWindow('Orvanta')?.mapped, { what: 'the panel back' });
@@ -72,7 +58,7 @@ test('a launch on another display is a program of its own', async (t) => {
   // No X server answers on that display, so the second program cannot get
   // far; what matters is that it does not take the first one for its own.
   const program = await programFor(t);
-  const other = await launchAgain(program, { DISPLAY: ':4077' });
+  const other = await launchBeside(program, { DISPLAY: ':4077' });
   assert.doesNotMatch(other.output, /already running/);
 });
 

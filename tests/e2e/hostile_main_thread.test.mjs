@@ -11,7 +11,7 @@ import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import net from 'node:net';
 import path from 'node:path';
-import { BINARY, makeTempDir, sleep, startProgram, tool, waitFor } from './lib/program.mjs';
+import { launchAgain, makeTempDir, sleep, startProgram, tool, waitFor } from './lib/program.mjs';
 import { waitForBindings } from './lib/bindings.mjs';
 import { findWindow, programWindows, run, screenSize } from './lib/x11.mjs';
 
@@ -37,21 +37,6 @@ function privateDir(prefix = 'rt-') {
 /** The environment startProgram gives a program of `dataHome`, with its runtime folder. */
 function instanceEnv(dataHome, runtime) {
   return { XDG_DATA_HOME: dataHome, HOME: path.join(dataHome, 'home'), TMPDIR: dataHome, XDG_RUNTIME_DIR: runtime };
-}
-
-/** Starts the program a second time, as a user would; resolves with its exit and output. */
-function launchAgain(env) {
-  return new Promise((resolve) => {
-    const child = spawn(BINARY, [], { env: { ...process.env, ...env }, stdio: ['ignore', 'pipe', 'pipe'] });
-    let output = '';
-    child.stdout.on('data', (d) => (output += d));
-    child.stderr.on('data', (d) => (output += d));
-    const timer = setTimeout(() => child.kill('SIGKILL'), 30000);
-    child.on('exit', (code, signal) => {
-      clearTimeout(timer);
-      resolve({ code, signal, output });
-    });
-  });
 }
 
 /** A listener that never accepts, on a socket file or (`abstract`) an

@@ -15,6 +15,22 @@ import { releaseInput } from './x11.mjs';
 const here = path.dirname(fileURLToPath(import.meta.url));
 export const REPO = path.resolve(here, '../../..');
 export const BINARY = process.env.ORVANTA_BIN ?? path.join(REPO, 'build/src/orvanta');
+
+/** Starts the program once more, as a user would, with `env` over this
+ *  process's environment; resolves with its exit and output (killed after 30 s). */
+export function launchAgain(env = {}) {
+  return new Promise((resolve) => {
+    const child = spawn(BINARY, [], { env: { ...process.env, ...env }, stdio: ['ignore', 'pipe', 'pipe'] });
+    let output = '';
+    child.stdout.on('data', (d) => (output += d));
+    child.stderr.on('data', (d) => (output += d));
+    const timer = setTimeout(() => child.kill('SIGKILL'), 30000);
+    child.on('exit', (code, signal) => {
+      clearTimeout(timer);
+      resolve({ code, signal, output });
+    });
+  });
+}
 /** The build folder the program comes from (its test tools live there too). */
 export const BUILD = path.resolve(path.dirname(BINARY), '..');
 export const tool = (name) => path.join(BUILD, 'tests/tools', name);
