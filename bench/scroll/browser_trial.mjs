@@ -6,7 +6,8 @@
 // folders in a temporary folder, removed afterwards.
 //   scripts/xsession.sh -- node bench/scroll/browser_trial.mjs
 // TRIAL_BROWSERS (default "firefox-esr chromium"), TRIAL_MODES (default
-// "plain shrink hover sidebar inner"), TRIAL_HEIGHTS (default "300 700").
+// "plain shrink hover sidebar inner"), TRIAL_HEIGHTS (default "300 700"),
+// TRIAL_OUT (a folder: each case's result and log are written there).
 import { execFileSync, spawn } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
@@ -20,6 +21,7 @@ const list = (name, fallback) => (process.env[name] ?? fallback).split(/\s+/).fi
 const BROWSERS = list('TRIAL_BROWSERS', 'firefox-esr chromium');
 const MODES = list('TRIAL_MODES', 'plain shrink hover sidebar inner');
 const HEIGHTS = list('TRIAL_HEIGHTS', '300 700').map(Number);
+const OUT = process.env.TRIAL_OUT;
 const PAGE = 3000;
 // Chromium draws the page's pictures a colour step or two off.
 const TOLERANCE = 3;
@@ -113,6 +115,11 @@ try {
           const top = mode === 'shrink' ? origin.y : origin.y + Math.floor((view - height) / 2);
           const region = { x: origin.x + 20, y: top, w: WIDTH - 40, h: height };
           const run = await scrollCaptureAsUser(program, region);
+          if (OUT) {
+            fs.mkdirSync(OUT, { recursive: true });
+            fs.writeFileSync(path.join(OUT, `${browser}-${mode}-${height}.png`), run.png);
+            fs.writeFileSync(path.join(OUT, `${browser}-${mode}-${height}.log`), run.log);
+          }
           const c = compareWithTruth(run.image, target, region, { tolerance: TOLERANCE });
           const frames = run.log.match(/loop exit — (\d+) frames/)?.[1];
           const gaps = (run.log.match(/gap at row/g) ?? []).length;
