@@ -210,5 +210,58 @@ TEST(MatchFrames, TheExpectedShiftChoosesBetweenLinesThatLookAlike) {
     }
 }
 
+TEST(MatchFrames, RowsAtThePointerAreHoverOnlyWhenTheyShowTheContentBlended) {
+    // The pointer is on the middle row. A row highlighted under it in the
+    // older frame meets the newer frame's top rows when the step moved about
+    // as far as the pointer is from the top: they fail to match there, but
+    // they are no band, only hover. A header that changed into other content
+    // (it shrank and recoloured, caught shorter in the older frame) may meet
+    // the pointer's rows just as well: it is band, and no hover.
+    const uint32_t w = 480, h = 300, pointer = h / 2;
+    const RgbaImage tall = fixtures::page(w, 1200, 31), bands = fixtures::page(w, 400, 91);
+    struct Case {
+        const char* what;
+        std::function<RgbaImage()> older, newer;
+        uint32_t shift, top_band;
+        bool hover;
+    };
+    const Case cases[] = {
+        {"a row highlighted under the pointer, carried to the top",
+         [&] {
+             RgbaImage f = window(tall, 100, h);
+             tint_rows(f, pointer - 16, pointer + 16, 255, 210, 0);
+             return f;
+         },
+         [&] {
+             RgbaImage f = window(tall, 240, h);
+             tint_rows(f, pointer - 16, pointer + 16, 255, 210, 0);
+             return f;
+         },
+         140, 0, true},
+        {"a header that shrank and recoloured, its last rows meeting the pointer's",
+         [&] {
+             RgbaImage f = window(tall, 101, h);
+             paste_rows(f, window(bands, 0, 39), 0);
+             return f;
+         },
+         [&] {
+             RgbaImage f = window(tall, 228, h);
+             paste_rows(f, window(bands, 200, 48), 0);
+             return f;
+         },
+         127, 48, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MatchHints hints;
+        hints.pointer_row = pointer;
+        const PairMatch m = match_frames(c.older(), c.newer(), PatchMask(w, h), hints);
+        ASSERT_EQ(m.kind, PairMatch::Moved);
+        EXPECT_EQ(m.shift, c.shift);
+        EXPECT_EQ(m.top_band, c.top_band);
+        EXPECT_EQ(m.hover, c.hover);
+    }
+}
+
 }  // namespace
 }  // namespace orvanta::capture

@@ -1,6 +1,7 @@
 #include "capture/frame_match.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <optional>
 #include <tuple>
@@ -43,6 +44,11 @@ constexpr double kRowMatch = 2.0;
 // sampled row in this many differs from its counterpart by more than
 // kColumnDiff; at most a quarter of the content width is taken so.
 constexpr uint32_t kFixedColumnShare = 100, kColumnDiff = 24;
+// Two rows show the same content under a colour blend when, in every channel
+// whose values spread by more than kBlendDetail in both, they correlate by at
+// least kBlendCorrelation (a highlight blended over the content keeps it
+// linear; other content does not correlate).
+constexpr double kBlendDetail = 4.0, kBlendCorrelation = 0.8;
 
 struct Sum {
     uint64_t sum = 0, samples = 0;
@@ -461,23 +467,66 @@ std::pair<uint32_t, uint32_t> fixed_columns(const RgbaImage& older, const RgbaIm
     return {left, older.width - right};
 }
 
+// Whether row r of `newer` and row r + s of `older` show the same content
+// under a colour blend (a hover highlight laid over it, or taken off): in
+// every channel with detail, one row's values follow the other's linearly.
+// A header or band that changed into other content does not. Rows without
+// detail tell nothing.
+enum class Blend { Unknown, Blended, Other };
+Blend blend_of(const RgbaImage& older, const RgbaImage& newer, uint32_t r, uint32_t s, const Area& a) {
+    const uint8_t* pa = newer.row(r);
+    const uint8_t* pb = older.row(r + s);
+    const double n = a.width();
+    bool detail = false;
+    for (int c = 0; c < 3; ++c) {
+        double sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0;
+        for (uint32_t x = a.x0; x < a.x1; ++x) {
+            const double u = pa[size_t(x) * 4 + c], v = pb[size_t(x) * 4 + c];
+            sx += u, sy += v, sxx += u * u, syy += v * v, sxy += u * v;
+        }
+        const double vx = n * sxx - sx * sx, vy = n * syy - sy * sy, cov = n * sxy - sx * sy;
+        // A channel with detail: its values spread by more than kBlendDetail
+        // (standard deviation) in both rows.
+        if (vx <= kBlendDetail * kBlendDetail * n * n || vy <= kBlendDetail * kBlendDetail * n * n) continue;
+        detail = true;
+        if (cov < kBlendCorrelation * std::sqrt(vx) * std::sqrt(vy)) return Blend::Other;
+    }
+    return detail ? Blend::Blended : Blend::Unknown;
+}
+
 // Whether the newer frame's rows [from, to) failed to match at shift s only
 // because the pointer's hover repainted them in the older frame: they lay in
-// a short run around the pointer there. Such rows are no band.
-bool hover_only(uint32_t from, uint32_t to, uint32_t s, const MatchHints& hints) {
-    return hints.pointer_row != UINT32_MAX && to + s <= hints.pointer_row + kHoverRows &&
-           from + s + kHoverRows >= hints.pointer_row;
+// a short run around the pointer there, and they show the content beneath
+// blended (not other content: a header that changed whose rows happen to
+// meet the pointer's at this shift). Such rows are no band.
+bool hover_only(const RgbaImage& older, const RgbaImage& newer, const Area& a, uint32_t from, uint32_t to, uint32_t s,
+                const MatchHints& hints) {
+    if (hints.pointer_row == UINT32_MAX || to + s > hints.pointer_row + kHoverRows ||
+        from + s + kHoverRows < hints.pointer_row)
+        return false;
+    uint32_t blended = 0, other = 0;
+    for (uint32_t r = from; r < to && r + s < a.end; ++r) {
+        const Blend b = blend_of(older, newer, r, s, a);
+        blended += b == Blend::Blended;
+        other += b == Blend::Other;
+    }
+    return other <= blended;
 }
 
 // Whether rows around the pointer, in either frame, do not follow the
-// content at shift s: the pointer's hover repainted them.
+// content at shift s: the pointer's hover repainted them (blended over the
+// content; rows that show other content are something else, such as a band
+// that changed).
 bool pointer_spoils(const RgbaImage& older, const RgbaImage& newer, const Area& a, uint32_t s, const PatchMask& mask,
                     uint32_t pointer) {
     const uint32_t from = pointer > kHoverRows ? pointer - kHoverRows : 0, to = pointer + kHoverRows;
+    auto spoilt = [&](uint32_t r) {
+        return !row_matches(older, newer, r, s, a, mask) && blend_of(older, newer, r, s, a) != Blend::Other;
+    };
     for (uint32_t r = std::max(from, a.top); r < to && r + s < a.end; r += 4)
-        if (!row_matches(older, newer, r, s, a, mask)) return true;  // the newer frame's rows under the pointer
+        if (spoilt(r)) return true;  // the newer frame's rows under the pointer
     for (uint32_t r = std::max(from, a.top + s); r < to && r < a.end; r += 4)
-        if (!row_matches(older, newer, r - s, s, a, mask)) return true;  // the older frame's
+        if (spoilt(r - s)) return true;  // the older frame's
     return false;
 }
 
@@ -606,8 +655,12 @@ PairMatch match_frames(const RgbaImage& older, const RgbaImage& newer, const Pat
             Area a{area.top + cut_top, area.end - cut_bottom, area.x0, area.x1};
             PairMatch m = match_area(older, newer, a, scoring, hints);
             if (m.kind != PairMatch::Moved) continue;
-            while (a.top > area.top && row_matches(older, newer, a.top - 1, m.shift, a, scoring)) --a.top;
-            if (hover_only(area.top, a.top, m.shift, hints)) a.top = area.top;
+            // Rows are given back as they match outside the self-changing
+            // mask only: the pointer's rows would match whatever the other
+            // frame shows there; whether they failed for its hover alone is
+            // hover_only's to say.
+            while (a.top > area.top && row_matches(older, newer, a.top - 1, m.shift, a, mask)) --a.top;
+            if (hover_only(older, newer, a, area.top, a.top, m.shift, hints)) a.top = area.top;
             while (a.end < area.end && a.end >= m.shift && row_matches(older, newer, a.end - m.shift, m.shift, a, scoring))
                 ++a.end;
             out = std::move(m);
@@ -616,13 +669,14 @@ PairMatch match_frames(const RgbaImage& older, const RgbaImage& newer, const Pat
         }
     }
     // Leading rows that do not follow the content (a header that changed
-    // but still matched among the tiles left out) are band too.
+    // but still matched among the tiles left out, or among the pointer's
+    // rows at this shift) are band too.
     if (out.kind == PairMatch::Moved) {
         const uint32_t most = used.top + (used.end - used.top) / 3;
         uint32_t t = used.top;
-        while (t < most && t + out.shift + kMinOverlap < used.end && !row_matches(older, newer, t, out.shift, used, scoring))
+        while (t < most && t + out.shift + kMinOverlap < used.end && !row_matches(older, newer, t, out.shift, used, mask))
             ++t;
-        if (t < most && t > used.top && !hover_only(used.top, t, out.shift, hints)) {
+        if (t < most && t > used.top && !hover_only(older, newer, used, used.top, t, out.shift, hints)) {
             used.top = t;
             out.needle = needle_score(older, newer, used, out.shift, scoring);
             out.full = check_overlap(older, newer, used, out.shift, scoring).full;
