@@ -277,11 +277,19 @@ TEST(StitchFrames, FixedColumnsAppearOnceFromTheFirstFrame) {
     // plain track, the sidebar (no two rows alike) as its most common
     // colour, never as slices of any frame. The content between them is the
     // page.
+    // A sidebar shorter than the region (the page scrolling on below it in
+    // its columns) is such a column too: its columns are not equal from top
+    // to bottom, yet they must take no part in matching.
     struct Case {
         const char* what;
         uint32_t sidebar, bar;
+        uint32_t sidebar_rows = 400;  // the rows of the region the sidebar covers
     };
-    const Case cases[] = {{"a fixed sidebar", 80, 0}, {"a scroll bar", 0, 12}, {"both", 96, 14}};
+    const Case cases[] = {{"a fixed sidebar", 80, 0},
+                          {"a scroll bar", 0, 12},
+                          {"both", 96, 14},
+                          {"a sidebar ending above the region's bottom", 100, 0, 330},
+                          {"a sidebar ending above the region's bottom, and a scroll bar", 100, 14, 340}};
     const uint32_t w = 420, h = 400;
     const RgbaImage side = page(200, h, 44);
     for (const Case& c : cases) {
@@ -289,10 +297,12 @@ TEST(StitchFrames, FixedColumnsAppearOnceFromTheFirstFrame) {
         const uint32_t content_w = w - c.sidebar - c.bar;
         const std::vector<uint32_t> offsets = {0, 150, 340, 530, 720};
         const RgbaImage tall = page(content_w, offsets.back() + h, 23);
+        const RgbaImage under = page(200, offsets.back() + h, 61);  // the page in the sidebar's columns
         std::vector<RgbaImage> frames;
         for (uint32_t off : offsets) {
             RgbaImage f(w, h);
-            paste_columns(f, window(side, 0, h, c.sidebar), 0);
+            paste_columns(f, window(under, off, h, c.sidebar), 0);
+            paste_columns(f, window(side, 0, c.sidebar_rows, c.sidebar), 0);
             paste_columns(f, window(tall, off, h), c.sidebar);
             RgbaImage bar(c.bar, h);
             for (uint32_t y = 0; y < h; ++y)

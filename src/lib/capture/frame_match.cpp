@@ -133,12 +133,14 @@ bool row_matches(const RgbaImage& older, const RgbaImage& newer, uint32_t r, uin
 }
 
 // The columns at the left and the right that are equal in both frames from
-// top to bottom: a fixed sidebar, a margin, the blank right of a terminal's
-// short lines. What lies between them always differs somewhere.
-std::pair<uint32_t, uint32_t> equal_columns(const RgbaImage& a, const RgbaImage& b) {
+// top to bottom (or over rows [from, to)): a fixed sidebar, a margin, the
+// blank right of a terminal's short lines. What lies between them always
+// differs somewhere.
+std::pair<uint32_t, uint32_t> equal_columns(const RgbaImage& a, const RgbaImage& b, uint32_t from = 0,
+                                            uint32_t to = UINT32_MAX) {
     const uint32_t w = a.width;
     uint32_t left = w, right = w;
-    for (uint32_t y = 0; y < a.height && (left || right); ++y) {
+    for (uint32_t y = from; y < std::min(to, a.height) && (left || right); ++y) {
         const uint8_t* pa = a.row(y);
         const uint8_t* pb = b.row(y);
         uint32_t x = 0;
@@ -637,12 +639,27 @@ PairMatch match_frames(const RgbaImage& older, const RgbaImage& newer, const Pat
     }
     const PatchMask& scoring = hover.width() ? hover : mask;
 
-    auto [left, right] = equal_columns(older, newer);
-    Area area{0, h, left, w - right};
-    while (area.top < h && rows_equal(older, newer, area.top, area.x0, area.x1, mask)) ++area.top;
-    while (area.end > area.top && rows_equal(older, newer, area.end - 1, area.x0, area.x1, mask)) --area.end;
-
+    auto content_area = [&](std::pair<uint32_t, uint32_t> columns) {
+        Area a{0, h, columns.first, w - columns.second};
+        while (a.top < h && rows_equal(older, newer, a.top, a.x0, a.x1, mask)) ++a.top;
+        while (a.end > a.top && rows_equal(older, newer, a.end - 1, a.x0, a.x1, mask)) --a.end;
+        return a;
+    };
+    const auto columns = equal_columns(older, newer);
+    Area area = content_area(columns);
     out = match_area(older, newer, area, scoring, hints);
+    if (out.kind != PairMatch::Moved) {
+        // A fixed box at the side shorter than the region (a sidebar that
+        // ends above the region's bottom, the page showing below it) is not
+        // equal from top to bottom, yet it spoils every shift: the columns
+        // equal over the middle half of the rows take no part either.
+        const auto middle = equal_columns(older, newer, h / 4, h - h / 4);
+        if (middle.first > columns.first || middle.second > columns.second) {
+            const Area narrower = content_area(middle);
+            PairMatch m = match_area(older, newer, narrower, scoring, hints);
+            if (m.kind == PairMatch::Moved) out = std::move(m), area = narrower;
+        }
+    }
     Area used = area;
     if (out.kind != PairMatch::Moved) {
         // A band that changed without moving (a header that shrank or
