@@ -11,7 +11,7 @@
 import { execFileSync, spawn } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
-import { makeTempDir, startProgram, waitFor } from '../../tests/e2e/lib/program.mjs';
+import { startProgram, waitFor } from '../../tests/e2e/lib/program.mjs';
 import { waitForBindings } from '../../tests/e2e/lib/bindings.mjs';
 import { grabArea, webPageFiles } from '../../tests/e2e/lib/targets.mjs';
 import { compareWithTruth, scrollCaptureAsUser } from '../../tests/e2e/lib/scroll_user.mjs';
@@ -98,8 +98,10 @@ try {
   for (const browser of BROWSERS) {
     for (const mode of MODES) {
       for (const height of HEIGHTS) {
-        const folder = makeTempDir('orvanta-trial-page-');
-        const home = makeTempDir('orvanta-trial-home-');
+        // In /tmp itself: the X session's temporary folder is its owner's
+        // alone, and Chromium runs as another user.
+        const folder = fs.mkdtempSync('/tmp/orvanta-trial-page-');
+        const home = fs.mkdtempSync('/tmp/orvanta-trial-home-');
         const files = webPageFiles(folder, { width: WIDTH, page: PAGE, mode, header: mode === 'shrink' ? 80 : 0 });
         for (const dir of [folder, home]) fs.chmodSync(dir, 0o755);
         execFileSync('xdotool', ['mousemove', '5', '5']);

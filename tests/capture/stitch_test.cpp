@@ -101,6 +101,34 @@ TEST(StitchFrames, AShiftBeyondTheRangeLeavesAReportedGapAndKeepsBothFrames) {
     expect_same_pixels(s.result.image, rows_of(tall, {{0, 300}, {221, 521}}));
 }
 
+TEST(StitchFrames, AGapSaysHowManyRowsItLostOrThatItIsNotKnownNeverZero) {
+    // The worker's line for a frame kept after a gap and the stitcher's line
+    // for the gap both say it so.
+    struct Case {
+        uint32_t missing;
+        const char* words;
+    };
+    const Case cases[] = {
+        {0, "the rows in between could not be joined"},
+        {1, "about 1 row could not be joined"},
+        {35, "about 35 rows could not be joined"},
+    };
+    const RgbaImage tall = page(300, 900, 3);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.missing);
+        EXPECT_EQ(gap_words(c.missing), c.words);
+        Stitcher stitcher(window(tall, 0, 300));
+        stitcher.take_after_gap(window(tall, 300 + c.missing, 300), c.missing);
+        ::testing::internal::CaptureStderr();
+        const StitchResult result = stitcher.finish();
+        const std::vector<std::string> log = lines_of(::testing::internal::GetCapturedStderr());
+        ASSERT_EQ(log.size(), 2u);
+        EXPECT_EQ(log[0], std::string("[scroll/stitch] gap at row 300: ") + c.words);
+        ASSERT_EQ(result.gaps.size(), 1u);
+        EXPECT_EQ(result.gaps[0].missing, c.missing);
+    }
+}
+
 TEST(StitchFrames, FixedBandsShowOnceTheHeaderAtTheTopTheFooterAtTheBottom) {
     struct Case {
         const char* what;

@@ -387,8 +387,8 @@ bool step_and_keep(ScrollSession& s, Stitcher& stitcher, StepController& steps) 
             return false;
         case StepAction::KeepAfterGap:
             log_unmatched_pair(kept, m);
-            write_stderr(fmt::format("[scroll/mac] frame {} (hash={}) after a gap of about {} rows\n", kept,
-                                     frame_hash(frame), action.missing));
+            write_stderr(fmt::format("[scroll/mac] frame {} (hash={}) after a gap: {}\n", kept, frame_hash(frame),
+                                     gap_words(action.missing)));
             stitcher.take_after_gap(std::move(frame), action.missing);
             return false;
     }

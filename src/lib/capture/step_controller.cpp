@@ -107,7 +107,8 @@ StepAction StepController::observe(const PairMatch& m) {
     if (n == 1) px_per_click_ = std::max(px_per_click_, limit);
     const double moved = n * px_per_click_;
     StepAction gap{StepAction::KeepAfterGap};
-    gap.missing = learned_ && moved > content_ ? uint32_t(std::lround(moved - content_)) : 0;
+    // Rows the step went past the frame's end, at least one (0: not known).
+    gap.missing = learned_ && moved > content_ ? uint32_t(std::max(1.0, std::round(moved - content_))) : 0;
     clicks_ = sized_clicks();
     return gap;
 }

@@ -212,16 +212,16 @@ StitchResult Stitcher::finish() {
         clear_transparent(out, w);
     }
     if (total == 0) canvas.pixels.assign(size_t(w) * 4, 0);
-    for (const StitchGap& g : result.gaps) {
-        if (g.missing)
-            log_line("[scroll/stitch] gap at row {}: about {} rows could not be joined", g.row, g.missing);
-        else
-            log_line("[scroll/stitch] gap at row {}: the rows in between could not be joined", g.row);
-    }
+    for (const StitchGap& g : result.gaps) log_line("[scroll/stitch] gap at row {}: {}", g.row, gap_words(g.missing));
     log_line("[scroll/stitch] done: {} parts → {}x{}", n, w, total);
     frames_.resize(1);
     result.image = std::move(canvas);
     return result;
+}
+
+std::string gap_words(uint32_t missing) {
+    if (missing == 0) return "the rows in between could not be joined";
+    return fmt::format("about {} {} could not be joined", missing, missing == 1 ? "row" : "rows");
 }
 
 void log_unmatched_pair(size_t i, const PairMatch& m) {

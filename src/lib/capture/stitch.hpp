@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "capture/frame_match.hpp"
@@ -76,6 +77,11 @@ private:
 
 // The skip or reject line of a pair that was not matched (frames i-1 and i).
 void log_unmatched_pair(size_t i, const PairMatch& m);
+
+// What a gap of about `missing` rows lost, for the log: "about 35 rows could
+// not be joined", or when nothing is known of it (0) "the rows in between
+// could not be joined"; never a gap of 0 rows.
+std::string gap_words(uint32_t missing);
 
 // Every frame in order, the way the scroll worker takes them: a frame equal
 // to the last one taken is left out (what changed in it counts as changing
