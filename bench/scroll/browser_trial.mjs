@@ -51,8 +51,13 @@ function launch(browser, url, home) {
     args = ['--no-remote', '--profile', profile, '--width', '720', '--height', '1000', url];
   } else {
     args = [`--user-data-dir=${profile}`, '--no-first-run', '--no-default-browser-check', '--password-store=basic', '--window-position=200,40', '--window-size=720,1000', url];
+    // Its temporary and runtime folders too: the X session's are its owner's alone.
+    for (const [name, sub] of [['TMPDIR', 'tmp'], ['XDG_RUNTIME_DIR', 'runtime']]) {
+      env[name] = path.join(home, sub);
+      fs.mkdirSync(env[name], { recursive: true, mode: 0o700 });
+    }
     execFileSync('chown', ['-R', 'nobody', home]);
-    return spawn('runuser', ['-u', 'nobody', '--', 'env', ...Object.entries(env).filter(([k]) => /^(HOME|XDG_|DISPLAY)/.test(k)).map(([k, v]) => `${k}=${v}`), browser, ...args], { stdio: 'ignore', detached: true });
+    return spawn('runuser', ['-u', 'nobody', '--', 'env', ...Object.entries(env).filter(([k]) => /^(HOME|XDG_|DISPLAY|TMPDIR)/.test(k)).map(([k, v]) => `${k}=${v}`), browser, ...args], { stdio: 'ignore', detached: true });
   }
   return spawn(browser, args, { env, stdio: 'ignore', detached: true });
 }
@@ -92,6 +97,25 @@ function locate(truthRow, column, area) {
   return null;
 }
 
+// Where the inner element's content ends on the screen at the start: the
+// first of the columns at the right that do not show the page (its scroll
+// bar, as wide as the browser draws it, and the page beside it).
+function pageEnd(files, origin, view) {
+  const shot = grabArea({ x: origin.x, y: origin.y, w: WIDTH, h: view });
+  const shows = (x) => {
+    let same = 0;
+    for (let y = 0; y < view; y++) {
+      const [image, row] = files.truth(y);
+      const a = (y * shot.width + x) * 4, b = (row * image.width + x) * 4;
+      if ([0, 1, 2].every((k) => Math.abs(shot.pixels[a + k] - image.pixels[b + k]) <= TOLERANCE)) ++same;
+    }
+    return same * 10 >= view * 9;
+  };
+  let x = WIDTH;
+  while (x > WIDTH - 100 && !shows(x - 1)) --x;
+  return x;
+}
+
 const program = await startProgram();
 await waitForBindings(program);
 try {
@@ -111,7 +135,7 @@ try {
           const win = await waitFor(() => clientWindows().find((w) => w.mapped && /^ready \d+/.test(w.title)), { timeout: 90000, what: `${browser} showing the page` });
           const view = Number(win.title.match(/^ready (\d+)/)[1]);
           const origin = await waitFor(() => locate(files.truth(0), 200, { x: win.x, y: win.y, w: win.width, h: win.height }), { timeout: 20000, what: 'the page on the screen' });
-          const columns = { sidebar: [[0, 120]], inner: [[WIDTH - 60, WIDTH]] }[mode] ?? [];
+          const columns = { sidebar: [[0, 120]], inner: [[pageEnd(files, origin, view), WIDTH]] }[mode] ?? [];
           const fixed = columns.map(([x0, x1]) => ({ x0, x1, image: grabArea({ x: origin.x + x0, y: origin.y, w: x1 - x0, h: view }) }));
           const target = { origin, width: WIDTH, view, page: files.page, truth: files.truth, fixed };
           const top = mode === 'shrink' ? origin.y : origin.y + Math.floor((view - height) / 2);

@@ -367,36 +367,49 @@ TEST(StitchFrames, FixedColumnsAppearOnceFromTheFirstFrame) {
 
 TEST(StitchFrames, EachRowComesFromAFrameWhereThePointerHadNotBeenOverIt) {
     // The row under the pointer (the region's middle row) is highlighted in
-    // every later frame, and so is the one it left; the steps are short enough
-    // that every page row is seen clear of both, so none of the highlight
-    // is kept.
-    const uint32_t w = 320, h = 400, pointer = h / 2;
-    const std::vector<uint32_t> offsets = {0, 90, 180, 270, 360, 450, 540, 630, 720};
-    const RgbaImage tall = page(w, offsets.back() + h, 12);
-    // The first frame is taken before the pointer moves to the middle row:
-    // the row at the end of the user's drag, at the bottom, is highlighted.
-    RgbaImage first = window(tall, 0, h);
-    tint_rows(first, h - 20, h, 60, 140, 255);
-    Stitcher stitcher(std::move(first));
-    stitcher.set_first_pointer_row(h - 1);
-    stitcher.set_pointer_row(pointer);
-    ::testing::internal::CaptureStderr();
-    for (size_t i = 1; i < offsets.size(); ++i) {
-        RgbaImage f = window(tall, offsets[i], h);
-        tint_rows(f, pointer - 15, pointer + 15, 60, 140, 255);
-        // The row that was under the pointer before the step, carried up
-        // with the content, is still highlighted: the hover repaints late.
-        const uint32_t moved = offsets[i] - offsets[i - 1];
-        tint_rows(f, pointer - 15 - moved, pointer + 15 - moved, 60, 140, 255);
-        const PairMatch m = stitcher.match(f);
-        ASSERT_EQ(m.kind, PairMatch::Moved) << i;
-        ASSERT_EQ(m.shift, offsets[i] - offsets[i - 1]);
-        EXPECT_TRUE(m.hover) << "the highlight is seen";
-        stitcher.take(std::move(f), m);
+    // every later frame, and so is the one it left, carried up with the
+    // content (the hover repaints late); the first frame, taken before the
+    // pointer moved there, is highlighted where the user's drag ended, at the
+    // bottom. Every page row is seen clear of all of them in some frame, so
+    // none of the highlight is kept: steps short enough that a row is seen
+    // below the pointer first, and steps so long that the row the pointer left
+    // is carried near the top, where the first frame alone shows it clear.
+    struct Case {
+        const char* what;
+        uint32_t h;
+        std::vector<uint32_t> offsets;
+        uint32_t first_tint;  // rows highlighted at the bottom of the first frame
+    };
+    const Case cases[] = {
+        {"short steps", 400, {0, 90, 180, 270, 360, 450, 540, 630, 720}, 20},
+        {"steps that carry the row left near the top", 300, {0, 120, 240, 360, 480, 600, 720, 840}, 12},
+    };
+    const uint32_t w = 320;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const uint32_t h = c.h, pointer = h / 2;
+        const RgbaImage tall = page(w, c.offsets.back() + h, 12);
+        RgbaImage first = window(tall, 0, h);
+        tint_rows(first, h - c.first_tint, h, 60, 140, 255);
+        Stitcher stitcher(std::move(first));
+        stitcher.set_first_pointer_row(h - 1);
+        stitcher.set_pointer_row(pointer);
+        ::testing::internal::CaptureStderr();
+        for (size_t i = 1; i < c.offsets.size(); ++i) {
+            RgbaImage f = window(tall, c.offsets[i], h);
+            tint_rows(f, pointer - 15, pointer + 15, 60, 140, 255);
+            const uint32_t moved = c.offsets[i] - c.offsets[i - 1];
+            tint_rows(f, pointer - 15 - moved, pointer + 15 - moved, 60, 140, 255);
+            const PairMatch m = stitcher.match(f);
+            ASSERT_EQ(m.kind, PairMatch::Moved) << i;
+            ASSERT_EQ(m.shift, moved);
+            EXPECT_TRUE(m.hover) << "the highlight is seen";
+            stitcher.take(std::move(f), m);
+        }
+        const StitchResult result = stitcher.finish();
+        (void)::testing::internal::GetCapturedStderr();
+        expect_same_pixels(result.image, tall);
     }
-    const StitchResult result = stitcher.finish();
-    (void)::testing::internal::GetCapturedStderr();
-    expect_same_pixels(result.image, tall);
 }
 
 }  // namespace

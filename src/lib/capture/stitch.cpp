@@ -1,6 +1,7 @@
 #include "capture/stitch.hpp"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
 #include <tuple>
@@ -140,20 +141,28 @@ StitchResult Stitcher::finish() {
     // The frame each page row comes from: unmasked rows first; then rows
     // the pointer has not been over yet (below it, where content comes in
     // from, or in the first frame away from where the pointer was then)
-    // before rows it has left (above it: a program repaints its hover only
-    // after the scroll, so the row that was under it can still be
-    // highlighted), before rows under it; then the one farthest from it,
-    // then the earliest.
-    auto distance = [&](uint32_t r) -> uint32_t {
-        if (pointer_row_ == UINT32_MAX) return 0;
-        return r > pointer_row_ ? r - pointer_row_ : pointer_row_ - r;
+    // before rows it has left (above it), before rows its hover may show
+    // on; then the one farthest from that hover, then the earliest. A frame's
+    // hover may show around the pointer, and, in a frame after a step,
+    // around the row it was on before the step, carried up with the content
+    // (a program repaints its hover only after the scroll: the row that was
+    // under it can still be highlighted); the first frame's around where the
+    // pointer was when it was taken.
+    auto hover_distance = [&](size_t k, uint32_t r) -> uint32_t {
+        uint64_t d = UINT32_MAX;
+        auto from = [&](int64_t at) { d = std::min<uint64_t>(d, uint64_t(std::abs(int64_t(r) - at))); };
+        if (k == 0) {
+            if (first_pointer_row_ != UINT32_MAX) from(first_pointer_row_);
+        } else if (pointer_row_ != UINT32_MAX) {
+            from(pointer_row_);
+            if (!frames_[k].after_gap) from(int64_t(pointer_row_) - frames_[k].offset);
+        }
+        return uint32_t(d);
     };
-    auto near = [](uint32_t r, uint32_t pointer) { return pointer != UINT32_MAX && r + kHoverRows >= pointer && r <= pointer + kHoverRows; };
     auto untouched = [&](size_t k, uint32_t r) -> int {
-        if (k == 0) return near(r, first_pointer_row_) ? 0 : 2;
-        if (pointer_row_ == UINT32_MAX || r > pointer_row_ + kHoverRows) return 2;
-        if (r + kHoverRows < pointer_row_) return 1;
-        return 0;
+        if (hover_distance(k, r) <= kHoverRows) return 0;
+        if (k == 0 || pointer_row_ == UINT32_MAX || r > pointer_row_) return 2;
+        return 1;
     };
     RgbaImage canvas;
     canvas.width = w;
@@ -182,7 +191,7 @@ StitchResult Stitcher::finish() {
         size_t best = showing.front();
         auto rank = [&](size_t k) {
             const uint32_t r = row_of(k);
-            return std::tuple{mask_.runs(r).empty(), untouched(k, r), distance(r)};
+            return std::tuple{mask_.runs(r).empty(), untouched(k, r), hover_distance(k, r)};
         };
         for (size_t k : showing)
             if (rank(k) > rank(best)) best = k;
