@@ -367,22 +367,28 @@ TEST(StitchFrames, FixedColumnsAppearOnceFromTheFirstFrame) {
 
 TEST(StitchFrames, EachRowComesFromAFrameWhereThePointerHadNotBeenOverIt) {
     // The row under the pointer (the region's middle row) is highlighted in
-    // every later frame, and so is the one it left, carried up with the
-    // content (the hover repaints late); the first frame, taken before the
-    // pointer moved there, is highlighted where the user's drag ended, at the
-    // bottom. Every page row is seen clear of all of them in some frame, so
-    // none of the highlight is kept: steps short enough that a row is seen
-    // below the pointer first, and steps so long that the row the pointer left
-    // is carried near the top, where the first frame alone shows it clear.
+    // every later frame, and in a program that repaints its hover late so is
+    // the one it left, carried up with the content; the first frame, taken
+    // before the pointer moved there, is highlighted where the user's drag
+    // ended, at the bottom. Every page row is seen clear of all of them in
+    // some frame, so none of the highlight is kept: steps short enough that
+    // a row is seen below the pointer first, and steps so long that the row
+    // the pointer left is carried near the top, where only the first frame
+    // (late hover) or only the frame after (hover repainted at once) shows it
+    // clear.
     struct Case {
         const char* what;
         uint32_t h;
         std::vector<uint32_t> offsets;
         uint32_t first_tint;  // rows highlighted at the bottom of the first frame
+        bool late;            // the row the pointer left stays highlighted
     };
     const Case cases[] = {
-        {"short steps", 400, {0, 90, 180, 270, 360, 450, 540, 630, 720}, 20},
-        {"steps that carry the row left near the top", 300, {0, 120, 240, 360, 480, 600, 720, 840}, 12},
+        {"short steps", 400, {0, 90, 180, 270, 360, 450, 540, 630, 720}, 20, true},
+        {"steps that carry the row left near the top, late hover", 300, {0, 120, 240, 360, 480, 600, 720, 840}, 12,
+         true},
+        {"steps that carry the row left near the top, hover repainted at once", 300,
+         {0, 114, 228, 342, 456, 570, 684, 798}, 31, false},
     };
     const uint32_t w = 320;
     for (const Case& c : cases) {
@@ -399,11 +405,14 @@ TEST(StitchFrames, EachRowComesFromAFrameWhereThePointerHadNotBeenOverIt) {
             RgbaImage f = window(tall, c.offsets[i], h);
             tint_rows(f, pointer - 15, pointer + 15, 60, 140, 255);
             const uint32_t moved = c.offsets[i] - c.offsets[i - 1];
-            tint_rows(f, pointer - 15 - moved, pointer + 15 - moved, 60, 140, 255);
+            // Late: the row the pointer was over in the frame before (not in the
+            // first frame: it was not there yet) stays highlighted.
+            if (c.late && i > 1) tint_rows(f, pointer - 15 - moved, pointer + 15 - moved, 60, 140, 255);
             const PairMatch m = stitcher.match(f);
             ASSERT_EQ(m.kind, PairMatch::Moved) << i;
             ASSERT_EQ(m.shift, moved);
             EXPECT_TRUE(m.hover) << "the highlight is seen";
+            if (i > 1) EXPECT_EQ(m.hover_left, c.late) << i;
             stitcher.take(std::move(f), m);
         }
         const StitchResult result = stitcher.finish();

@@ -105,11 +105,18 @@ const EVERYDAY = [
     name: 'WebKitGTK page of rows that highlight under the pointer: no highlight kept, the end once',
     start: () => webTarget({ page: 3000, view: 760, mode: 'hover' }),
     region: wide,
+    hover: true,
   },
   {
     name: 'WebKitGTK page with a fixed sidebar: the sidebar once, from the first frame',
     start: () => webTarget({ page: 3000, view: 760, mode: 'sidebar' }),
     region: wide,
+  },
+  {
+    name: 'WebKitGTK page with a fixed sidebar ending above the region\'s bottom (the page scrolling on below it): the sidebar once, no gap',
+    start: () => webTarget({ page: 3000, view: 760, mode: 'sidebar', sidebar: 600 }),
+    region: wide,
+    heights: [700],
   },
   {
     name: 'WebKitGTK element scrolled inside the page, its scroll bar inside the region: the scroll bar once',
@@ -123,14 +130,18 @@ const EVERYDAY = [
   },
 ];
 
-for (const { name, start, region: regionOf } of EVERYDAY) {
-  for (const height of [300, 700]) {
+// Only the page of rows that highlight under the pointer may make the steps
+// shorter for its hover.
+const HOVER_LINE = /\[scroll\/mac\] the rows under the pointer change with it/;
+for (const { name, start, region: regionOf, hover = false, heights = [300, 700] } of EVERYDAY) {
+  for (const height of heights) {
     test(`${name}, region ${height} px high`, () =>
       withTarget(start, async (t) => {
         const region = regionOf(t, height);
         const run = await scrollCaptureAsUser(program, region);
         assertMatchesTruth(run, t, region, `scroll ${name.split(':')[0]} ${height}`);
         assertClean(run);
+        if (!hover) assert.doesNotMatch(run.log, HOVER_LINE, 'no hover on a page without it');
       }));
   }
 }

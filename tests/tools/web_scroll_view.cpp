@@ -9,13 +9,15 @@
 //   hover    rows 32 px high over the picture take a tint under the pointer
 //            (CSS :hover)
 //   sidebar  a column 120 px wide at the left (a third known picture) that
-//            stays where it is, over the picture
+//            stays where it is, over the picture; as high as the view, or
+//            --sidebar <rows> high (the page showing below it)
 //   inner    the picture scrolls inside an element 40 px narrower than the
 //            view, whose own scroll bar (14 px, the page's colours) lies
 //            inside the view; the page itself does not scroll
 //   web_scroll_view <x> <y> <width> <view height> <page height> <folder>
 //                   [--header <rows>] [--spinner <x> <y>] [--smooth on|off]
-//                   [--mode plain|shrink|hover|sidebar|inner] [--write-only]
+//                   [--mode plain|shrink|hover|sidebar|inner] [--sidebar <rows>]
+//                   [--write-only]
 //   web_scroll_view <width> <height> <salt> --dump <file>
 // The page and its pictures are written into <folder> and loaded from there
 // (--write-only: written, not shown, so other browsers can open page.html).
@@ -78,7 +80,7 @@ void on_title(WebKitWebView* web, GParamSpec*, gpointer) {
 }
 
 // The page's markup: the picture, and what the options put over it.
-std::string page_html(int w, int h, int page_h, int header, const std::string& mode, int spin_x, int spin_y) {
+std::string page_html(int w, int sidebar_h, int page_h, int header, const std::string& mode, int spin_x, int spin_y) {
     const std::string W = std::to_string(w), P = std::to_string(page_h), H = std::to_string(header);
     std::string css =
         "html,body{margin:0;padding:0;background:#fff;overflow-x:hidden}"
@@ -112,7 +114,7 @@ std::string page_html(int w, int h, int page_h, int header, const std::string& m
     }
     std::string html = "<!doctype html><html><head><meta charset=utf-8><style>" + css + "</style></head>" + body;
     if (header) html += "<div id=header><img src=header.png width=" + W + " height=" + H + "></div>";
-    if (mode == "sidebar") html += "<div id=sidebar><img src=sidebar.png width=120 height=" + std::to_string(h) + "></div>";
+    if (mode == "sidebar") html += "<div id=sidebar><img src=sidebar.png width=120 height=" + std::to_string(sidebar_h) + "></div>";
     std::string picture = "<img id=page src=page.png width=" + W + " height=" + P + ">";
     if (mode == "hover") {
         html += "<div id=content>" + picture + "<div id=rows>";
@@ -147,13 +149,13 @@ int main(int argc, char** argv) {
         std::fprintf(stderr,
                      "usage: web_scroll_view <x> <y> <width> <view height> <page height> <folder> [--header <rows>] "
                      "[--spinner <x> <y>] [--smooth on|off] [--mode plain|shrink|hover|sidebar|inner] "
-                     "[--write-only]\n");
+                     "[--sidebar <rows>] [--write-only]\n");
         return 2;
     }
     int x = std::atoi(argv[1]), y = std::atoi(argv[2]), w = std::atoi(argv[3]), h = std::atoi(argv[4]);
     int page_h = std::atoi(argv[5]);
     std::string folder = argv[6];
-    int header = 0, spin_x = -1, spin_y = -1;
+    int header = 0, spin_x = -1, spin_y = -1, sidebar_h = h;
     bool smooth = true, write_only = false;
     std::string mode = "plain";
     for (int i = 7; i < argc; ++i) {
@@ -161,6 +163,7 @@ int main(int argc, char** argv) {
         else if (std::strcmp(argv[i], "--spinner") == 0 && i + 2 < argc) spin_x = std::atoi(argv[++i]), spin_y = std::atoi(argv[++i]);
         else if (std::strcmp(argv[i], "--smooth") == 0 && i + 1 < argc) smooth = std::strcmp(argv[++i], "off") != 0;
         else if (std::strcmp(argv[i], "--mode") == 0 && i + 1 < argc) mode = argv[++i];
+        else if (std::strcmp(argv[i], "--sidebar") == 0 && i + 1 < argc) sidebar_h = std::atoi(argv[++i]);
         else if (std::strcmp(argv[i], "--write-only") == 0) write_only = true;
     }
     if (mode != "plain" && mode != "shrink" && mode != "hover" && mode != "sidebar" && mode != "inner") {
@@ -176,9 +179,9 @@ int main(int argc, char** argv) {
     gdk_set_program_class("WebScrollView");
     if (!write_only) gtk_init(&argc, &argv);
     if (!save_png(folder + "/page.png", w, page_h, 0) || (header && !save_png(folder + "/header.png", w, header, 1)) ||
-        (mode == "sidebar" && !save_png(folder + "/sidebar.png", 120, h, 2)))
+        (mode == "sidebar" && !save_png(folder + "/sidebar.png", 120, sidebar_h, 2)))
         return 1;
-    std::string html = page_html(w, h, page_h, header, mode, spin_x, spin_y);
+    std::string html = page_html(w, sidebar_h, page_h, header, mode, spin_x, spin_y);
     std::string page = folder + "/page.html";
     if (!g_file_set_contents(page.c_str(), html.c_str(), gssize(html.size()), nullptr)) return 1;
     if (write_only) return 0;

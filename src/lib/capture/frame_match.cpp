@@ -532,6 +532,19 @@ bool pointer_spoils(const RgbaImage& older, const RgbaImage& newer, const Area& 
     return false;
 }
 
+// Whether the older frame's rows around the pointer show in the newer frame
+// as they were, carried up by shift s: its hover there was not repainted
+// after the step (the newer frame shows the highlight the pointer left).
+bool hover_left(const RgbaImage& older, const RgbaImage& newer, const Area& a, uint32_t s, const PatchMask& mask,
+                uint32_t pointer) {
+    const uint32_t from = std::max({pointer > kHoverRows ? pointer - kHoverRows : 0, a.top + s}),
+                   to = std::min(pointer + kHoverRows, a.end);
+    if (from >= to) return false;
+    for (uint32_t r = from; r < to; r += 4)
+        if (!row_matches(older, newer, r - s, s, a, mask)) return false;
+    return true;
+}
+
 }  // namespace
 
 PatchMask::PatchMask(uint32_t width, uint32_t height)
@@ -713,6 +726,7 @@ PairMatch match_frames(const RgbaImage& older, const RgbaImage& newer, const Pat
     if (out.kind == PairMatch::Moved) {
         std::tie(out.left_band, out.right_band) = fixed_columns(older, newer, used, out.shift);
         out.hover = hints.pointer_row != UINT32_MAX && pointer_spoils(older, newer, used, out.shift, mask, hints.pointer_row);
+        out.hover_left = out.hover && hover_left(older, newer, used, out.shift, mask, hints.pointer_row);
     }
     return out;
 }

@@ -82,6 +82,8 @@ struct PairMatch {
     uint32_t right_band = 0;   // the same at the right (a scroll bar)
     bool by_prior = false;     // Moved: the expected shift chose between near-equal ones
     bool hover = false;        // Moved: rows around the pointer do not follow the content (a hover highlight)
+    bool hover_left = false;   // Moved, hover: the rows the pointer was over still show so, carried up by the shift
+                               // (a program that repaints its hover late)
     std::vector<std::pair<uint32_t, uint32_t>> changed;  // Unchanged: the tiles that changed in place
 };
 

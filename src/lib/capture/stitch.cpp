@@ -143,11 +143,10 @@ StitchResult Stitcher::finish() {
     // from, or in the first frame away from where the pointer was then)
     // before rows it has left (above it), before rows its hover may show
     // on; then the one farthest from that hover, then the earliest. A frame's
-    // hover may show around the pointer, and, in a frame after a step,
-    // around the row it was on before the step, carried up with the content
-    // (a program repaints its hover only after the scroll: the row that was
-    // under it can still be highlighted); the first frame's around where the
-    // pointer was when it was taken.
+    // hover may show around the pointer, and, in a frame whose pair showed
+    // it so, around the row it was on before the step, carried up with the
+    // content (a program that repaints its hover late); the first frame's
+    // around where the pointer was when it was taken.
     auto hover_distance = [&](size_t k, uint32_t r) -> uint32_t {
         uint64_t d = UINT32_MAX;
         auto from = [&](int64_t at) { d = std::min<uint64_t>(d, uint64_t(std::abs(int64_t(r) - at))); };
@@ -155,7 +154,7 @@ StitchResult Stitcher::finish() {
             if (first_pointer_row_ != UINT32_MAX) from(first_pointer_row_);
         } else if (pointer_row_ != UINT32_MAX) {
             from(pointer_row_);
-            if (!frames_[k].after_gap) from(int64_t(pointer_row_) - frames_[k].offset);
+            if (!frames_[k].after_gap && frames_[k].bands.hover_left) from(int64_t(pointer_row_) - frames_[k].offset);
         }
         return uint32_t(d);
     };

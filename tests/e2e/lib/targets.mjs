@@ -82,19 +82,21 @@ function webPageTruth(width, page, header) {
  * The WebKitGTK web view of a known page: the picture below an optional
  * `position: fixed` header of `header` rows, with an optional spinner fixed
  * at `spinner` (view coordinates), in one of the layouts of `mode` (plain,
- * shrink, hover, sidebar, inner: tests/tools/web_scroll_view.cpp). `origin`
+ * shrink, hover, sidebar, inner: tests/tools/web_scroll_view.cpp; `sidebar`:
+ * the sidebar's height when it is shorter than the view). `origin`
  * is the view's top-left corner; `truth(y)` gives row y of what the whole
  * page shows from its top: the header's rows (as at the top of the page),
  * then the picture's. `fixed` lists the columns that do not scroll (the
  * sidebar; the inner element's scroll bar and the page beside it) with what
  * they show at the start, grabbed from the screen (view rows).
  */
-export async function webTarget({ x = 200, y = 120, width = 640, view = 700, page = 7000, header = 0, spinner = null, smooth = true, mode = 'plain' } = {}) {
+export async function webTarget({ x = 200, y = 120, width = 640, view = 700, page = 7000, header = 0, spinner = null, smooth = true, mode = 'plain', sidebar = 0 } = {}) {
   const truth = webPageTruth(width, page, header);
   const folder = makeTempDir('orvanta-web-');
   const args = [x, y, width, view, page, folder, '--smooth', smooth ? 'on' : 'off', '--mode', mode];
   if (header) args.push('--header', header);
   if (spinner) args.push('--spinner', spinner.x, spinner.y);
+  if (sidebar) args.push('--sidebar', sidebar);
   const child = startTool('web_scroll_view', args);
   const stop = async () => {
     await stopChild(child);
