@@ -211,20 +211,19 @@ uint64_t row_hash(const uint8_t* p, size_t bytes) {
 // enough rows agree and no distant shift comes near; otherwise nothing, and
 // the full search decides (content whose lines look alike, a page redrawn
 // differently, too few rows unlike the others).
-std::optional<uint32_t> voted_shift(const RgbaImage& older, const RgbaImage& newer, const Area& a,
-                                    const PatchMask& mask, uint32_t max_shift) {
-    const size_t bytes = size_t(a.width()) * 4;
+std::optional<uint32_t> voted_shift(const Area& a, const PatchMask& mask, uint32_t max_shift, RowHashes& older_rows,
+                                    RowHashes& newer_rows) {
     std::unordered_map<uint64_t, int64_t> rows;  // hash → its only row, or -1 when several rows have it
     rows.reserve(size_t(a.end - a.top) * 2);
     for (uint32_t r = a.top; r < a.end; ++r) {
         if (!mask.runs(r).empty()) continue;
-        auto [it, fresh] = rows.emplace(row_hash(older.row(r) + size_t(a.x0) * 4, bytes), int64_t(r));
+        auto [it, fresh] = rows.emplace(older_rows.row(r), int64_t(r));
         if (!fresh) it->second = -1;
     }
     std::vector<uint32_t> votes(max_shift + 1, 0);
     for (uint32_t r = a.top; r < a.end; ++r) {
         if (!mask.runs(r).empty()) continue;
-        auto it = rows.find(row_hash(newer.row(r) + size_t(a.x0) * 4, bytes));
+        auto it = rows.find(newer_rows.row(r));
         if (it == rows.end() || it->second < 0 || it->second <= int64_t(r)) continue;
         const uint64_t s = uint64_t(it->second) - r;
         if (s <= max_shift) ++votes[s];
@@ -238,10 +237,10 @@ std::optional<uint32_t> voted_shift(const RgbaImage& older, const RgbaImage& new
 }
 
 Search find_shift(const RgbaImage& older, const RgbaImage& newer, const Area& a, const PatchMask& mask,
-                  const MatchHints& hints) {
+                  const MatchHints& hints, RowHashes& older_rows, RowHashes& newer_rows) {
     const uint32_t max_shift = a.end - a.top - kMinOverlap;
     const uint32_t fine_step = a.width() >= kNarrowContent ? kFineRunStep : 1;
-    if (auto voted = voted_shift(older, newer, a, mask, max_shift)) {
+    if (auto voted = voted_shift(a, mask, max_shift, older_rows, newer_rows)) {
         Search out;
         const uint32_t lo = *voted > kFineWindow ? std::max(1u, *voted - kFineWindow) : 1u;
         for (uint32_t t = lo; t <= std::min(max_shift, *voted + kFineWindow); ++t) {
@@ -412,10 +411,10 @@ OverlapCheck check_overlap(const RgbaImage& older, const RgbaImage& newer, const
 
 // Matches the pair over one area: the shift and its scores.
 PairMatch match_area(const RgbaImage& older, const RgbaImage& newer, const Area& a, const PatchMask& mask,
-                     const MatchHints& hints) {
+                     const MatchHints& hints, RowHashes& older_rows, RowHashes& newer_rows) {
     PairMatch out;
     if (a.end - a.top <= kMinOverlap || a.x1 <= a.x0) return out;
-    const Search search = find_shift(older, newer, a, mask, hints);
+    const Search search = find_shift(older, newer, a, mask, hints, older_rows, newer_rows);
     out.shift = search.shift;
     out.by_prior = search.by_prior;
     out.needle = needle_score(older, newer, a, search.shift, mask);
@@ -562,7 +561,24 @@ StillCheck compare_still(const RgbaImage& a, const RgbaImage& b, const PatchMask
     return out;
 }
 
-PairMatch match_frames(const RgbaImage& older, const RgbaImage& newer, const PatchMask& mask, MatchHints hints) {
+void RowHashes::use_for(const RgbaImage& frame, uint32_t x0, uint32_t x1) {
+    if (of(frame) && x0_ == x0 && x1_ == x1) return;
+    pixels_ = frame.pixels.data();
+    width_ = frame.width, height_ = frame.height, x0_ = x0, x1_ = x1;
+    hashes_.assign(height_, 0);
+    known_.assign(height_, 0);
+}
+
+uint64_t RowHashes::row(uint32_t y) {
+    if (!known_[y]) {
+        hashes_[y] = row_hash(pixels_ + (size_t(y) * width_ + x0_) * 4, size_t(x1_ - x0_) * 4);
+        known_[y] = 1;
+    }
+    return hashes_[y];
+}
+
+PairMatch match_frames(const RgbaImage& older, const RgbaImage& newer, const PatchMask& mask, MatchHints hints,
+                       RowHashes* older_rows, RowHashes* newer_rows) {
     PairMatch out;
     if (older.width != newer.width || older.height != newer.height || newer.empty()) return out;
     const uint32_t w = newer.width, h = newer.height;
@@ -592,8 +608,13 @@ PairMatch match_frames(const RgbaImage& older, const RgbaImage& newer, const Pat
     Area area{0, h, left, w - right};
     while (area.top < h && rows_equal(older, newer, area.top, area.x0, area.x1, mask)) ++area.top;
     while (area.end > area.top && rows_equal(older, newer, area.end - 1, area.x0, area.x1, mask)) --area.end;
+    RowHashes own_older, own_newer;
+    RowHashes& older_hashes = older_rows ? *older_rows : own_older;
+    RowHashes& newer_hashes = newer_rows ? *newer_rows : own_newer;
+    older_hashes.use_for(older, area.x0, area.x1);
+    newer_hashes.use_for(newer, area.x0, area.x1);
 
-    out = match_area(older, newer, area, scoring, hints);
+    out = match_area(older, newer, area, scoring, hints, older_hashes, newer_hashes);
     Area used = area;
     if (out.kind != PairMatch::Moved) {
         // A band that changed without moving (a header that shrank or
@@ -604,7 +625,7 @@ PairMatch match_frames(const RgbaImage& older, const RgbaImage& newer, const Pat
         const std::pair<uint32_t, uint32_t> cuts[] = {{rows / 6, 0}, {rows / 3, 0}, {0, rows / 6}, {rows / 6, rows / 6}};
         for (auto [cut_top, cut_bottom] : cuts) {
             Area a{area.top + cut_top, area.end - cut_bottom, area.x0, area.x1};
-            PairMatch m = match_area(older, newer, a, scoring, hints);
+            PairMatch m = match_area(older, newer, a, scoring, hints, older_hashes, newer_hashes);
             if (m.kind != PairMatch::Moved) continue;
             while (a.top > area.top && row_matches(older, newer, a.top - 1, m.shift, a, scoring)) --a.top;
             if (hover_only(area.top, a.top, m.shift, hints)) a.top = area.top;

@@ -82,10 +82,20 @@ Stitcher::Stitcher(RgbaImage first) : mask_(first.width, first.height) {
     frames_.push_back({std::move(first), 0, false, 0, {}});
 }
 
-PairMatch Stitcher::match(const RgbaImage& frame, MatchHints hints) const {
+PairMatch Stitcher::match(const RgbaImage& frame, MatchHints hints) {
     hints.pointer_row = pointer_row_;
     if (frames_.size() > 1 && !frames_.back().after_gap) hints.previous_shift = uint32_t(frames_.back().offset);
-    return match_frames(last(), frame, mask_, hints);
+    // The frame's hashes are taken afresh: a frame at the same place as the
+    // one matched before may hold other pixels.
+    matched_rows_.clear();
+    return match_frames(last(), frame, mask_, hints, &last_rows_, &matched_rows_);
+}
+
+void Stitcher::adopt_hashes(const RgbaImage& frame) {
+    // Its pixels moved in with it: the hashes still stand for them.
+    if (matched_rows_.of(frame)) last_rows_ = std::move(matched_rows_);
+    else last_rows_.clear();
+    matched_rows_.clear();
 }
 
 void Stitcher::mark_self_changing(const std::vector<std::pair<uint32_t, uint32_t>>& tiles) {
@@ -98,10 +108,12 @@ void Stitcher::take(RgbaImage frame, const PairMatch& m) {
     PairMatch bands = m;
     bands.changed.clear();
     frames_.push_back({std::move(frame), int64_t(m.shift), false, 0, std::move(bands)});
+    adopt_hashes(last());
 }
 
 void Stitcher::take_after_gap(RgbaImage frame, uint32_t missing) {
     frames_.push_back({std::move(frame), 0, true, missing, {}});
+    adopt_hashes(last());
 }
 
 StitchResult Stitcher::finish() {
@@ -236,6 +248,8 @@ StitchResult Stitcher::finish() {
     }
     log_line("[scroll/stitch] done: {} parts → {}x{}", n, w, total);
     frames_.resize(1);
+    last_rows_.clear();
+    matched_rows_.clear();
     result.image = std::move(canvas);
     return result;
 }
