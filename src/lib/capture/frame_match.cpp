@@ -384,6 +384,17 @@ OverlapCheck check_overlap(const RgbaImage& older, const RgbaImage& newer, const
                 if (mask.covers_tile(tx, r / kTile) || mask.covers_tile(tx, (r + s) / kTile)) continue;
                 const uint32_t x0 = std::max(a.x0, tx * kTile), x1 = std::min(a.x1, tx * kTile + kTile);
                 Tile& t = tiles[tx - tx0];
+                if (x1 - x0 == kTile) {
+                    // A whole tile (x0 even): its eight even columns at once, as below.
+                    t.sum.add({row_distance(pa + size_t(x0) * 4, pb + size_t(x0) * 4, kTile, 2), kTile / 2});
+                    if (!t.detail) {
+                        if (!t.seen) t.first = load32(pa + size_t(x0) * 4) & 0x00FFFFFF, t.seen = true;
+                        uint32_t differs = 0;
+                        for (uint32_t x = x0; x < x1; x += 2) differs |= (load32(pa + size_t(x) * 4) ^ t.first) & 0x00FFFFFF;
+                        t.detail = differs != 0;
+                    }
+                    continue;
+                }
                 // Every even column of the tile, as compare_segment(pa, pb, x0, x1, 2) takes them.
                 const uint32_t first = (x0 + 1) & ~1u;
                 if (first < x1)
