@@ -4,7 +4,6 @@
 #include <cstring>
 #include <optional>
 #include <tuple>
-#include <unordered_map>
 
 #include "capture/pixel_distance.hpp"
 
@@ -213,19 +212,29 @@ uint64_t row_hash(const uint8_t* p, size_t bytes) {
 // differently, too few rows unlike the others).
 std::optional<uint32_t> voted_shift(const Area& a, const PatchMask& mask, uint32_t max_shift, RowHashes& older_rows,
                                     RowHashes& newer_rows) {
-    std::unordered_map<uint64_t, int64_t> rows;  // hash → its only row, or -1 when several rows have it
-    rows.reserve(size_t(a.end - a.top) * 2);
+    // Hash → its only row, or -1 when several rows have it: a table of
+    // twice as many slots as rows, probed one slot on, in one allocation.
+    constexpr int64_t kFree = INT64_MIN;
+    size_t slots = 16;
+    while (slots < size_t(a.end - a.top) * 2) slots *= 2;
+    std::vector<std::pair<uint64_t, int64_t>> rows(slots, {0, kFree});
+    auto slot = [&](uint64_t hash) -> std::pair<uint64_t, int64_t>& {
+        size_t i = size_t(hash ^ (hash >> 32)) & (slots - 1);
+        while (rows[i].second != kFree && rows[i].first != hash) i = (i + 1) & (slots - 1);
+        return rows[i];
+    };
     for (uint32_t r = a.top; r < a.end; ++r) {
         if (!mask.runs(r).empty()) continue;
-        auto [it, fresh] = rows.emplace(older_rows.row(r), int64_t(r));
-        if (!fresh) it->second = -1;
+        const uint64_t hash = older_rows.row(r);
+        auto& e = slot(hash);
+        e = e.second == kFree ? std::pair{hash, int64_t(r)} : std::pair{hash, int64_t(-1)};
     }
     std::vector<uint32_t> votes(max_shift + 1, 0);
     for (uint32_t r = a.top; r < a.end; ++r) {
         if (!mask.runs(r).empty()) continue;
-        auto it = rows.find(newer_rows.row(r));
-        if (it == rows.end() || it->second < 0 || it->second <= int64_t(r)) continue;
-        const uint64_t s = uint64_t(it->second) - r;
+        const auto& e = slot(newer_rows.row(r));
+        if (e.second == kFree || e.second < 0 || e.second <= int64_t(r)) continue;
+        const uint64_t s = uint64_t(e.second) - r;
         if (s <= max_shift) ++votes[s];
     }
     const uint32_t best = uint32_t(std::max_element(votes.begin(), votes.end()) - votes.begin());
@@ -491,6 +500,23 @@ bool pointer_spoils(const RgbaImage& older, const RgbaImage& newer, const Area& 
     return false;
 }
 
+// Whether `width` pixels (at most a tile's) are equal in both rows; a whole
+// tile's in four compares, without a call.
+bool tile_row_equal(const uint8_t* a, const uint8_t* b, uint32_t width) {
+#if defined(__SSE2__)
+    static_assert(kTile == 16, "a tile row is four 16-byte blocks");
+    if (width == kTile) {
+        auto block = [&](size_t i) {
+            return _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i)),
+                                  _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i)));
+        };
+        const __m128i all = _mm_and_si128(_mm_and_si128(block(0), block(16)), _mm_and_si128(block(32), block(48)));
+        return _mm_movemask_epi8(all) == 0xFFFF;
+    }
+#endif
+    return std::memcmp(a, b, size_t(width) * 4) == 0;
+}
+
 }  // namespace
 
 PatchMask::PatchMask(uint32_t width, uint32_t height)
@@ -560,7 +586,7 @@ StillCheck compare_still(const RgbaImage& a, const RgbaImage& b, const PatchMask
             uint8_t& d = differs[size_t(ty) * tiles_x + tx];
             if (d || mask.covers_tile(tx, ty)) continue;
             const uint32_t x0 = tx * kTile, x1 = std::min(a.width, x0 + kTile);
-            if (std::memcmp(pa + size_t(x0) * 4, pb + size_t(x0) * 4, size_t(x1 - x0) * 4) != 0) {
+            if (!tile_row_equal(pa + size_t(x0) * 4, pb + size_t(x0) * 4, x1 - x0)) {
                 d = 1;
                 if (out.changed.empty() || out.changed.back().second != ty) ++rows_changed;
                 out.changed.push_back({tx, ty});

@@ -9,6 +9,10 @@
 #include <tuple>
 #include <unordered_map>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "base/log.hpp"
 
 namespace orvanta::capture {
@@ -20,7 +24,18 @@ using image::RgbaImage;
 // Source-over onto transparent black keeps an opaque pixel as it is and
 // makes a fully transparent one transparent black.
 void clear_transparent(uint8_t* row, uint32_t width) {
-    for (uint32_t x = 0; x < width; ++x) {
+    uint32_t x = 0;
+#if defined(__SSE2__)
+    // Four pixels at a time: those whose alpha is 0 are masked to 0.
+    const __m128i alpha = _mm_set1_epi32(int(0xFF000000u));
+    for (; x + 4 <= width; x += 4) {
+        auto* p = reinterpret_cast<__m128i*>(row + size_t(x) * 4);
+        const __m128i v = _mm_loadu_si128(p);
+        const __m128i transparent = _mm_cmpeq_epi32(_mm_and_si128(v, alpha), _mm_setzero_si128());
+        _mm_storeu_si128(p, _mm_andnot_si128(transparent, v));
+    }
+#endif
+    for (; x < width; ++x) {
         uint32_t v;
         std::memcpy(&v, row + size_t(x) * 4, 4);
         v = (v & 0xFF000000u) ? v : 0;
