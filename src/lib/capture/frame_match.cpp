@@ -572,7 +572,11 @@ const std::vector<std::pair<uint32_t, uint32_t>>& PatchMask::runs(uint32_t y) co
     return ty < tiles_y_ ? runs_[ty] : none;
 }
 
-StillCheck compare_still(const RgbaImage& a, const RgbaImage& b, const PatchMask& mask) {
+namespace {
+
+// compare_still, hashing b's rows on the way (they are read anyway) when
+// given row hashes of b.
+StillCheck still_check(const RgbaImage& a, const RgbaImage& b, const PatchMask& mask, RowHashes* b_rows) {
     StillCheck out;
     if (a.width != b.width || a.height != b.height) return out;
     const uint32_t tiles_x = (a.width + kTile - 1) / kTile, tiles_y = (a.height + kTile - 1) / kTile;
@@ -582,6 +586,7 @@ StillCheck compare_still(const RgbaImage& a, const RgbaImage& b, const PatchMask
         const uint32_t ty = y / kTile;
         const uint8_t* pa = a.row(y);
         const uint8_t* pb = b.row(y);
+        if (b_rows) b_rows->row(y);
         for (uint32_t tx = 0; tx < tiles_x; ++tx) {
             uint8_t& d = differs[size_t(ty) * tiles_x + tx];
             if (d || mask.covers_tile(tx, ty)) continue;
@@ -596,6 +601,12 @@ StillCheck compare_still(const RgbaImage& a, const RgbaImage& b, const PatchMask
     out.still = out.changed.empty();
     out.quiet = rows_changed <= std::max(kQuietTileRows, tiles_y / 5);
     return out;
+}
+
+}  // namespace
+
+StillCheck compare_still(const RgbaImage& a, const RgbaImage& b, const PatchMask& mask) {
+    return still_check(a, b, mask, nullptr);
 }
 
 void RowHashes::use_for(const RgbaImage& frame, uint32_t x0, uint32_t x1) {
@@ -619,7 +630,14 @@ PairMatch match_frames(const RgbaImage& older, const RgbaImage& newer, const Pat
     PairMatch out;
     if (older.width != newer.width || older.height != newer.height || newer.empty()) return out;
     const uint32_t w = newer.width, h = newer.height;
-    StillCheck still = compare_still(older, newer, mask);
+    RowHashes own_older, own_newer;
+    RowHashes& older_hashes = older_rows ? *older_rows : own_older;
+    RowHashes& newer_hashes = newer_rows ? *newer_rows : own_newer;
+    // The content's columns are most likely those of the older frame's own
+    // pair: the newer frame's rows are hashed over them in the still check.
+    const bool guess = older_hashes.of(older) && older_hashes.x1() > older_hashes.x0() && h >= kMinMatchHeight;
+    if (guess) newer_hashes.use_for(newer, older_hashes.x0(), older_hashes.x1());
+    StillCheck still = still_check(older, newer, mask, guess ? &newer_hashes : nullptr);
     auto unchanged = [&] {
         PairMatch u;
         u.kind = PairMatch::Unchanged;
@@ -645,9 +663,6 @@ PairMatch match_frames(const RgbaImage& older, const RgbaImage& newer, const Pat
     Area area{0, h, left, w - right};
     while (area.top < h && rows_equal(older, newer, area.top, area.x0, area.x1, mask)) ++area.top;
     while (area.end > area.top && rows_equal(older, newer, area.end - 1, area.x0, area.x1, mask)) --area.end;
-    RowHashes own_older, own_newer;
-    RowHashes& older_hashes = older_rows ? *older_rows : own_older;
-    RowHashes& newer_hashes = newer_rows ? *newer_rows : own_newer;
     older_hashes.use_for(older, area.x0, area.x1);
     newer_hashes.use_for(newer, area.x0, area.x1);
 

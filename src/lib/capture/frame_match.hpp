@@ -113,6 +113,8 @@ public:
     }
     void clear() { *this = RowHashes(); }
     uint64_t row(uint32_t y);
+    uint32_t x0() const { return x0_; }
+    uint32_t x1() const { return x1_; }
 
 private:
     const uint8_t* pixels_ = nullptr;
