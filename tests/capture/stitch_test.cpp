@@ -421,5 +421,47 @@ TEST(StitchFrames, EachRowComesFromAFrameWhereThePointerHadNotBeenOverIt) {
     }
 }
 
+TEST(StitcherMatch, RowHashesKeptBetweenMatchesNeverStandForOtherPixels) {
+    // The stitcher keeps the row hashes of the frames it matched. A frame
+    // whose buffer is written over in place (the same address, other
+    // pixels), and a frame taken that was not the one matched last, must be
+    // matched as if nothing had been kept.
+    const uint32_t w = 320, h = 400;
+    const RgbaImage tall = page(w, 1400, 21);
+    const PatchMask none(w, h);
+    auto fresh = [&](const RgbaImage& older, const RgbaImage& newer) { return match_frames(older, newer, none); };
+    auto expect_same = [](const PairMatch& got, const PairMatch& want, const char* what) {
+        EXPECT_EQ(got.kind, want.kind) << what;
+        EXPECT_EQ(got.shift, want.shift) << what;
+        EXPECT_EQ(got.top_band, want.top_band) << what;
+        EXPECT_EQ(got.bottom_band, want.bottom_band) << what;
+    };
+    Stitcher stitcher(window(tall, 0, h));
+    RgbaImage frame = window(tall, 100, h);
+    ASSERT_EQ(stitcher.match(frame).shift, 100u);
+    const RgbaImage further = window(tall, 300, h);
+    std::memcpy(frame.pixels.data(), further.pixels.data(), further.pixels.size());
+    const PairMatch m = stitcher.match(frame);
+    expect_same(m, fresh(window(tall, 0, h), further), "a frame written over in place");
+    ASSERT_EQ(m.kind, PairMatch::Moved);
+    ASSERT_EQ(m.shift, 300u);
+
+    // Another frame is matched last; the one taken is matched again only
+    // by hand, and is the older frame of the next pair.
+    (void)stitcher.match(window(tall, 150, h));
+    ::testing::internal::CaptureStderr();
+    stitcher.take(std::move(frame), m);
+    const RgbaImage next = window(tall, 520, h);
+    expect_same(stitcher.match(next), fresh(further, next), "a frame taken after another was matched");
+
+    // The frame matched last is taken: its hashes serve the next pair.
+    RgbaImage taken = next;
+    const PairMatch n = stitcher.match(taken);
+    stitcher.take(std::move(taken), n);
+    const RgbaImage last = window(tall, 800, h);
+    expect_same(stitcher.match(last), fresh(next, last), "the frame matched last, taken");
+    (void)::testing::internal::GetCapturedStderr();
+}
+
 }  // namespace
 }  // namespace orvanta::capture

@@ -5,7 +5,6 @@
 #include <cstring>
 #include <optional>
 #include <tuple>
-#include <unordered_map>
 
 #include "capture/pixel_distance.hpp"
 
@@ -219,22 +218,31 @@ uint64_t row_hash(const uint8_t* p, size_t bytes) {
 // enough rows agree and no distant shift comes near; otherwise nothing, and
 // the full search decides (content whose lines look alike, a page redrawn
 // differently, too few rows unlike the others).
-std::optional<uint32_t> voted_shift(const RgbaImage& older, const RgbaImage& newer, const Area& a,
-                                    const PatchMask& mask, uint32_t max_shift) {
-    const size_t bytes = size_t(a.width()) * 4;
-    std::unordered_map<uint64_t, int64_t> rows;  // hash → its only row, or -1 when several rows have it
-    rows.reserve(size_t(a.end - a.top) * 2);
+std::optional<uint32_t> voted_shift(const Area& a, const PatchMask& mask, uint32_t max_shift, RowHashes& older_rows,
+                                    RowHashes& newer_rows) {
+    // Hash → its only row, or -1 when several rows have it: a table of
+    // twice as many slots as rows, probed one slot on, in one allocation.
+    constexpr int64_t kFree = INT64_MIN;
+    size_t slots = 16;
+    while (slots < size_t(a.end - a.top) * 2) slots *= 2;
+    std::vector<std::pair<uint64_t, int64_t>> rows(slots, {0, kFree});
+    auto slot = [&](uint64_t hash) -> std::pair<uint64_t, int64_t>& {
+        size_t i = size_t(hash ^ (hash >> 32)) & (slots - 1);
+        while (rows[i].second != kFree && rows[i].first != hash) i = (i + 1) & (slots - 1);
+        return rows[i];
+    };
     for (uint32_t r = a.top; r < a.end; ++r) {
         if (!mask.runs(r).empty()) continue;
-        auto [it, fresh] = rows.emplace(row_hash(older.row(r) + size_t(a.x0) * 4, bytes), int64_t(r));
-        if (!fresh) it->second = -1;
+        const uint64_t hash = older_rows.row(r);
+        auto& e = slot(hash);
+        e = e.second == kFree ? std::pair{hash, int64_t(r)} : std::pair{hash, int64_t(-1)};
     }
     std::vector<uint32_t> votes(max_shift + 1, 0);
     for (uint32_t r = a.top; r < a.end; ++r) {
         if (!mask.runs(r).empty()) continue;
-        auto it = rows.find(row_hash(newer.row(r) + size_t(a.x0) * 4, bytes));
-        if (it == rows.end() || it->second < 0 || it->second <= int64_t(r)) continue;
-        const uint64_t s = uint64_t(it->second) - r;
+        const auto& e = slot(newer_rows.row(r));
+        if (e.second == kFree || e.second < 0 || e.second <= int64_t(r)) continue;
+        const uint64_t s = uint64_t(e.second) - r;
         if (s <= max_shift) ++votes[s];
     }
     const uint32_t best = uint32_t(std::max_element(votes.begin(), votes.end()) - votes.begin());
@@ -246,10 +254,10 @@ std::optional<uint32_t> voted_shift(const RgbaImage& older, const RgbaImage& new
 }
 
 Search find_shift(const RgbaImage& older, const RgbaImage& newer, const Area& a, const PatchMask& mask,
-                  const MatchHints& hints) {
+                  const MatchHints& hints, RowHashes& older_rows, RowHashes& newer_rows) {
     const uint32_t max_shift = a.end - a.top - kMinOverlap;
     const uint32_t fine_step = a.width() >= kNarrowContent ? kFineRunStep : 1;
-    if (auto voted = voted_shift(older, newer, a, mask, max_shift)) {
+    if (auto voted = voted_shift(a, mask, max_shift, older_rows, newer_rows)) {
         Search out;
         const uint32_t lo = *voted > kFineWindow ? std::max(1u, *voted - kFineWindow) : 1u;
         for (uint32_t t = lo; t <= std::min(max_shift, *voted + kFineWindow); ++t) {
@@ -393,6 +401,17 @@ OverlapCheck check_overlap(const RgbaImage& older, const RgbaImage& newer, const
                 if (mask.covers_tile(tx, r / kTile) || mask.covers_tile(tx, (r + s) / kTile)) continue;
                 const uint32_t x0 = std::max(a.x0, tx * kTile), x1 = std::min(a.x1, tx * kTile + kTile);
                 Tile& t = tiles[tx - tx0];
+                if (x1 - x0 == kTile) {
+                    // A whole tile (x0 even): its eight even columns at once, as below.
+                    t.sum.add({row_distance(pa + size_t(x0) * 4, pb + size_t(x0) * 4, kTile, 2), kTile / 2});
+                    if (!t.detail) {
+                        if (!t.seen) t.first = load32(pa + size_t(x0) * 4) & 0x00FFFFFF, t.seen = true;
+                        uint32_t differs = 0;
+                        for (uint32_t x = x0; x < x1; x += 2) differs |= (load32(pa + size_t(x) * 4) ^ t.first) & 0x00FFFFFF;
+                        t.detail = differs != 0;
+                    }
+                    continue;
+                }
                 // Every even column of the tile, as compare_segment(pa, pb, x0, x1, 2) takes them.
                 const uint32_t first = (x0 + 1) & ~1u;
                 if (first < x1)
@@ -420,10 +439,10 @@ OverlapCheck check_overlap(const RgbaImage& older, const RgbaImage& newer, const
 
 // Matches the pair over one area: the shift and its scores.
 PairMatch match_area(const RgbaImage& older, const RgbaImage& newer, const Area& a, const PatchMask& mask,
-                     const MatchHints& hints) {
+                     const MatchHints& hints, RowHashes& older_rows, RowHashes& newer_rows) {
     PairMatch out;
     if (a.end - a.top <= kMinOverlap || a.x1 <= a.x0) return out;
-    const Search search = find_shift(older, newer, a, mask, hints);
+    const Search search = find_shift(older, newer, a, mask, hints, older_rows, newer_rows);
     out.shift = search.shift;
     out.by_prior = search.by_prior;
     out.needle = needle_score(older, newer, a, search.shift, mask);
@@ -532,6 +551,23 @@ bool pointer_spoils(const RgbaImage& older, const RgbaImage& newer, const Area& 
     return false;
 }
 
+// Whether `width` pixels (at most a tile's) are equal in both rows; a whole
+// tile's in four compares, without a call.
+bool tile_row_equal(const uint8_t* a, const uint8_t* b, uint32_t width) {
+#if defined(__SSE2__)
+    static_assert(kTile == 16, "a tile row is four 16-byte blocks");
+    if (width == kTile) {
+        auto block = [&](size_t i) {
+            return _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i)),
+                                  _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i)));
+        };
+        const __m128i all = _mm_and_si128(_mm_and_si128(block(0), block(16)), _mm_and_si128(block(32), block(48)));
+        return _mm_movemask_epi8(all) == 0xFFFF;
+    }
+#endif
+    return std::memcmp(a, b, size_t(width) * 4) == 0;
+}
+
 // Whether the older frame's rows around the pointer show in the newer frame
 // as they were, carried up by shift s: its hover there was not repainted
 // after the step (the newer frame shows the highlight the pointer left).
@@ -600,7 +636,11 @@ const std::vector<std::pair<uint32_t, uint32_t>>& PatchMask::runs(uint32_t y) co
     return ty < tiles_y_ ? runs_[ty] : none;
 }
 
-StillCheck compare_still(const RgbaImage& a, const RgbaImage& b, const PatchMask& mask) {
+namespace {
+
+// compare_still, hashing b's rows on the way (they are read anyway) when
+// given row hashes of b.
+StillCheck still_check(const RgbaImage& a, const RgbaImage& b, const PatchMask& mask, RowHashes* b_rows) {
     StillCheck out;
     if (a.width != b.width || a.height != b.height) return out;
     const uint32_t tiles_x = (a.width + kTile - 1) / kTile, tiles_y = (a.height + kTile - 1) / kTile;
@@ -610,11 +650,12 @@ StillCheck compare_still(const RgbaImage& a, const RgbaImage& b, const PatchMask
         const uint32_t ty = y / kTile;
         const uint8_t* pa = a.row(y);
         const uint8_t* pb = b.row(y);
+        if (b_rows) b_rows->row(y);
         for (uint32_t tx = 0; tx < tiles_x; ++tx) {
             uint8_t& d = differs[size_t(ty) * tiles_x + tx];
             if (d || mask.covers_tile(tx, ty)) continue;
             const uint32_t x0 = tx * kTile, x1 = std::min(a.width, x0 + kTile);
-            if (std::memcmp(pa + size_t(x0) * 4, pb + size_t(x0) * 4, size_t(x1 - x0) * 4) != 0) {
+            if (!tile_row_equal(pa + size_t(x0) * 4, pb + size_t(x0) * 4, x1 - x0)) {
                 d = 1;
                 if (out.changed.empty() || out.changed.back().second != ty) ++rows_changed;
                 out.changed.push_back({tx, ty});
@@ -626,11 +667,41 @@ StillCheck compare_still(const RgbaImage& a, const RgbaImage& b, const PatchMask
     return out;
 }
 
-PairMatch match_frames(const RgbaImage& older, const RgbaImage& newer, const PatchMask& mask, MatchHints hints) {
+}  // namespace
+
+StillCheck compare_still(const RgbaImage& a, const RgbaImage& b, const PatchMask& mask) {
+    return still_check(a, b, mask, nullptr);
+}
+
+void RowHashes::use_for(const RgbaImage& frame, uint32_t x0, uint32_t x1) {
+    if (of(frame) && x0_ == x0 && x1_ == x1) return;
+    pixels_ = frame.pixels.data();
+    width_ = frame.width, height_ = frame.height, x0_ = x0, x1_ = x1;
+    hashes_.assign(height_, 0);
+    known_.assign(height_, 0);
+}
+
+uint64_t RowHashes::row(uint32_t y) {
+    if (!known_[y]) {
+        hashes_[y] = row_hash(pixels_ + (size_t(y) * width_ + x0_) * 4, size_t(x1_ - x0_) * 4);
+        known_[y] = 1;
+    }
+    return hashes_[y];
+}
+
+PairMatch match_frames(const RgbaImage& older, const RgbaImage& newer, const PatchMask& mask, MatchHints hints,
+                       RowHashes* older_rows, RowHashes* newer_rows) {
     PairMatch out;
     if (older.width != newer.width || older.height != newer.height || newer.empty()) return out;
     const uint32_t w = newer.width, h = newer.height;
-    StillCheck still = compare_still(older, newer, mask);
+    RowHashes own_older, own_newer;
+    RowHashes& older_hashes = older_rows ? *older_rows : own_older;
+    RowHashes& newer_hashes = newer_rows ? *newer_rows : own_newer;
+    // The content's columns are most likely those of the older frame's own
+    // pair: the newer frame's rows are hashed over them in the still check.
+    const bool guess = older_hashes.of(older) && older_hashes.x1() > older_hashes.x0() && h >= kMinMatchHeight;
+    if (guess) newer_hashes.use_for(newer, older_hashes.x0(), older_hashes.x1());
+    StillCheck still = still_check(older, newer, mask, guess ? &newer_hashes : nullptr);
     auto unchanged = [&] {
         PairMatch u;
         u.kind = PairMatch::Unchanged;
@@ -658,9 +729,16 @@ PairMatch match_frames(const RgbaImage& older, const RgbaImage& newer, const Pat
         while (a.end > a.top && rows_equal(older, newer, a.end - 1, a.x0, a.x1, mask)) --a.end;
         return a;
     };
+    // Row hashes are of the columns matched: kept while those stay, made
+    // afresh when a narrower area is tried.
+    auto match_in = [&](const Area& a) {
+        older_hashes.use_for(older, a.x0, a.x1);
+        newer_hashes.use_for(newer, a.x0, a.x1);
+        return match_area(older, newer, a, scoring, hints, older_hashes, newer_hashes);
+    };
     const auto columns = equal_columns(older, newer);
     Area area = content_area(columns);
-    out = match_area(older, newer, area, scoring, hints);
+    out = match_in(area);
     if (out.kind != PairMatch::Moved) {
         // A fixed box at the side shorter than the region (a sidebar that
         // ends above the region's bottom, the page showing below it) is not
@@ -669,7 +747,7 @@ PairMatch match_frames(const RgbaImage& older, const RgbaImage& newer, const Pat
         const auto middle = equal_columns(older, newer, h / 4, h - h / 4);
         if (middle.first > columns.first || middle.second > columns.second) {
             const Area narrower = content_area(middle);
-            PairMatch m = match_area(older, newer, narrower, scoring, hints);
+            PairMatch m = match_in(narrower);
             if (m.kind == PairMatch::Moved) out = std::move(m), area = narrower;
         }
     }
@@ -683,7 +761,7 @@ PairMatch match_frames(const RgbaImage& older, const RgbaImage& newer, const Pat
         const std::pair<uint32_t, uint32_t> cuts[] = {{rows / 6, 0}, {rows / 3, 0}, {0, rows / 6}, {rows / 6, rows / 6}};
         for (auto [cut_top, cut_bottom] : cuts) {
             Area a{area.top + cut_top, area.end - cut_bottom, area.x0, area.x1};
-            PairMatch m = match_area(older, newer, a, scoring, hints);
+            PairMatch m = match_in(a);
             if (m.kind != PairMatch::Moved) continue;
             // Rows are given back as they match outside the self-changing
             // mask only: the pointer's rows would match whatever the other

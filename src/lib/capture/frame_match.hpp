@@ -98,15 +98,43 @@ struct MatchHints {
     uint32_t previous_shift = 0;
 };
 
+// The row hashes matching votes with (see match_frames), of one frame over
+// the columns [x0, x1) of a pair's content, each taken when first needed.
+// Kept between calls, a frame is hashed once although it takes part in two
+// pairs (the newer one of a pair is the older one of the next). They stand
+// for the pixels of the frame they were taken from as long as those pixels
+// neither change nor go away.
+class RowHashes {
+public:
+    // Keeps the hashes when they are of `frame` over [x0, x1); otherwise
+    // starts afresh for it.
+    void use_for(const image::RgbaImage& frame, uint32_t x0, uint32_t x1);
+    // Whether these are hashes of `frame`'s pixels (over whichever columns).
+    bool of(const image::RgbaImage& frame) const {
+        return pixels_ && pixels_ == frame.pixels.data() && width_ == frame.width && height_ == frame.height;
+    }
+    void clear() { *this = RowHashes(); }
+    uint64_t row(uint32_t y);
+    uint32_t x0() const { return x0_; }
+    uint32_t x1() const { return x1_; }
+
+private:
+    const uint8_t* pixels_ = nullptr;
+    uint32_t width_ = 0, height_ = 0, x0_ = 0, x1_ = 0;
+    std::vector<uint64_t> hashes_;
+    std::vector<uint8_t> known_;
+};
+
 // Finds every shift from 1 to the content height less kMinOverlap rows. The
 // content is the frame without its fixed bands and columns; tiles in `mask`
 // take no part. A shift is taken only when it is clearly the best one (or,
 // among near-equal ones, clearly the one the hints expect), its most
 // detailed band and its overlap both match, and the overlap has detail.
 // Bands at the top or bottom that changed without moving (a header that
-// shrinks or recolours) are found too and take no part.
+// shrinks or recolours) are found too and take no part. Row hashes given
+// are used where they fit and filled in (see RowHashes).
 PairMatch match_frames(const image::RgbaImage& older, const image::RgbaImage& newer, const PatchMask& mask,
-                       MatchHints hints = {});
+                       MatchHints hints = {}, RowHashes* older_rows = nullptr, RowHashes* newer_rows = nullptr);
 
 // Where the page shows `now` against the frame `kept` of it: 0 where it
 // shows the same, the rows it shows further down (negative: up); nothing

@@ -1,11 +1,18 @@
 #include "capture/stitch.hpp"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
 #include <tuple>
 #include <unordered_map>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "base/log.hpp"
 
@@ -18,12 +25,35 @@ using image::RgbaImage;
 // Source-over onto transparent black keeps an opaque pixel as it is and
 // makes a fully transparent one transparent black.
 void clear_transparent(uint8_t* row, uint32_t width) {
-    for (uint32_t x = 0; x < width; ++x) {
+    uint32_t x = 0;
+#if defined(__SSE2__)
+    // Four pixels at a time: those whose alpha is 0 are masked to 0.
+    const __m128i alpha = _mm_set1_epi32(int(0xFF000000u));
+    for (; x + 4 <= width; x += 4) {
+        auto* p = reinterpret_cast<__m128i*>(row + size_t(x) * 4);
+        const __m128i v = _mm_loadu_si128(p);
+        const __m128i transparent = _mm_cmpeq_epi32(_mm_and_si128(v, alpha), _mm_setzero_si128());
+        _mm_storeu_si128(p, _mm_andnot_si128(transparent, v));
+    }
+#endif
+    for (; x < width; ++x) {
         uint32_t v;
         std::memcpy(&v, row + size_t(x) * 4, 4);
         v = (v & 0xFF000000u) ? v : 0;
         std::memcpy(row + size_t(x) * 4, &v, 4);
     }
+}
+
+// Asks the kernel for huge pages under a large buffer about to be written:
+// its first write faults in every page, and page by page (4 KiB each) that
+// costs many times the writing. Advice only; the contents do not change.
+void advise_huge_pages(const uint8_t* data, size_t bytes) {
+    constexpr size_t kWorthIt = size_t(4) << 20;
+    if (bytes < kWorthIt) return;
+    const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+    const uintptr_t from = (uintptr_t(data) + page - 1) & ~(page - 1);
+    const uintptr_t to = (uintptr_t(data) + bytes) & ~(page - 1);
+    if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
 }
 
 // The lower median: a value most pairs agree with, so that one pair that saw
@@ -68,10 +98,20 @@ Stitcher::Stitcher(RgbaImage first) : mask_(first.width, first.height) {
     frames_.push_back({std::move(first), 0, false, 0, {}});
 }
 
-PairMatch Stitcher::match(const RgbaImage& frame, MatchHints hints) const {
+PairMatch Stitcher::match(const RgbaImage& frame, MatchHints hints) {
     hints.pointer_row = pointer_row_;
     if (frames_.size() > 1 && !frames_.back().after_gap) hints.previous_shift = uint32_t(frames_.back().offset);
-    return match_frames(last(), frame, mask_, hints);
+    // The frame's hashes are taken afresh: a frame at the same place as the
+    // one matched before may hold other pixels.
+    matched_rows_.clear();
+    return match_frames(last(), frame, mask_, hints, &last_rows_, &matched_rows_);
+}
+
+void Stitcher::adopt_hashes(const RgbaImage& frame) {
+    // Its pixels moved in with it: the hashes still stand for them.
+    if (matched_rows_.of(frame)) last_rows_ = std::move(matched_rows_);
+    else last_rows_.clear();
+    matched_rows_.clear();
 }
 
 void Stitcher::mark_self_changing(const std::vector<std::pair<uint32_t, uint32_t>>& tiles) {
@@ -84,10 +124,12 @@ void Stitcher::take(RgbaImage frame, const PairMatch& m) {
     PairMatch bands = m;
     bands.changed.clear();
     frames_.push_back({std::move(frame), int64_t(m.shift), false, 0, std::move(bands)});
+    adopt_hashes(last());
 }
 
 void Stitcher::take_after_gap(RgbaImage frame, uint32_t missing) {
     frames_.push_back({std::move(frame), 0, true, missing, {}});
+    adopt_hashes(last());
 }
 
 StitchResult Stitcher::finish() {
@@ -167,6 +209,7 @@ StitchResult Stitcher::finish() {
     canvas.width = w;
     canvas.height = uint32_t(std::max<uint64_t>(total, 1));
     canvas.pixels.reserve(size_t(canvas.height) * w * 4);
+    advise_huge_pages(canvas.pixels.data(), canvas.pixels.capacity());
     const RgbaImage& first = frames_.front().image;
     const std::vector<uint8_t> fill_left = fixed_fill(first, 0, cx0), fill_right = fixed_fill(first, cx1, w);
     size_t lo = 0;
@@ -223,6 +266,8 @@ StitchResult Stitcher::finish() {
     for (const StitchGap& g : result.gaps) log_line("[scroll/stitch] gap at row {}: {}", g.row, gap_words(g.missing));
     log_line("[scroll/stitch] done: {} parts → {}x{}", n, w, total);
     frames_.resize(1);
+    last_rows_.clear();
+    matched_rows_.clear();
     result.image = std::move(canvas);
     return result;
 }

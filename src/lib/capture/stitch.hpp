@@ -38,8 +38,10 @@ public:
     size_t count() const { return frames_.size(); }
     const PatchMask& mask() const { return mask_; }
 
-    // How `frame` relates to the last frame taken; logs nothing.
-    PairMatch match(const image::RgbaImage& frame, MatchHints hints = {}) const;
+    // How `frame` relates to the last frame taken; logs nothing. The row
+    // hashes of the last frame are kept for the next match, and those of
+    // `frame` until it is taken.
+    PairMatch match(const image::RgbaImage& frame, MatchHints hints = {});
     // Notes tiles that changed by themselves between two grabs with no
     // scroll in between: they go into the mask (see PatchMask). Only such
     // grabs teach it; tiles that changed while the page moved never do.
@@ -69,8 +71,13 @@ private:
         uint32_t missing;
         PairMatch bands;  // the bands of its pair (Moved only)
     };
+    // The frame given up and the next last one: its row hashes from its match, when that was the last match.
+    void adopt_hashes(const image::RgbaImage& frame);
+
     std::vector<Taken> frames_;
     PatchMask mask_;
+    RowHashes last_rows_;     // of the last frame taken
+    RowHashes matched_rows_;  // of the frame matched last
     uint32_t pointer_row_ = UINT32_MAX;
     uint32_t first_pointer_row_ = UINT32_MAX;
 };
