@@ -287,14 +287,17 @@ Status capture_whole(const framework::App& app, const std::string& kind, bool in
             if (auto owned = platform::write_clipboard_promised_png(promised); !owned)
                 write_stderr(fmt::format("[capture] clipboard: {}\n", owned.error()));
         });
+        // However this ends, a paste is not left waiting for a file that
+        // will not come (a promise takes only its first answer).
+        struct Settle {
+            platform::PromisedPng& promised;
+            ~Settle() { promised.fulfil(nullptr); }
+        } settle{*promised};
         // Encoded from the grab itself: its rows turn into RGBA one at a
         // time on the encoder's threads, with no copy of the whole image.
         auto png = image::encode_png(platform::frame_rows(*frame), &app.tasks());
         frame.reset();
-        if (!png) {
-            promised->fulfil(nullptr);
-            return error(fmt::format("PNG encode: {}", png.error()));
-        }
+        if (!png) return error(fmt::format("PNG encode: {}", png.error()));
         auto file = std::make_shared<const std::vector<uint8_t>>(std::move(*png));
         promised->fulfil(file);
         write_stderr(fmt::format("[native/mac] captured {}KB in {}ms\n", file->size() / 1024, ms_since(start)));
