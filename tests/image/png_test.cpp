@@ -122,6 +122,51 @@ TEST_F(PngEncode, WorksFromEveryWorkerOfItsOwnRuntime) {
     }
 }
 
+// Blue, green, red, unused bytes (a screen grab's layout) to opaque RGBA.
+void bgrx_to_rgba(const uint8_t* s, uint8_t* d, size_t n) {
+    for (size_t i = 0; i < n; ++i, s += 4, d += 4) {
+        d[0] = s[2];
+        d[1] = s[1];
+        d[2] = s[0];
+        d[3] = 255;
+    }
+}
+
+TEST_F(PngEncode, RowsOfAnotherLayoutGiveTheFileOfTheirRgbaImage) {
+    // Rows turned into RGBA one at a time, each strip starting from the row
+    // above it: the very file of the converted image, whatever the width
+    // (odd ones too), the strips and the padding after each row.
+    struct Case {
+        uint32_t w, h, padding;
+    };
+    for (const Case c : {Case{1, 1, 0}, Case{3, 5, 0}, Case{7, 1, 8}, Case{1, 777, 0}, Case{17, 13, 4},
+                         Case{333, 1201, 0}, Case{1921, 1081, 12}}) {
+        const RgbaImage texture = textured_image(c.w, c.h, c.w * 3 + c.h);
+        // The grab: its unused bytes hold noise that must not reach the file.
+        const size_t stride = size_t(c.w) * 4 + c.padding;
+        std::vector<uint8_t> grab(stride * c.h, 0xEE);
+        RgbaImage want(c.w, c.h);
+        for (uint32_t y = 0; y < c.h; ++y)
+            for (uint32_t x = 0; x < c.w; ++x) {
+                const uint8_t* t = texture.pixel(x, y);
+                uint8_t* g = grab.data() + y * stride + x * 4;
+                g[0] = t[2], g[1] = t[1], g[2] = t[0], g[3] = t[3];
+                uint8_t* w = want.row(y) + size_t(x) * 4;
+                w[0] = t[0], w[1] = t[1], w[2] = t[2], w[3] = 255;
+            }
+        const ConvertedRows rows{c.w, c.h, grab.data(), stride, bgrx_to_rgba};
+        for (Executor* ex : {static_cast<Executor*>(nullptr), static_cast<Executor*>(runtime_)}) {
+            SCOPED_TRACE(::testing::Message() << c.w << "x" << c.h << (ex ? " parallel" : " serial"));
+            auto from_rows = encode_png(rows, ex);
+            ASSERT_TRUE(from_rows.ok()) << from_rows.error();
+            auto from_image = encode_png(want, ex);
+            ASSERT_TRUE(from_image.ok()) << from_image.error();
+            EXPECT_TRUE(*from_rows == *from_image);
+            expect_decodes_to(*from_rows, want);
+        }
+    }
+}
+
 TEST_F(PngEncode, StartsWithTheRequestedRoom) {
     auto png = encode_png(textured_image(10, 10), nullptr, 256 * 1024);
     ASSERT_TRUE(png.ok());
@@ -139,6 +184,14 @@ TEST_F(PngEncode, RefusesImagesItCannotWrite) {
     auto b = encode_png(short_buffer, runtime_);
     ASSERT_FALSE(b.ok());
     EXPECT_EQ(b.error(), "pixel buffer holds 60 bytes, an image of 4x4 needs 64");
+
+    const uint8_t four[16] = {};
+    auto c = encode_png(ConvertedRows{2, 2, four, 8, nullptr});
+    ASSERT_FALSE(c.ok());
+    EXPECT_EQ(c.error(), "the rows of an image of 2x2 pixels are not readable");
+    auto d = encode_png(ConvertedRows{2, 2, four, 4, bgrx_to_rgba});
+    ASSERT_FALSE(d.ok());
+    EXPECT_EQ(d.error(), "the rows of an image of 2x2 pixels are not readable");
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 #include <string>
 #include <thread>
 
+#include "image/decode.hpp"
+#include "image/png.hpp"
 #include "platform/capture_checks.hpp"
 #include "platform/displays.hpp"
 #include "platform/screen_capture.hpp"
@@ -236,6 +238,31 @@ TEST_F(CaptureTest, AHeldFrameKeepsItsGrabWhileLaterGrabsSeeTheScreenAnew) {
     ASSERT_TRUE(third) << third.error();
     EXPECT_TRUE(test::shows_pattern(x, rgba_of(**third), 0, 0, 151, 93, 21));
     EXPECT_FALSE(grab_frame({5000, 5000, 10, 10})) << "an area off the screen";
+    XDestroyWindow(x.d(), w);
+}
+
+// A grab's PNG is made from the frame's rows, each turned into RGBA as the
+// encoder reads it: it decodes to exactly the pixels of the grab (an odd
+// width, so rows end in a vector tail), and is the file of its RGBA image.
+TEST_F(CaptureTest, AFramesPngFromItsRowsDecodesToThePixelsOfTheGrab) {
+    XClient::Options o;
+    o.override_redirect = true;
+    Window w = x.create(33, 41, 157, 95, o);
+    ASSERT_TRUE(x.map_and_wait(w));
+    auto frame = grab_frame({30, 40, 163, 97});
+    ASSERT_TRUE(frame) << frame.error();
+    const image::RgbaImage grabbed = rgba_of(**frame);
+    EXPECT_TRUE(test::shows_pattern(x, grabbed, 3, 1, 157, 95));
+    auto png = image::encode_png(frame_rows(**frame));
+    ASSERT_TRUE(png) << png.error();
+    auto decoded = image::decode_image(*png);
+    ASSERT_TRUE(decoded) << decoded.error();
+    EXPECT_EQ(decoded->width, 163u);
+    EXPECT_EQ(decoded->height, 97u);
+    EXPECT_TRUE(decoded->pixels == grabbed.pixels);
+    auto from_image = image::encode_png(grabbed);
+    ASSERT_TRUE(from_image);
+    EXPECT_TRUE(*png == *from_image);
     XDestroyWindow(x.d(), w);
 }
 

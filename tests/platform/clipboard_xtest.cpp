@@ -3,8 +3,10 @@
 #include <gtk/gtk.h>
 #include <zlib.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <thread>
 
 #include "platform/child_process.hpp"
 #include "platform/clipboard.hpp"
@@ -198,6 +200,62 @@ TEST_F(ClipboardTest, TheFileServedIsKnownUntilAnotherClientTakesTheClipboard) {
         pump_gtk();
         return clipboard_png_served() == nullptr;
     })) << "the program still takes the clipboard for its own";
+}
+
+// A PNG promised to the clipboard before it is made: a paste that reaches
+// the program first is answered with the file once it is there; one for a
+// promise that fails is refused. The paste is on the server before the file
+// is handed over, so the early request is always what is tested.
+TEST_F(ClipboardTest, APasteBeforeThePromisedFileIsThereGetsTheFileOnceItIs) {
+    Window requestor = XCreateSimpleWindow(x_.d(), x_.root(), 0, 0, 1, 1, 0, 0, 0);
+    const Atom pasted = x_.atom("ORVANTA_TEST_PASTED");
+    // Sends the paste, hands `file` to the promise on another thread a moment
+    // later, and answers what the paste got (nothing when it was refused).
+    auto paste_while_made = [&](PromisedPng& promised, PngFile file) -> std::optional<std::string> {
+        XDeleteProperty(x_.d(), requestor, pasted);
+        XConvertSelection(x_.d(), x_.atom("CLIPBOARD"), x_.atom("image/png"), pasted, requestor, CurrentTime);
+        XSync(x_.d(), False);
+        std::thread maker([&promised, file] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            promised.fulfil(file);
+        });
+        XEvent ev{};
+        bool answered = test::wait_until([&] {
+            pump_gtk();
+            return XCheckTypedWindowEvent(x_.d(), requestor, SelectionNotify, &ev) != 0;
+        });
+        maker.join();
+        EXPECT_TRUE(answered);
+        if (!answered || ev.xselection.property == None) return std::nullopt;
+        Atom type = None;
+        int format = 0;
+        unsigned long n = 0, after = 0;
+        unsigned char* data = nullptr;
+        XGetWindowProperty(x_.d(), requestor, pasted, 0, 0x7fffffff, True, AnyPropertyType, &type, &format, &n,
+                           &after, &data);
+        std::string out(reinterpret_cast<char*>(data), n);
+        if (data) XFree(data);
+        EXPECT_EQ(type, x_.atom("image/png"));
+        return out;
+    };
+
+    auto file = std::make_shared<const std::vector<uint8_t>>(bytes_of(encode(sample(9, 7), "png")));
+    auto promised = std::make_shared<PromisedPng>();
+    ASSERT_TRUE(write_clipboard_promised_png(promised));
+    EXPECT_EQ(clipboard_png_served(), nullptr) << "nothing is served before the file is there";
+    auto got = paste_while_made(*promised, file);
+    ASSERT_TRUE(got);
+    EXPECT_EQ(*got, std::string(file->begin(), file->end()));
+    EXPECT_EQ(clipboard_png_served(), file);
+    // Later pastes get it at once.
+    auto again = run_child({"xclip", "-selection", "clipboard", "-t", "image/png", "-o"}, test::Stdin::null, pump_gtk);
+    EXPECT_EQ(again.out, std::string(file->begin(), file->end()));
+
+    auto failed = std::make_shared<PromisedPng>();
+    ASSERT_TRUE(write_clipboard_promised_png(failed));
+    EXPECT_FALSE(paste_while_made(*failed, nullptr)) << "a promise that failed serves nothing";
+    EXPECT_EQ(clipboard_png_served(), nullptr);
+    XDestroyWindow(x_.d(), requestor);
 }
 
 TEST_F(ClipboardTest, PngPutThereByAnotherClientIsRead) {

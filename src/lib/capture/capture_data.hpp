@@ -9,6 +9,7 @@
 
 #include "base/result.hpp"
 #include "framework/app.hpp"
+#include "platform/clipboard.hpp"
 
 namespace orvanta::capture {
 
@@ -20,5 +21,7 @@ Result<std::string> take_screenshot(const framework::App& app, const std::string
 // panel's own copy of the same bytes finds them on the clipboard already).
 // Clears CAPTURE_ACTIVE once the event is sent.
 Status send_instant_file(const framework::App& app, const std::string& mode, std::vector<uint8_t> png);
+// The same for a PNG file that the clipboard holds already.
+Status send_instant_file_on_clipboard(const framework::App& app, const std::string& mode, platform::PngFile png);
 
 }  // namespace orvanta::capture

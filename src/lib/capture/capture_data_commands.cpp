@@ -169,7 +169,12 @@ Status send_instant_file(const framework::App& app, const std::string& mode, std
         if (auto written = platform::write_clipboard_png_file(file); !written)
             write_stderr(fmt::format("[capture] clipboard: {}\n", written.error()));
     });
-    auto base64 = image::base64_encode(*file);
+    return send_instant_file_on_clipboard(app, mode, std::move(file));
+}
+
+Status send_instant_file_on_clipboard(const framework::App& app, const std::string& mode, platform::PngFile png) {
+    auto base64 = image::base64_encode(*png);
+    png.reset();
     auto main = require_main_window(app);
     if (!main) return Error{main.error()};
     (void)main->show();

@@ -13,7 +13,9 @@
 #include "capture/capture_data.hpp"
 #include "capture/capture_state.hpp"
 #include "capture/focus_return.hpp"
+#include "framework/main_thread.hpp"
 #include "image/png.hpp"
+#include "platform/clipboard.hpp"
 #include "platform/permissions.hpp"
 #include "platform/pointer.hpp"
 #include "platform/screen_capture.hpp"
@@ -196,8 +198,9 @@ void after_first_frame(const framework::Window& capture) { (void)capture.wait_la
 
 // Encodes the announced PNG and stores it: after the events, since the
 // frozen screen needs none.
-Status store_png(const framework::App& app, SharedCaptureState& shared, uint64_t ticket,
-                 const image::RgbaImage& image) {
+// `image` is an RGBA image or a frame's converted rows.
+template <class Pixels>
+Status store_png(const framework::App& app, SharedCaptureState& shared, uint64_t ticket, const Pixels& image) {
     auto png = image::encode_png(image, &app.tasks());
     if (!png) {
         store_expected_capture_bytes(shared, ticket, std::nullopt);
@@ -277,13 +280,28 @@ Status capture_whole(const framework::App& app, const std::string& kind, bool in
     }
 
     if (instant) {
-        auto image = rgba_of(*frame);
+        // The clipboard is taken while the PNG is made, so that a paste
+        // right after the key is answered as soon as it is there.
+        auto promised = std::make_shared<platform::PromisedPng>();
+        framework::run_on_main([promised] {
+            if (auto owned = platform::write_clipboard_promised_png(promised); !owned)
+                write_stderr(fmt::format("[capture] clipboard: {}\n", owned.error()));
+        });
+        // However this ends, a paste is not left waiting for a file that
+        // will not come (a promise takes only its first answer).
+        struct Settle {
+            platform::PromisedPng& promised;
+            ~Settle() { promised.fulfil(nullptr); }
+        } settle{*promised};
+        // Encoded from the grab itself: its rows turn into RGBA one at a
+        // time on the encoder's threads, with no copy of the whole image.
+        auto png = image::encode_png(platform::frame_rows(*frame), &app.tasks());
         frame.reset();
-        auto png = image::encode_png(image, &app.tasks());
-        return_capture_buffer(std::move(image));
         if (!png) return error(fmt::format("PNG encode: {}", png.error()));
-        write_stderr(fmt::format("[native/mac] captured {}KB in {}ms\n", png->size() / 1024, ms_since(start)));
-        return send_instant_file(app, kind, std::move(*png));
+        auto file = std::make_shared<const std::vector<uint8_t>>(std::move(*png));
+        promised->fulfil(file);
+        write_stderr(fmt::format("[native/mac] captured {}KB in {}ms\n", file->size() / 1024, ms_since(start)));
+        return send_instant_file_on_clipboard(app, kind, std::move(file));
     }
     auto capture = require_capture_window(app);
     if (!capture) return Error{capture.error()};
@@ -297,11 +315,10 @@ Status capture_whole(const framework::App& app, const std::string& kind, bool in
     }
     auto shown = show_capture_window(*capture, "fullscreen", capture_ready_payload("fullscreen", "image/png", {}), at_once);
     after_first_frame(*capture);
-    // The PNG once the frozen screen is up, from the frame the layer holds too.
-    auto image = rgba_of(*frame);
+    // The PNG once the frozen screen is up, from the frame the layer holds
+    // too, with no RGBA copy of it.
+    auto stored = store_png(app, *shared, ticket, platform::frame_rows(*frame));
     frame.reset();
-    auto stored = store_png(app, *shared, ticket, image);
-    return_capture_buffer(std::move(image));
     if (stored) {
         auto lock = lock_capture_state(*shared);
         size_t kib = shared->state.capture_bytes ? shared->state.capture_bytes->size() / 1024 : 0;

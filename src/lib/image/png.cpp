@@ -105,11 +105,22 @@ std::string zlib_error(const z_stream* z, int code) {
     return fmt::format("deflate failed: {} ({})", z && z->msg ? z->msg : "zlib error", code);
 }
 
+// Where an encoding's rows come from: RGBA rows read in place, or rows of
+// another layout turned into RGBA on the way.
+struct Source {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    const uint8_t* data = nullptr;
+    size_t stride = 0;
+    void (*to_rgba)(const uint8_t*, uint8_t*, size_t) = nullptr;  // null: RGBA already
+    size_t row_bytes() const { return size_t(width) * 4; }
+};
+
 // Filters rows [y0, y1) and deflates them; the last strip of the image ends
 // the deflate stream, every other one ends on a full flush (byte aligned,
 // no final block) so the next strip's data can follow it directly.
-void compress_strip(const RgbaImage& img, uint32_t y0, uint32_t y1, bool last, Strip& out) {
-    const size_t row_bytes = img.stride();
+void compress_strip(const Source& img, uint32_t y0, uint32_t y1, bool last, Strip& out) {
+    const size_t row_bytes = img.row_bytes();
     const size_t line = row_bytes + 1;
     const size_t total = line * (y1 - y0);
     z_stream* z = thread_deflater().get();
@@ -131,14 +142,31 @@ void compress_strip(const RgbaImage& img, uint32_t y0, uint32_t y1, bool last, S
     const size_t rows_per_batch = std::max<size_t>(1, kBatchBytes / line);
     if (batch.size() < rows_per_batch * line) batch.resize(rows_per_batch * line);
 
+    // Rows to convert go through two RGBA rows: the one filtered and the one
+    // above it.
+    thread_local std::vector<uint8_t> converted;
+    if (img.to_rgba && converted.size() < 2 * row_bytes) converted.resize(2 * row_bytes);
+    uint8_t* const turn[2] = {converted.data(), converted.data() + row_bytes};
+    unsigned next_turn = 0;
+    auto rgba_row = [&](uint32_t y) -> const uint8_t* {
+        const uint8_t* src = img.data + size_t(y) * img.stride;
+        if (!img.to_rgba) return src;
+        uint8_t* dst = turn[next_turn];
+        next_turn ^= 1;
+        img.to_rgba(src, dst, img.width);
+        return dst;
+    };
+    const uint8_t* prior = y0 > 0 ? rgba_row(y0 - 1) : nullptr;
+
     out.data.reserve(deflateBound(z, uLong(std::min<size_t>(total, ~uLong(0) / 2))) + 64);
     out.filtered = total;
     uint32_t adler = uint32_t(adler32(0, nullptr, 0));
     for (uint32_t y = y0; y < y1;) {
         const uint32_t n = uint32_t(std::min<size_t>(rows_per_batch, y1 - y));
         for (uint32_t r = 0; r < n; ++r) {
-            const uint32_t row = y + r;
-            filter->filter(img.row(row), row ? img.row(row - 1) : nullptr, batch.data() + r * line);
+            const uint8_t* row = rgba_row(y + r);
+            filter->filter(row, prior, batch.data() + r * line);
+            prior = row;
         }
         y += n;
         const size_t bytes = n * line;
@@ -172,7 +200,7 @@ void compress_strip(const RgbaImage& img, uint32_t y0, uint32_t y1, bool last, S
 // shared_ptr: one that starts after the caller returned finds no strip left
 // and touches nothing else.
 struct Shared {
-    const RgbaImage* image = nullptr;
+    Source image;
     uint32_t rows_per_strip = 0;
     size_t count = 0;
     std::vector<Strip> strips;
@@ -186,9 +214,9 @@ struct Shared {
             const size_t k = next.fetch_add(1, std::memory_order_relaxed);
             if (k >= count) return;
             const uint32_t y0 = uint32_t(k * rows_per_strip);
-            const uint32_t y1 = uint32_t(std::min<size_t>(image->height, y0 + size_t(rows_per_strip)));
+            const uint32_t y1 = uint32_t(std::min<size_t>(image.height, y0 + size_t(rows_per_strip)));
             try {
-                compress_strip(*image, y0, y1, k + 1 == count, strips[k]);
+                compress_strip(image, y0, y1, k + 1 == count, strips[k]);
             } catch (const std::bad_alloc&) {
                 strips[k].error = "out of memory";
             }
@@ -198,11 +226,11 @@ struct Shared {
     }
 };
 
-size_t strip_count(const RgbaImage& img, Executor* executor) {
+size_t strip_count(const Source& img, Executor* executor) {
     if (!executor) return 1;
     const unsigned threads = executor->concurrency() + 1;  // the caller works too
     if (threads <= 1) return 1;
-    const size_t bytes = img.stride() * img.height;
+    const size_t bytes = img.row_bytes() * img.height;
     const size_t by_size = std::max<size_t>(1, bytes / kMinStripBytes);
     return std::min<size_t>({by_size, size_t(threads) * kStripsPerThread, img.height});
 }
@@ -265,23 +293,12 @@ void append_image_data(std::vector<uint8_t>& out, const std::vector<Strip>& stri
     }
 }
 
-}  // namespace
-
-Result<std::vector<uint8_t>> encode_png(const RgbaImage& image, Executor* executor, size_t reserve) {
-    if (image.width == 0 || image.height == 0)
-        return error(fmt::format("cannot encode an image of {}x{} pixels", image.width, image.height));
-    // PNG allows 2^31 - 1 a side; rows are kept under 1 GiB so that one
-    // row always fits a single deflate call.
-    if (image.width > kMaxWidth || image.height > 0x7FFFFFFFu)
-        return error(fmt::format("image of {}x{} is too large for PNG", image.width, image.height));
-    const size_t expected = image.stride() * image.height;
-    if (image.pixels.size() != expected)
-        return error(fmt::format("pixel buffer holds {} bytes, an image of {}x{} needs {}",
-                                 image.pixels.size(), image.width, image.height, expected));
+// The PNG file of the source's rows.
+Result<std::vector<uint8_t>> encode_source(const Source& image, Executor* executor, size_t reserve) {
     std::shared_ptr<Shared> shared;
     try {
         shared = std::make_shared<Shared>();
-        shared->image = &image;
+        shared->image = image;
         shared->count = strip_count(image, executor);
         shared->rows_per_strip = uint32_t((image.height + shared->count - 1) / shared->count);
         shared->count = (image.height + shared->rows_per_strip - 1) / shared->rows_per_strip;
@@ -328,6 +345,31 @@ Result<std::vector<uint8_t>> encode_png(const RgbaImage& image, Executor* execut
     } catch (const std::bad_alloc&) {
         return error("out of memory");
     }
+}
+
+}  // namespace
+
+Result<std::vector<uint8_t>> encode_png(const RgbaImage& image, Executor* executor, size_t reserve) {
+    if (image.width == 0 || image.height == 0)
+        return error(fmt::format("cannot encode an image of {}x{} pixels", image.width, image.height));
+    if (image.width > kMaxWidth || image.height > 0x7FFFFFFFu)
+        return error(fmt::format("image of {}x{} is too large for PNG", image.width, image.height));
+    const size_t expected = image.stride() * image.height;
+    if (image.pixels.size() != expected)
+        return error(fmt::format("pixel buffer holds {} bytes, an image of {}x{} needs {}",
+                                 image.pixels.size(), image.width, image.height, expected));
+    return encode_source(Source{image.width, image.height, image.pixels.data(), image.stride(), nullptr}, executor,
+                         reserve);
+}
+
+Result<std::vector<uint8_t>> encode_png(const ConvertedRows& rows, Executor* executor, size_t reserve) {
+    if (rows.width == 0 || rows.height == 0)
+        return error(fmt::format("cannot encode an image of {}x{} pixels", rows.width, rows.height));
+    if (rows.width > kMaxWidth || rows.height > 0x7FFFFFFFu)
+        return error(fmt::format("image of {}x{} is too large for PNG", rows.width, rows.height));
+    if (!rows.data || !rows.to_rgba || rows.stride < size_t(rows.width) * 4)
+        return error(fmt::format("the rows of an image of {}x{} pixels are not readable", rows.width, rows.height));
+    return encode_source(Source{rows.width, rows.height, rows.data, rows.stride, rows.to_rgba}, executor, reserve);
 }
 
 }  // namespace orvanta::image

@@ -16,6 +16,7 @@
 
 #include "base/executor.hpp"
 #include "base/result.hpp"
+#include "image/converted_rows.hpp"
 #include "image/rgba_image.hpp"
 
 namespace orvanta::image {
@@ -23,5 +24,10 @@ namespace orvanta::image {
 // `reserve` is the room the output buffer starts with (0: a guess).
 Result<std::vector<uint8_t>> encode_png(const RgbaImage& image, Executor* executor = nullptr,
                                         size_t reserve = 0);
+
+// The same PNG as encode_png of the rows turned into an RGBA image, byte for
+// byte, without making that image: each row is turned into RGBA just before
+// it is filtered, in the strip's own thread.
+Result<std::vector<uint8_t>> encode_png(const ConvertedRows& rows, Executor* executor = nullptr, size_t reserve = 0);
 
 }  // namespace orvanta::image

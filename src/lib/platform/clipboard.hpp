@@ -2,9 +2,12 @@
 // (GTK) thread; decoding what was read may run on any.
 #pragma once
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -51,5 +54,30 @@ Status write_clipboard_png_file(PngFile png);
 // The PNG file this program serves on the clipboard now; null once another
 // client has taken the clipboard. Safe on any thread.
 PngFile clipboard_png_served();
+
+// A PNG file that is still being made, promised to the clipboard so that the
+// program can take the clipboard before the file is there: a request that
+// comes earlier waits for it. Kept by its maker and the clipboard.
+class PromisedPng {
+public:
+    // Hands over the file, or null when it will not come. Once; any thread.
+    void fulfil(PngFile file);
+    // The file, waiting up to `limit` for it; null when it did not come.
+    PngFile wait(std::chrono::milliseconds limit) const;
+    // The file if it is there already, without waiting.
+    PngFile ready() const;
+
+private:
+    mutable std::mutex mutex_;
+    mutable std::condition_variable settled_;
+    bool done_ = false;
+    PngFile file_;
+};
+
+// Takes ownership of the clipboard for a promised PNG file, as
+// write_clipboard_png_file does for one that is there. A request before the
+// file is fulfilled waits for it (a null file refuses the request); main
+// thread only, like every clipboard call.
+Status write_clipboard_promised_png(std::shared_ptr<PromisedPng> png);
 
 }  // namespace orvanta::platform

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "base/result.hpp"
+#include "image/converted_rows.hpp"
 #include "image/rgba_image.hpp"
 #include "platform/displays.hpp"
 
@@ -63,6 +64,11 @@ void release_kept_canvas();
 
 // The frame's pixels as RGBA into `out`, reusing its buffer.
 void frame_to_rgba(const Frame& frame, image::RgbaImage& out);
+
+// The frame's pixels as rows that a reader turns into RGBA one at a time
+// (image::encode_png takes them): the same pixels as frame_to_rgba's, with
+// no copy of the whole image. Valid while the frame is held.
+image::ConvertedRows frame_rows(const Frame& frame);
 
 // A surface of the toolkit's display that draws a frame's pixels straight
 // from the memory the server shares with this program; null for a frame

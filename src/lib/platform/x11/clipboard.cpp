@@ -137,14 +137,23 @@ void on_targets(GtkClipboard* cb, GdkAtom* targets, gint count, gpointer user) {
     gtk_clipboard_request_contents(cb, gdk_atom_intern(target->c_str(), FALSE), on_contents, pending.release());
 }
 
-// The PNG file the clipboard holds while this program owns it.
+// How long a request may hold the main thread waiting for a promised file
+// (it is being encoded on other threads; only a fault makes it take longer).
+constexpr std::chrono::seconds kPromiseWait{5};
+
+// The PNG file the clipboard holds while this program owns it: there, or
+// promised.
 struct HeldPng {
     PngFile bytes;
+    std::shared_ptr<PromisedPng> promised;
+
+    PngFile file() const { return bytes ? bytes : promised->wait(kPromiseWait); }
 };
 
-// The file of the HeldPng that owns the clipboard now, for other threads.
+// The HeldPng that owns the clipboard now and its file, for other threads.
 std::mutex served_mutex;
 PngFile served;
+std::shared_ptr<PromisedPng> served_promise;
 const HeldPng* served_by = nullptr;
 
 GdkAtom png_atom() { return gdk_atom_intern_static_string("image/png"); }
@@ -152,7 +161,9 @@ GdkAtom png_atom() { return gdk_atom_intern_static_string("image/png"); }
 // image/png is served as it is; any other image type is written from the
 // pixels decoded for that one request.
 void serve_png(GtkClipboard*, GtkSelectionData* data, guint, gpointer held) {
-    const auto& png = *static_cast<HeldPng*>(held)->bytes;
+    const PngFile file = static_cast<HeldPng*>(held)->file();
+    if (!file) return;  // the promised file did not come: the request is refused
+    const auto& png = *file;
     if (gtk_selection_data_get_target(data) == png_atom()) {
         gtk_selection_data_set(data, png_atom(), 8, png.data(), gint(png.size()));
         return;
@@ -169,6 +180,7 @@ void release_png(GtkClipboard*, gpointer data) {
         std::lock_guard lock(served_mutex);
         if (served_by == held) {
             served.reset();
+            served_promise.reset();
             served_by = nullptr;
         }
     }
@@ -199,38 +211,75 @@ Status write_clipboard_png(std::vector<uint8_t> png) {
 
 PngFile clipboard_png_served() {
     std::lock_guard lock(served_mutex);
+    if (served_promise) return served_promise->ready();
     return served;
 }
 
-Status write_clipboard_png_file(PngFile png) {
-    if (!png || png->empty() || png->size() > size_t(G_MAXINT)) return error("Failed to construct image buffer");
+void PromisedPng::fulfil(PngFile file) {
+    {
+        std::lock_guard lock(mutex_);
+        if (done_) return;
+        done_ = true;
+        // A file the clipboard cannot carry is refused as if it had not come.
+        if (file && !file->empty() && file->size() <= size_t(G_MAXINT)) file_ = std::move(file);
+    }
+    settled_.notify_all();
+}
+
+PngFile PromisedPng::wait(std::chrono::milliseconds limit) const {
+    std::unique_lock lock(mutex_);
+    settled_.wait_for(lock, limit, [this] { return done_; });
+    return file_;
+}
+
+PngFile PromisedPng::ready() const {
+    std::lock_guard lock(mutex_);
+    return file_;
+}
+
+namespace {
+
+// Takes the clipboard with `held`, offered as image/png and every other
+// image type GTK can write.
+Status own_clipboard(std::unique_ptr<HeldPng> held) {
     GtkClipboard* cb = clipboard();
     if (!cb) return error(kClipboardNotSupported);
-    // Offered as image/png and every other image type GTK can write.
     GtkTargetList* list = gtk_target_list_new(nullptr, 0);
     gtk_target_list_add_image_targets(list, 0, TRUE);
     gint n_targets = 0;
     GtkTargetEntry* targets = gtk_target_table_new_from_list(list, &n_targets);
     gtk_target_list_unref(list);
-    auto* held = new HeldPng{std::move(png)};
+    HeldPng* raw = held.get();
     const gboolean owned =
-        gtk_clipboard_set_with_data(cb, targets, guint(n_targets), serve_png, release_png, held);
+        gtk_clipboard_set_with_data(cb, targets, guint(n_targets), serve_png, release_png, raw);
     gtk_target_table_free(targets, n_targets);
-    if (!owned) {
-        delete held;
+    if (!owned)
         return error("Unknown error while interacting with the clipboard: "
                      "the X server did not give this program the clipboard");
-    }
+    held.release();  // release_png deletes it
     {
         std::lock_guard lock(served_mutex);
-        served = held->bytes;
-        served_by = held;
+        served = raw->bytes;
+        served_promise = raw->promised;
+        served_by = raw;
     }
     // A clipboard manager may keep the image after the program exits: the
     // PNG, which it needs no conversion for.
     GtkTargetEntry stored{const_cast<gchar*>("image/png"), 0, 0};
     gtk_clipboard_set_can_store(cb, &stored, 1);
     return {};
+}
+
+}  // namespace
+
+Status write_clipboard_png_file(PngFile png) {
+    if (!png || png->empty() || png->size() > size_t(G_MAXINT)) return error("Failed to construct image buffer");
+    return own_clipboard(std::make_unique<HeldPng>(HeldPng{std::move(png), nullptr}));
+}
+
+Status write_clipboard_promised_png(std::shared_ptr<PromisedPng> png) {
+    if (!png) return error("Failed to construct image buffer");
+    return own_clipboard(std::make_unique<HeldPng>(HeldPng{nullptr, std::move(png)}));
 }
 
 }  // namespace orvanta::platform

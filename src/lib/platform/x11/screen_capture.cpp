@@ -412,6 +412,19 @@ void frame_to_rgba(const Frame& frame, image::RgbaImage& out) {
 
 namespace {
 
+void frame_row_to_rgba(const uint8_t* src, uint8_t* dst, size_t pixels) {
+    x11::bgrx_to_rgba(src, dst, pixels, x11::best_bgrx_kernel());
+}
+
+}  // namespace
+
+image::ConvertedRows frame_rows(const Frame& frame) {
+    return image::ConvertedRows{frame.width, frame.height, reinterpret_cast<const uint8_t*>(frame.words),
+                            size_t(frame.width) * 4, frame_row_to_rgba};
+}
+
+namespace {
+
 // What a frame's surface holds on the toolkit's connection: the segment
 // attached there too, and the pixmap over it.
 struct FrameSurfaceParts {
