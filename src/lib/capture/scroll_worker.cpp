@@ -156,6 +156,10 @@ struct ScrollSession {
     std::optional<HelperSession> helper_session;
     std::string helper_said;  // its last answer, logged when it changes
     int32_t pointer_x = 0, pointer_y = 0;
+    // How long a step's clicks take to change the picture at the most (as
+    // lately seen): how long a step that changed nothing is watched, once
+    // the rate is learnt.
+    Clock::duration reaction{};
     int32_t centre_x = 0;          // where the pointer goes when the wheel does not reach the view from the edge
     bool pointer_at_edge = false;  // the pointer is still at the region's right edge
     bool hover_seen = false;       // rows under the pointer were repainted by its hover in a pair kept
@@ -164,17 +168,13 @@ struct ScrollSession {
     std::optional<image::RgbaImage> grab() const { return grab_region_frame(display, region); }
 };
 
-// TRACE
-Clock::time_point g_t0 = Clock::now();
-void trace(const char* what, int v = 0) {
-    write_stderr(fmt::format("[scroll/trace] {:7.1f} {} {}\n",
-                             std::chrono::duration<double, std::milli>(Clock::now() - g_t0).count(), what, v));
-}
 constexpr auto kWatchEvery = 20ms;     // between the grabs that watch a step settle
 constexpr auto kWatchArriving = 10ms;  // the same once the place a step is to reach is known
 constexpr auto kStableFor = 100ms;     // a picture unchanged this long has settled
 constexpr auto kStableFirst = 250ms;   // the same before the rate is learnt (a smooth scroll may pause as it starts)
 constexpr auto kFirstChange = 300ms;   // a step that changed nothing in this long did not move the page
+constexpr auto kFirstChangeLeast = 150ms;  // the same at the least once the program's reaction is known
+constexpr uint32_t kArrivedWithin = 2;   // rows a step may end short of or past where its clicks aim
 constexpr auto kSettleAtMost = 1500ms;
 constexpr auto kSelfChangeGap = 120ms;  // between the two grabs that learn what changes by itself
 constexpr auto kLookAgain = 200ms;      // before a frame that did not match is looked at again
@@ -210,6 +210,7 @@ struct SettleRule {
     Clock::duration first_change = kFirstChange;
     Clock::duration every = kWatchEvery;
     std::function<bool(const image::RgbaImage&)> arrived;
+    std::optional<Clock::duration>* changed_after = nullptr;  // set to when the picture first changed
 };
 std::optional<image::RgbaImage> settle(const ScrollSession& s, const image::RgbaImage& before,
                                        const PatchMask& mask, const SettleRule& rule = {}) {
@@ -231,8 +232,8 @@ std::optional<image::RgbaImage> settle(const ScrollSession& s, const image::Rgba
         if (!changed && !compare_still(before, *next, mask).still) {
             changed = true;
             stable_since = Clock::now();
+            if (rule.changed_after) *rule.changed_after = stable_since - begun;
         }
-        if (!c.quiet) trace("moving");
         frame = std::move(next);
         if (changed && c.quiet && rule.arrived && rule.arrived(*frame)) break;
     }
@@ -263,12 +264,16 @@ std::optional<image::RgbaImage> learn_self_changing(const ScrollSession& s, Stit
 // last one kept in a few rows only is looked at once more with what changes
 // by itself learnt from two grabs.
 std::pair<image::RgbaImage, PairMatch> match(const ScrollSession& s, image::RgbaImage frame, Stitcher& stitcher,
-                                              MatchHints hints, std::optional<PairMatch> known = std::nullopt) {
+                                              MatchHints hints, std::optional<PairMatch> known = std::nullopt,
+                                              bool still_before = false) {
     PairMatch m = known ? std::move(*known) : stitcher.match(frame, hints);
     // A move much shorter than the clicks should give is a program that
     // paused in the middle of a smooth scroll (or the end of the page):
-    // looked at again too, so that no frame it drew on the way is kept.
+    // looked at again too, so that no frame it drew on the way is kept. A
+    // page that stands still again right after a step that showed it still
+    // (the end of the page) is not: the step before was looked at again.
     auto unsure = [&] {
+        if (m.kind == PairMatch::Unchanged && still_before) return false;
         return m.kind != PairMatch::Moved || (hints.expected_shift && m.shift * 2 < hints.expected_shift);
     };
     for (int look = 0; look < 3 && unsure(); ++look) {
@@ -353,9 +358,7 @@ void finish(const framework::App& app, Stitcher* stitcher, bool at_limit, ShowMa
         dismiss_scroll_overlays(app);
         return emit_capture_error(app, "no frames captured");
     }
-    trace("finish");
     StitchResult result = stitcher->finish();
-    trace("stitched");
     auto png = image::encode_png(result.image, &app.tasks(), 512 * 1024);
     if (!png) {
         dismiss_scroll_overlays(app);
@@ -374,7 +377,6 @@ void finish(const framework::App& app, Stitcher* stitcher, bool at_limit, ShowMa
     auto payload = capture_ready_payload("scroll-final", "image/png", std::nullopt);
     if (!result.gaps.empty()) payload["gaps"] = result.gaps.size();
     if (at_limit) payload["limit"] = true;
-    trace("encoded");
     emit_capture_ready(app, std::move(payload));
 }
 
@@ -385,28 +387,38 @@ bool step_and_keep(ScrollSession& s, Stitcher& stitcher, StepController& steps) 
     steps.set_shift_cap(cap);
     const uint32_t clicks = steps.clicks();
     const MatchHints hints{steps.expected_shift()};
-    trace("step", clicks);
     step(s, clicks, false);
-    trace("sent");
     SettleRule rule;
     rule.stable_for = steps.learned() ? kStableFor : kStableFirst;
     // Once the rate is learnt, a picture that has stopped where the clicks
     // were to take the page is the step's end: no need to watch it stay so.
+    // Several clicks may move the page a pixel or two more or less than
+    // the rate says (WebKitGTK), so "there" is within a few rows.
     std::optional<PairMatch> arrived;
     if (hints.expected_shift > 0) {
         rule.every = kWatchArriving;
-        rule.arrived = [&](const image::RgbaImage& frame) {
+        const uint32_t near = std::max<uint32_t>(kArrivedWithin, hints.expected_shift / 100);
+        rule.arrived = [&, near](const image::RgbaImage& frame) {
             PairMatch m = stitcher.match(frame, hints);
-            if (m.kind != PairMatch::Moved || m.shift != hints.expected_shift) return false;
+            if (m.kind != PairMatch::Moved || m.shift + near < hints.expected_shift ||
+                m.shift > hints.expected_shift + near)
+                return false;
             arrived = std::move(m);
             return true;
         };
     }
+    // A step that changed nothing is watched three times as long as the
+    // slowest step took to change the picture (the end of the page).
+    std::optional<Clock::duration> changed_after;
+    rule.changed_after = &changed_after;
+    if (steps.learned())
+        rule.first_change = std::clamp<Clock::duration>(3 * s.reaction, kFirstChangeLeast, kFirstChange);
     auto settled = settle(s, stitcher.last(), stitcher.mask(), rule);
-    trace("settled");
     if (!settled) return false;
-    auto [frame, m] = match(s, std::move(*settled), stitcher, hints, std::move(arrived));
-    trace("matched", m.shift);
+    // The slowest reaction seen, fading by a quarter a step (one slow
+    // reaction early on does not lengthen every later watch).
+    if (changed_after) s.reaction = std::max(*changed_after, s.reaction * 3 / 4);
+    auto [frame, m] = match(s, std::move(*settled), stitcher, hints, std::move(arrived), steps.still_frames() > 0);
     const size_t kept = stitcher.count();
     if (m.kind == PairMatch::Moved && m.shift > cap && clicks > 1) {
         // The page moved further than lets the rows spoilt in the last
@@ -470,7 +482,6 @@ std::optional<Ended> should_end(const ScrollSession& s, const Stitcher& stitcher
 }  // namespace
 
 void run_scroll_capture(framework::App app, ScrollRegion region) {
-    trace("begin");
     auto unregister_escape = [&] { (void)unregister_shortcut(app, "Escape"); };
     auto monitors = platform::list_monitors();
     if (!monitors || monitors->empty()) {
@@ -570,7 +581,6 @@ void run_scroll_capture(framework::App app, ScrollRegion region) {
     };
     if (flag(SCROLL_CANCEL_REQUESTED)) return cancel();
 
-    trace("loop");
     Ended ended = Ended::Stopped;
     while (stitcher) {
         if (auto reason = should_end(session, *stitcher)) {
