@@ -76,26 +76,31 @@ Result<HelperRun> run_helper(const std::string& path, const std::vector<std::str
 }
 
 Result<HelperSession> HelperSession::start(const std::string& path) {
-    // One socket for the helper's input and its output and errors: sends on
-    // it never raise SIGPIPE when the helper is gone.
-    int fds[2];
+    // One socket for the helper's input and its answers (sends on it never
+    // raise SIGPIPE when the helper is gone), a pipe for its errors.
+    int fds[2], err[2];
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) return error(last_os_error());
     UniqueFd ours(fds[0]), theirs(fds[1]);
+    if (pipe2(err, O_CLOEXEC) != 0) return error(last_os_error());
+    UniqueFd errors(err[0]), their_errors(err[1]);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, theirs.get(), STDIN_FILENO);
     posix_spawn_file_actions_adddup2(&actions, theirs.get(), STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, theirs.get(), STDERR_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, their_errors.get(), STDERR_FILENO);
     auto argv = argv_of(path, {"--session"});
     pid_t pid;
     int failed = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (failed) return error(os_error_text(failed));
-    return HelperSession(pid, std::move(ours));
+    return HelperSession(pid, std::move(ours), std::move(errors));
 }
 
 HelperSession::HelperSession(HelperSession&& other) noexcept
-    : pid_(std::exchange(other.pid_, -1)), socket_(std::move(other.socket_)), pending_(std::move(other.pending_)) {}
+    : pid_(std::exchange(other.pid_, -1)),
+      socket_(std::move(other.socket_)),
+      errors_(std::move(other.errors_)),
+      pending_(std::move(other.pending_)) {}
 
 HelperSession::~HelperSession() {
     if (alive()) (void)end(false);
@@ -155,17 +160,18 @@ std::string HelperSession::end(bool kill_now) {
         }
     }
     pid_ = -1;
-    // What it wrote that no answer took (its error lines).
+    socket_.close();
+    pending_.clear();
+    // What it wrote on its standard error (it has exited: all of it is there).
+    std::string said;
     char buffer[4096];
     for (;;) {
-        ssize_t n = recv(socket_.get(), buffer, sizeof buffer, MSG_DONTWAIT);
-        if (n > 0) pending_.append(buffer, size_t(n));
+        ssize_t n = read(errors_.get(), buffer, sizeof buffer);
+        if (n > 0) said.append(buffer, size_t(n));
         else if (n < 0 && errno == EINTR) continue;
         else break;
     }
-    socket_.close();
-    std::string said = std::move(pending_);
-    pending_.clear();
+    errors_.close();
     while (!said.empty() && (said.back() == '\n' || said.back() == ' ')) said.pop_back();
     return said.empty() ? fmt::format("it ended with {}", status_text(status))
                         : fmt::format("it ended with {}: {}", status_text(status), said);

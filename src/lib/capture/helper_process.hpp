@@ -34,19 +34,22 @@ public:
 
     // Sends one run's arguments and waits for its answer line (without the
     // newline). Fails when the helper is gone or does not answer in time;
-    // its output and exit status are then in the error text, and the
-    // session is over (alive() is false).
+    // its exit status and standard error are then in the error text, and
+    // the session is over (alive() is false).
     Result<std::string> run(const std::vector<std::string>& args);
     bool alive() const { return pid_ > 0; }
 
 private:
-    HelperSession(pid_t pid, UniqueFd socket) : pid_(pid), socket_(std::move(socket)) {}
+    HelperSession(pid_t pid, UniqueFd socket, UniqueFd errors)
+        : pid_(pid), socket_(std::move(socket)), errors_(std::move(errors)) {}
     // Ends the helper (it ends at the end of its input; killed when it does
-    // not in time) and answers what it wrote last and how it exited.
+    // not in time) and answers how it exited and what it wrote on its
+    // standard error.
     std::string end(bool kill_now);
 
     pid_t pid_ = -1;
-    UniqueFd socket_;
+    UniqueFd socket_;      // its standard input and output
+    UniqueFd errors_;      // its standard error
     std::string pending_;  // what the helper wrote beyond the last answer
 };
 
