@@ -407,11 +407,13 @@ bool step_and_keep(ScrollSession& s, Stitcher& stitcher, StepController& steps) 
             return true;
         };
     }
-    // A step that changed nothing is watched three times as long as the
-    // slowest step took to change the picture (the end of the page).
+    // A step right after one that showed the page unmoved (the end of the
+    // page) is watched three times as long as steps lately took to change
+    // the picture; the first such step, as long as any (a program that
+    // stalls on a loaded machine looks unmoved too).
     std::optional<Clock::duration> changed_after;
     rule.changed_after = &changed_after;
-    if (steps.learned())
+    if (steps.learned() && steps.still_frames() > 0)
         rule.first_change = std::clamp<Clock::duration>(3 * s.reaction, kFirstChangeLeast, kFirstChange);
     auto settled = settle(s, stitcher.last(), stitcher.mask(), rule);
     if (!settled) return false;
