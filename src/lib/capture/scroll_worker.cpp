@@ -156,10 +156,6 @@ struct ScrollSession {
     std::optional<HelperSession> helper_session;
     std::string helper_said;  // its last answer, logged when it changes
     int32_t pointer_x = 0, pointer_y = 0;
-    // How long a step's clicks take to change the picture at the most (as
-    // lately seen): how long a step that changed nothing is watched, once
-    // the rate is learnt.
-    Clock::duration reaction{};
     int32_t centre_x = 0;          // where the pointer goes when the wheel does not reach the view from the edge
     bool pointer_at_edge = false;  // the pointer is still at the region's right edge
     bool hover_seen = false;       // rows under the pointer were repainted by its hover in a pair kept
@@ -169,11 +165,9 @@ struct ScrollSession {
 };
 
 constexpr auto kWatchEvery = 20ms;     // between the grabs that watch a step settle
-constexpr auto kWatchArriving = 10ms;  // the same once the place a step is to reach is known
 constexpr auto kStableFor = 100ms;     // a picture unchanged this long has settled
 constexpr auto kStableFirst = 250ms;   // the same before the rate is learnt (a smooth scroll may pause as it starts)
 constexpr auto kFirstChange = 300ms;   // a step that changed nothing in this long did not move the page
-constexpr auto kFirstChangeLeast = 150ms;  // the same at the least once the program's reaction is known
 constexpr uint32_t kArrivedWithin = 2;   // rows a step may end short of or past where its clicks aim
 constexpr auto kSettleAtMost = 1500ms;
 constexpr auto kSelfChangeGap = 120ms;  // between the two grabs that learn what changes by itself
@@ -210,7 +204,6 @@ struct SettleRule {
     Clock::duration first_change = kFirstChange;
     Clock::duration every = kWatchEvery;
     std::function<bool(const image::RgbaImage&)> arrived;
-    std::optional<Clock::duration>* changed_after = nullptr;  // set to when the picture first changed
 };
 std::optional<image::RgbaImage> settle(const ScrollSession& s, const image::RgbaImage& before,
                                        const PatchMask& mask, const SettleRule& rule = {}) {
@@ -232,7 +225,6 @@ std::optional<image::RgbaImage> settle(const ScrollSession& s, const image::Rgba
         if (!changed && !compare_still(before, *next, mask).still) {
             changed = true;
             stable_since = Clock::now();
-            if (rule.changed_after) *rule.changed_after = stable_since - begun;
         }
         frame = std::move(next);
         if (changed && c.quiet && rule.arrived && rule.arrived(*frame)) break;
@@ -264,16 +256,12 @@ std::optional<image::RgbaImage> learn_self_changing(const ScrollSession& s, Stit
 // last one kept in a few rows only is looked at once more with what changes
 // by itself learnt from two grabs.
 std::pair<image::RgbaImage, PairMatch> match(const ScrollSession& s, image::RgbaImage frame, Stitcher& stitcher,
-                                              MatchHints hints, std::optional<PairMatch> known = std::nullopt,
-                                              bool still_before = false) {
+                                              MatchHints hints, std::optional<PairMatch> known = std::nullopt) {
     PairMatch m = known ? std::move(*known) : stitcher.match(frame, hints);
     // A move much shorter than the clicks should give is a program that
     // paused in the middle of a smooth scroll (or the end of the page):
-    // looked at again too, so that no frame it drew on the way is kept. A
-    // page that stands still again right after a step that showed it still
-    // (the end of the page) is not: the step before was looked at again.
+    // looked at again too, so that no frame it drew on the way is kept.
     auto unsure = [&] {
-        if (m.kind == PairMatch::Unchanged && still_before) return false;
         return m.kind != PairMatch::Moved || (hints.expected_shift && m.shift * 2 < hints.expected_shift);
     };
     for (int look = 0; look < 3 && unsure(); ++look) {
@@ -396,7 +384,6 @@ bool step_and_keep(ScrollSession& s, Stitcher& stitcher, StepController& steps) 
     // the rate says (WebKitGTK), so "there" is within a few rows.
     std::optional<PairMatch> arrived;
     if (hints.expected_shift > 0) {
-        rule.every = kWatchArriving;
         const uint32_t near = std::max<uint32_t>(kArrivedWithin, hints.expected_shift / 100);
         rule.arrived = [&, near](const image::RgbaImage& frame) {
             PairMatch m = stitcher.match(frame, hints);
@@ -407,20 +394,9 @@ bool step_and_keep(ScrollSession& s, Stitcher& stitcher, StepController& steps) 
             return true;
         };
     }
-    // A step right after one that showed the page unmoved (the end of the
-    // page) is watched three times as long as steps lately took to change
-    // the picture; the first such step, as long as any (a program that
-    // stalls on a loaded machine looks unmoved too).
-    std::optional<Clock::duration> changed_after;
-    rule.changed_after = &changed_after;
-    if (steps.learned() && steps.still_frames() > 0)
-        rule.first_change = std::clamp<Clock::duration>(3 * s.reaction, kFirstChangeLeast, kFirstChange);
     auto settled = settle(s, stitcher.last(), stitcher.mask(), rule);
     if (!settled) return false;
-    // The slowest reaction seen, fading by a quarter a step (one slow
-    // reaction early on does not lengthen every later watch).
-    if (changed_after) s.reaction = std::max(*changed_after, s.reaction * 3 / 4);
-    auto [frame, m] = match(s, std::move(*settled), stitcher, hints, std::move(arrived), steps.still_frames() > 0);
+    auto [frame, m] = match(s, std::move(*settled), stitcher, hints, std::move(arrived));
     const size_t kept = stitcher.count();
     if (m.kind == PairMatch::Moved && m.shift > cap && clicks > 1) {
         // The page moved further than lets the rows spoilt in the last
