@@ -114,6 +114,8 @@ Result<std::string> HelperSession::run(const std::vector<std::string>& args) {
     for (std::string_view rest = line; !rest.empty();) {
         ssize_t n = send(socket_.get(), rest.data(), rest.size(), MSG_NOSIGNAL);
         if (n < 0 && errno == EINTR) continue;
+        // A helper that has ended says so by how it ended, sent to or not.
+        if (n < 0 && (errno == EPIPE || errno == ECONNRESET)) return error(end(false));
         if (n <= 0) return error(fmt::format("cannot send to it: {}; {}", last_os_error(), end(true)));
         rest.remove_prefix(size_t(n));
     }
