@@ -18,8 +18,18 @@
 // and asks for whole clicks, 50 px each. Wheel clicks land where the pointer is,
 // so with `move` 0 they reach whatever is under the pointer.
 //
-// Exit status: 0 after the events, 1 for a usage error, 2 when there is no
-// X display with XTest to post to.
+//   ov_scroll --session
+//
+// Keeps one connection for many runs (a scroll capture's steps, without
+// starting a process for each): reads runs from standard input, one a line,
+// each the arguments above separated by spaces. After a run's events have
+// reached the X server it writes its report line to standard output (the
+// pause after the last event is left out: the caller waits for that line);
+// a line that is no run gets the usage line there instead, and the session
+// goes on. It ends at the end of its input.
+//
+// Exit status: 0 after the events (or the end of a session's input), 1 for a
+// usage error, 2 when there is no X display with XTest to post to.
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <unistd.h>
@@ -34,6 +44,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -51,9 +62,20 @@ void write_err(std::string_view text) {
     }
 }
 
+constexpr std::string_view kUsage = "usage: ov_scroll <x> <y> <pixel_delta> <steps> <delay_ms> [tap]\n";
+
 [[noreturn]] void usage() {
-    write_err("usage: ov_scroll <x> <y> <pixel_delta> <steps> <delay_ms> [tap]\n");
+    write_err(kUsage);
     std::exit(1);
+}
+
+void write_out(std::string_view text) {
+    while (!text.empty()) {
+        ssize_t n = write(STDOUT_FILENO, text.data(), text.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        text.remove_prefix(size_t(n));
+    }
 }
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
@@ -160,67 +182,136 @@ uint64_t clicks_for(int64_t amount) {
     return n < 1 ? 1 : uint64_t(n);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    if (argc < 6) usage();
+// One run's arguments, read from its command line (or a session's line).
+struct Run {
     double x = 0, y = 0;
     int64_t delta = 0, steps = 0, delay_ms = 0;
-    if (!parse_number(argv[1], x) || !representable(x)) usage();
-    if (!parse_number(argv[2], y) || !representable(y)) usage();
-    if (!parse_int(argv[3], delta) || delta < std::numeric_limits<int32_t>::min() ||
-        delta > std::numeric_limits<int32_t>::max())
-        usage();
-    if (!parse_int(argv[4], steps)) usage();
-    if (!parse_int(argv[5], delay_ms)) usage();
-    if (steps < 1 || steps > kMaxSteps) usage();
+    bool move = true;
+};
 
+// Reads argv[1..argc) as a run; false for arguments that are none.
+bool parse_run(int argc, char** argv, Run& run) {
+    if (argc < 6) return false;
+    if (!parse_number(argv[1], run.x) || !representable(run.x)) return false;
+    if (!parse_number(argv[2], run.y) || !representable(run.y)) return false;
+    if (!parse_int(argv[3], run.delta) || run.delta < std::numeric_limits<int32_t>::min() ||
+        run.delta > std::numeric_limits<int32_t>::max())
+        return false;
+    if (!parse_int(argv[4], run.steps)) return false;
+    if (!parse_int(argv[5], run.delay_ms)) return false;
+    if (run.steps < 1 || run.steps > kMaxSteps) return false;
     const int64_t tap_arg = optional_int(argc, argv, 6, 0);
-    const int64_t move_arg = optional_int(argc, argv, 7, 1);
     (void)tap_arg;  // both event taps are XTest here
+    run.move = optional_int(argc, argv, 7, 1) != 0;
+    return true;
+}
 
+Display* open_display() {
     Display* d = XOpenDisplay(nullptr);
     if (!d) {
         const char* name = std::getenv("DISPLAY");
         write_err(std::string("ov_scroll: cannot open X display ") + (name && *name ? name : "(DISPLAY is not set)") + "\n");
-        return 2;
+        return nullptr;
     }
     int event_base = 0, error_base = 0, major = 0, minor = 0;
     if (!XTestQueryExtension(d, &event_base, &error_base, &major, &minor)) {
         write_err("ov_scroll: the X server has no XTEST extension\n");
         XCloseDisplay(d);
-        return 2;
+        return nullptr;
     }
+    return d;
+}
 
-    if (move_arg != 0) {
-        XTestFakeMotionEvent(d, -1, clamp_to_int(x), clamp_to_int(y), CurrentTime);
-        XFlush(d);
-        sleep_seconds(0.015);
-    }
-
+// Moves the pointer (unless the run says not to, or it is there already),
+// then posts the run's events, pausing after each (after the last one too
+// unless `last_pause` is false); answers the report line.
+std::string post(Display* d, const Run& run, bool last_pause) {
     Window root, child;
     int rx = 0, ry = 0, wx = 0, wy = 0;
     unsigned mask = 0;
-    if (XQueryPointer(d, DefaultRootWindow(d), &root, &child, &rx, &ry, &wx, &wy, &mask)) {
+    const int tx = clamp_to_int(run.x), ty = clamp_to_int(run.y);
+    bool known = XQueryPointer(d, DefaultRootWindow(d), &root, &child, &rx, &ry, &wx, &wy, &mask);
+    if (run.move && !(known && rx == tx && ry == ty)) {
+        XTestFakeMotionEvent(d, -1, tx, ty, CurrentTime);
+        XFlush(d);
+        sleep_seconds(0.015);
+        known = XQueryPointer(d, DefaultRootWindow(d), &root, &child, &rx, &ry, &wx, &wy, &mask);
+    }
+    std::string report;
+    if (known) {
         char line[160];
         int n = std::snprintf(line, sizeof line, "ov_scroll: target=(%lld,%lld) actual_cursor=(%d,%d)\n",
-                              (long long)x, (long long)y, rx, ry);
-        if (n > 0) write_err(std::string_view(line, size_t(n) < sizeof line ? size_t(n) : sizeof line - 1));
+                              (long long)run.x, (long long)run.y, rx, ry);
+        if (n > 0) report.assign(line, size_t(n) < sizeof line ? size_t(n) : sizeof line - 1);
     }
 
-    const int32_t per_step = int32_t(delta / steps);
-    const int32_t remainder = int32_t(delta - (steps - 1) * int64_t(per_step));
-    for (int64_t i = 0; i < steps; ++i) {
-        const int64_t amount = i == steps - 1 ? remainder : per_step;
+    const int32_t per_step = int32_t(run.delta / run.steps);
+    const int32_t remainder = int32_t(run.delta - (run.steps - 1) * int64_t(per_step));
+    for (int64_t i = 0; i < run.steps; ++i) {
+        const int64_t amount = i == run.steps - 1 ? remainder : per_step;
         const unsigned button = amount < 0 ? kButtonDown : kButtonUp;
         for (uint64_t c = clicks_for(amount); c > 0; --c) {
             XTestFakeButtonEvent(d, button, True, CurrentTime);
             XTestFakeButtonEvent(d, button, False, CurrentTime);
         }
         XFlush(d);
-        sleep_ms(delay_ms);
+        if (last_pause || i + 1 < run.steps) sleep_ms(run.delay_ms);
     }
     XSync(d, False);
+    return report;
+}
+
+// Runs every line of standard input as a run, answering each on standard
+// output.
+int session(Display* d) {
+    std::string pending;
+    char buffer[4096];
+    for (;;) {
+        size_t end;
+        while ((end = pending.find('\n')) == std::string::npos) {
+            ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                XCloseDisplay(d);
+                return 0;
+            }
+            pending.append(buffer, size_t(n));
+        }
+        std::string line = pending.substr(0, end);
+        pending.erase(0, end + 1);
+        // The line's words as a command line (argv[0] is the program).
+        std::vector<std::string> words{"ov_scroll"};
+        size_t at = 0;
+        while (at < line.size()) {
+            size_t next = line.find(' ', at);
+            if (next == std::string::npos) next = line.size();
+            if (next > at) words.push_back(line.substr(at, next - at));
+            at = next + 1;
+        }
+        std::vector<char*> args;
+        for (auto& w : words) args.push_back(w.data());
+        Run run;
+        if (!parse_run(int(args.size()), args.data(), run)) {
+            write_out(kUsage);
+            continue;
+        }
+        std::string report = post(d, run, false);
+        write_out(report.empty() ? std::string_view("ov_scroll: done\n") : std::string_view(report));
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 2 && std::string_view(argv[1]) == "--session") {
+        Display* d = open_display();
+        return d ? session(d) : 2;
+    }
+    Run run;
+    if (!parse_run(argc, argv, run)) usage();
+    Display* d = open_display();
+    if (!d) return 2;
+    write_err(post(d, run, true));
     XCloseDisplay(d);
     return 0;
 }

@@ -2,6 +2,9 @@
 // and wheel clicks that reach the window under the target point.
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "platform/child_process.hpp"
 #include "platform/x_test_support.hpp"
@@ -173,6 +176,96 @@ TEST(OvScroll, PixelDeltasBecomeWheelClicksAtTheTarget) {
     ASSERT_EQ(scroll({"400", "400", "-350", "3", "0", "0", "0"}).status, 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_EQ(counter.take(), (std::pair<int, int>{0, 0}));
+}
+
+// The helper in a session: runs written to its standard input one a line,
+// each answered on its standard output once its clicks are posted.
+class Session {
+public:
+    Session() {
+        int in[2], out[2];
+        EXPECT_EQ(pipe(in), 0);
+        EXPECT_EQ(pipe(out), 0);
+        posix_spawn_file_actions_t fa;
+        posix_spawn_file_actions_init(&fa);
+        posix_spawn_file_actions_adddup2(&fa, in[0], 0);
+        posix_spawn_file_actions_adddup2(&fa, out[1], 1);
+        posix_spawn_file_actions_addclose(&fa, in[1]);
+        posix_spawn_file_actions_addclose(&fa, out[0]);
+        std::vector<char*> argv{const_cast<char*>(kProgram.c_str()), const_cast<char*>("--session"), nullptr};
+        EXPECT_EQ(posix_spawn(&pid_, kProgram.c_str(), &fa, nullptr, argv.data(), environ), 0);
+        posix_spawn_file_actions_destroy(&fa);
+        close(in[0]);
+        close(out[1]);
+        in_ = in[1];
+        out_ = out[0];
+    }
+    ~Session() {
+        if (in_ >= 0) close(in_);
+        close(out_);
+        if (pid_ > 0) waitpid(pid_, nullptr, 0);
+    }
+
+    // Writes `line` and answers the line the helper writes back.
+    std::string ask(const std::string& line) {
+        const std::string text = line + "\n";
+        EXPECT_EQ(write(in_, text.data(), text.size()), ssize_t(text.size()));
+        std::string answer;
+        char c;
+        while (read(out_, &c, 1) == 1 && c != '\n') answer += c;
+        return answer + "\n";
+    }
+    // Ends its input; answers its exit status.
+    int end() {
+        close(in_);
+        in_ = -1;
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int in_ = -1, out_ = -1;
+};
+
+TEST(OvScroll, ASessionPostsEveryRunItReadsAndAnswersEach) {
+    XClient x;
+    WheelCounter counter(x);
+    XWarpPointer(x.d(), None, x.root(), 0, 0, 0, 0, 900, 900);
+    XSync(x.d(), False);
+    struct Case {
+        std::string line;
+        std::string answer;
+        std::pair<int, int> clicks;  // up, down
+    };
+    const std::string usage(kUsage);
+    const Case cases[] = {
+        {"400 400 -350 3 15", report(400, 400, 400, 400), {0, 6}},
+        {"400 400 120 1 0", report(400, 400, 400, 400), {2, 0}},
+        {"400 400 -100 2 15 0 0", report(400, 400, 400, 400), {0, 2}},  // the pointer is there already
+        {"bad line", usage, {0, 0}},                                     // answered, and the session goes on
+        {"1 2 3 4", usage, {0, 0}},
+        {"", usage, {0, 0}},
+        {"410  420 -50 1 0", report(410, 420, 410, 420), {0, 1}},  // words apart by more than one space
+        {"420 430 -50 1 0 0 0", report(420, 430, 410, 420), {0, 1}},  // no pointer move: it stays
+    };
+    Session session;
+    for (const auto& c : cases) {
+        EXPECT_EQ(session.ask(c.line), c.answer) << c.line;
+        std::pair<int, int> total{0, 0};
+        wait_until(
+            [&] {
+                auto got = counter.take();
+                total.first += got.first;
+                total.second += got.second;
+                return total == c.clicks && c.clicks != std::pair<int, int>{0, 0};
+            },
+            std::chrono::milliseconds(c.clicks == std::pair<int, int>{0, 0} ? 200 : 3000));
+        EXPECT_EQ(total, c.clicks) << c.line;
+    }
+    EXPECT_EQ(session.end(), 0) << "the end of its input ends it";
 }
 
 TEST(OvScroll, ScrollsARealScrollableView) {

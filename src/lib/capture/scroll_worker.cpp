@@ -6,9 +6,12 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <optional>
+#include <string>
 #include <sys/wait.h>
 #include <thread>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -114,14 +117,20 @@ std::string find_helper(const framework::App& app) {
     return beside.string();
 }
 
-// One step of the wheel at the pointer (X pixels): `clicks` clicks down, or
-// up when `up`. The helper takes pixels and turns every 50 of them into a
-// click, so each of its events here is one click, 15 ms apart (closer
-// clicks make WebKitGTK's smooth scrolling go further than they add up to).
-void run_helper_clicks(const std::string& helper, int32_t x, int32_t y, uint32_t clicks, bool up) {
+// The helper's arguments for one step of the wheel at (x, y) (X pixels):
+// `clicks` clicks down, or up when `up`. The helper takes pixels and turns
+// every 50 of them into a click, so each of its events here is one click,
+// 15 ms apart (closer clicks make WebKitGTK's smooth scrolling go further
+// than they add up to).
+std::vector<std::string> helper_clicks(int32_t x, int32_t y, uint32_t clicks, bool up) {
     const int64_t delta = int64_t(clicks) * kHelperPxPerClick;
-    auto run = run_helper(helper, {std::to_string(x), std::to_string(y), fmt::format("{}{}", up ? "" : "-", delta),
-                                   std::to_string(clicks), "15", "0"});
+    return {std::to_string(x), std::to_string(y), fmt::format("{}{}", up ? "" : "-", delta), std::to_string(clicks),
+            "15", "0"};
+}
+
+// One run of the helper of its own, waited for.
+void run_helper_clicks(const std::string& helper, const std::vector<std::string>& args) {
+    auto run = run_helper(helper, args);
     if (!run) {
         write_stderr(fmt::format("[scroll/mac] ov_scroll failed to launch: {}\n", run.error()));
         return;
@@ -142,6 +151,10 @@ struct ScrollSession {
     platform::Monitor display;
     ScrollRegion region;
     std::string helper;
+    // The helper kept running for the capture's steps; when it cannot be
+    // started or ends, every step runs the helper of its own.
+    std::optional<HelperSession> helper_session;
+    std::string helper_said;  // its last answer, logged when it changes
     int32_t pointer_x = 0, pointer_y = 0;
     int32_t centre_x = 0;          // where the pointer goes when the wheel does not reach the view from the edge
     bool pointer_at_edge = false;  // the pointer is still at the region's right edge
@@ -155,23 +168,45 @@ constexpr auto kWatchEvery = 20ms;     // between the grabs that watch a step se
 constexpr auto kStableFor = 100ms;     // a picture unchanged this long has settled
 constexpr auto kStableFirst = 250ms;   // the same before the rate is learnt (a smooth scroll may pause as it starts)
 constexpr auto kFirstChange = 300ms;   // a step that changed nothing in this long did not move the page
+constexpr uint32_t kArrivedWithin = 2;   // rows a step may end short of or past where its clicks aim
 constexpr auto kSettleAtMost = 1500ms;
 constexpr auto kSelfChangeGap = 120ms;  // between the two grabs that learn what changes by itself
 constexpr auto kLookAgain = 200ms;      // before a frame that did not match is looked at again
 constexpr auto kLookAgainStill = 150ms;  // the same for a frame that showed the page unmoved
 
-// Step: `clicks` clicks down (or up) at the pointer.
-void step(const ScrollSession& s, uint32_t clicks, bool up) {
-    run_helper_clicks(s.helper, s.pointer_x, s.pointer_y, clicks, up);
+// Step: `clicks` clicks down (or up) at the pointer; back once the events
+// have reached the X server.
+void step(ScrollSession& s, uint32_t clicks, bool up) {
+    auto args = helper_clicks(s.pointer_x, s.pointer_y, clicks, up);
+    if (s.helper_session) {
+        auto said = s.helper_session->run(args);
+        if (said) {
+            if (*said != s.helper_said) write_stderr(fmt::format("[scroll/mac] {}\n", *said));
+            s.helper_said = std::move(*said);
+            return;
+        }
+        write_stderr(fmt::format("[scroll/mac] ov_scroll session ended: {}; one run a step from here\n",
+                                 said.error()));
+        s.helper_session.reset();
+    }
+    run_helper_clicks(s.helper, args);
 }
 
 // Settle: watches the region after a step until the picture has stopped
-// changing: unchanged for kStableFor but for a few rows repainting in place
+// changing: unchanged for `stable_for` but for a few rows repainting in place
 // (a caret, a row under the pointer), once it has changed from `before`, or
-// unchanged from `before` for kFirstChange (the page did not move). The
+// unchanged from `before` for `first_change` (the page did not move). When
+// `arrived` is given, two grabs in a row alike that it accepts (the page
+// shows the place the clicks were to take it to) have settled too. The
 // frame it settled on; nothing when the region cannot be grabbed.
+struct SettleRule {
+    Clock::duration stable_for = kStableFor;
+    Clock::duration first_change = kFirstChange;
+    Clock::duration every = kWatchEvery;
+    std::function<bool(const image::RgbaImage&)> arrived;
+};
 std::optional<image::RgbaImage> settle(const ScrollSession& s, const image::RgbaImage& before,
-                                       const PatchMask& mask, Clock::duration stable_for = kStableFor) {
+                                       const PatchMask& mask, const SettleRule& rule = {}) {
     const auto begun = Clock::now();
     auto frame = s.grab();
     if (!frame) return std::nullopt;
@@ -179,10 +214,10 @@ std::optional<image::RgbaImage> settle(const ScrollSession& s, const image::Rgba
     auto stable_since = Clock::now();
     for (;;) {
         const auto now = Clock::now();
-        if (changed && now - stable_since >= stable_for) break;
-        if (!changed && now - begun >= kFirstChange) break;
+        if (changed && now - stable_since >= rule.stable_for) break;
+        if (!changed && now - begun >= rule.first_change) break;
         if (now - begun >= kSettleAtMost) break;
-        std::this_thread::sleep_for(kWatchEvery);
+        std::this_thread::sleep_for(rule.every);
         auto next = s.grab();
         if (!next) break;
         const StillCheck c = compare_still(*frame, *next, mask);
@@ -192,6 +227,7 @@ std::optional<image::RgbaImage> settle(const ScrollSession& s, const image::Rgba
             stable_since = Clock::now();
         }
         frame = std::move(next);
+        if (changed && c.quiet && rule.arrived && rule.arrived(*frame)) break;
     }
     return frame;
 }
@@ -220,8 +256,8 @@ std::optional<image::RgbaImage> learn_self_changing(const ScrollSession& s, Stit
 // last one kept in a few rows only is looked at once more with what changes
 // by itself learnt from two grabs.
 std::pair<image::RgbaImage, PairMatch> match(const ScrollSession& s, image::RgbaImage frame, Stitcher& stitcher,
-                                              MatchHints hints) {
-    PairMatch m = stitcher.match(frame, hints);
+                                              MatchHints hints, std::optional<PairMatch> known = std::nullopt) {
+    PairMatch m = known ? std::move(*known) : stitcher.match(frame, hints);
     // A move much shorter than the clicks should give is a program that
     // paused in the middle of a smooth scroll (or the end of the page):
     // looked at again too, so that no frame it drew on the way is kept.
@@ -253,7 +289,7 @@ std::pair<image::RgbaImage, PairMatch> match(const ScrollSession& s, image::Rgba
 // frame showed, and every step from there moves past what can be matched.
 // What it shows now is kept as the next frame where it matches; otherwise
 // it is stepped up.
-void restore_position(const ScrollSession& s, Stitcher& stitcher, const StepController& steps) {
+void restore_position(ScrollSession& s, Stitcher& stitcher, const StepController& steps) {
     auto back = settle(s, stitcher.last(), stitcher.mask());
     if (!back || !steps.learned()) return;
     const auto offset = offset_from(stitcher.last(), *back, stitcher.mask());
@@ -340,9 +376,27 @@ bool step_and_keep(ScrollSession& s, Stitcher& stitcher, StepController& steps) 
     const uint32_t clicks = steps.clicks();
     const MatchHints hints{steps.expected_shift()};
     step(s, clicks, false);
-    auto settled = settle(s, stitcher.last(), stitcher.mask(), steps.learned() ? kStableFor : kStableFirst);
+    SettleRule rule;
+    rule.stable_for = steps.learned() ? kStableFor : kStableFirst;
+    // Once the rate is learnt, a picture that has stopped where the clicks
+    // were to take the page is the step's end: no need to watch it stay so.
+    // Several clicks may move the page a pixel or two more or less than
+    // the rate says (WebKitGTK), so "there" is within a few rows.
+    std::optional<PairMatch> arrived;
+    if (hints.expected_shift > 0) {
+        const uint32_t near = std::max<uint32_t>(kArrivedWithin, hints.expected_shift / 100);
+        rule.arrived = [&, near](const image::RgbaImage& frame) {
+            PairMatch m = stitcher.match(frame, hints);
+            if (m.kind != PairMatch::Moved || m.shift + near < hints.expected_shift ||
+                m.shift > hints.expected_shift + near)
+                return false;
+            arrived = std::move(m);
+            return true;
+        };
+    }
+    auto settled = settle(s, stitcher.last(), stitcher.mask(), rule);
     if (!settled) return false;
-    auto [frame, m] = match(s, std::move(*settled), stitcher, hints);
+    auto [frame, m] = match(s, std::move(*settled), stitcher, hints, std::move(arrived));
     const size_t kept = stitcher.count();
     if (m.kind == PairMatch::Moved && m.shift > cap && clicks > 1) {
         // The page moved further than lets the rows spoilt in the last
@@ -459,6 +513,9 @@ void run_scroll_capture(framework::App app, ScrollRegion region) {
         unregister_escape();
         return emit_capture_error(app, kHelperMissing);
     }
+
+    if (auto started = HelperSession::start(session.helper)) session.helper_session.emplace(std::move(*started));
+    else write_stderr(fmt::format("[scroll/mac] ov_scroll session failed to start: {}\n", started.error()));
 
     session.start = Clock::now();
     StepController steps(region.h, double(kHelperPxPerClick));
