@@ -1,8 +1,5 @@
 #include "capture/stitch.hpp"
 
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +11,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "base/huge_pages.hpp"
 #include "base/log.hpp"
 
 namespace orvanta::capture {
@@ -42,18 +40,6 @@ void clear_transparent(uint8_t* row, uint32_t width) {
         v = (v & 0xFF000000u) ? v : 0;
         std::memcpy(row + size_t(x) * 4, &v, 4);
     }
-}
-
-// Asks the kernel for huge pages under a large buffer about to be written:
-// its first write faults in every page, and page by page (4 KiB each) that
-// costs many times the writing. Advice only; the contents do not change.
-void advise_huge_pages(const uint8_t* data, size_t bytes) {
-    constexpr size_t kWorthIt = size_t(4) << 20;
-    if (bytes < kWorthIt) return;
-    const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
-    const uintptr_t from = (uintptr_t(data) + page - 1) & ~(page - 1);
-    const uintptr_t to = (uintptr_t(data) + bytes) & ~(page - 1);
-    if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
 }
 
 // The lower median: a value most pairs agree with, so that one pair that saw
@@ -208,8 +194,9 @@ StitchResult Stitcher::finish() {
     RgbaImage canvas;
     canvas.width = w;
     canvas.height = uint32_t(std::max<uint64_t>(total, 1));
-    canvas.pixels.reserve(size_t(canvas.height) * w * 4);
-    advise_huge_pages(canvas.pixels.data(), canvas.pixels.capacity());
+    // Written once, row by row: its fresh memory in huge pages, which
+    // fault in many times faster than 4 KiB ones.
+    reserve_in_huge_pages(canvas.pixels, size_t(canvas.height) * w * 4);
     const RgbaImage& first = frames_.front().image;
     const std::vector<uint8_t> fill_left = fixed_fill(first, 0, cx0), fill_right = fixed_fill(first, cx1, w);
     size_t lo = 0;
