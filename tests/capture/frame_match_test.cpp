@@ -281,7 +281,7 @@ TEST(MatchFrames, EveryStepMatchesWithThePointersRowsLeftOut) {
         hints.pointer_row = pointer;
         hints.previous_shift = previous;
         const PairMatch m = match_frames(older, newer, PatchMask(w, h), hints);
-        ASSERT_EQ(m.kind, PairMatch::Moved) << "s=" << m.shift << " needle=" << m.needle;
+        EXPECT_EQ(m.kind, PairMatch::Moved) << "s=" << m.shift << " needle=" << m.needle;
         EXPECT_EQ(m.shift, shift);
     }
 }
