@@ -263,5 +263,28 @@ TEST(MatchFrames, RowsAtThePointerAreHoverOnlyWhenTheyShowTheContentBlended) {
     }
 }
 
+TEST(MatchFrames, EveryStepMatchesWithThePointersRowsLeftOut) {
+    // The pointer rests on the middle row; the step before moved 78 rows, so
+    // the older frame may still show hover at the row the pointer left (78
+    // rows above it). Each frame loses its own hover rows only: a step of
+    // about twice that distance has its overlap between them, and still
+    // matches.
+    const uint32_t w = 480, h = 300, pointer = h / 2, previous = 78;
+    const RgbaImage tall = fixtures::page(w, 1200, 47);
+    for (uint32_t shift : {40u, 78u, 120u, 150u, 156u, 160u, 166u, 200u}) {
+        SCOPED_TRACE(shift);
+        RgbaImage older = window(tall, 200, h), newer = window(tall, 200 + shift, h);
+        tint_rows(older, pointer - 16, pointer + 16, 255, 210, 0);
+        tint_rows(older, pointer - previous - 16, pointer - previous + 16, 255, 210, 0);
+        tint_rows(newer, pointer - 16, pointer + 16, 255, 210, 0);
+        MatchHints hints;
+        hints.pointer_row = pointer;
+        hints.previous_shift = previous;
+        const PairMatch m = match_frames(older, newer, PatchMask(w, h), hints);
+        EXPECT_EQ(m.kind, PairMatch::Moved) << "s=" << m.shift << " needle=" << m.needle;
+        EXPECT_EQ(m.shift, shift);
+    }
+}
+
 }  // namespace
 }  // namespace orvanta::capture

@@ -67,6 +67,18 @@ struct Area {
     uint32_t width() const { return x1 - x0; }
 };
 
+// The tiles left out of matching in each frame of a pair: the self-changing
+// ones in both, and in each the rows its own pointer's hover may have
+// repainted (the older frame also shows the hover left at the row the
+// pointer was over before its step; the newer one shows it where the older
+// frame's pointer rows went, which those rows leave out already).
+struct PairMask {
+    const PatchMask& older;
+    const PatchMask& newer;
+    PairMask(const PatchMask& both) : older(both), newer(both) {}
+    PairMask(const PatchMask& o, const PatchMask& n) : older(o), newer(n) {}
+};
+
 // Samples at the columns phase, phase + step, phase + 2 step, ... inside
 // [from, to). A step of 16 or more takes runs of four neighbouring pixels
 // every 4 step columns instead: as many samples, loaded four at a time.
@@ -87,11 +99,11 @@ Sum compare_segment(const uint8_t* a, const uint8_t* b, uint32_t from, uint32_t 
 // Row rc of `c` against row rp of `p` over the sampled columns of [x0, x1)
 // (from `phase` on), the masked runs of either row left out.
 Sum compare_rows(const RgbaImage& c, uint32_t rc, const RgbaImage& p, uint32_t rp, uint32_t x0, uint32_t x1,
-                 uint32_t step, const PatchMask& mask, uint32_t phase = 0) {
+                 uint32_t step, const PairMask& mask, uint32_t phase = 0) {
     const uint8_t* a = c.row(rc);
     const uint8_t* b = p.row(rp);
-    const Runs& ra = mask.runs(rc);
-    const Runs& rb = mask.runs(rp);
+    const Runs& ra = mask.newer.runs(rc);
+    const Runs& rb = mask.older.runs(rp);
     if (ra.empty() && rb.empty()) return compare_segment(a, b, x0, x1, step, phase);
     Runs merged(ra);
     merged.insert(merged.end(), rb.begin(), rb.end());
@@ -126,7 +138,7 @@ bool rows_equal(const RgbaImage& a, const RgbaImage& b, uint32_t y, uint32_t x0,
 // kRowMatch over every column of the area; a row masked whole counts as
 // showing it, nothing speaks against it).
 bool row_matches(const RgbaImage& older, const RgbaImage& newer, uint32_t r, uint32_t s, const Area& a,
-                 const PatchMask& mask) {
+                 const PairMask& mask) {
     const Sum d = compare_rows(newer, r, older, r + s, a.x0, a.x1, 1, mask);
     return !d.samples || d.mean() <= kRowMatch;
 }
@@ -165,7 +177,7 @@ struct Search {
 // so thin strokes (a terminal's glyphs) are never all between them. Stops
 // once the score can only be above `bound`.
 double overlap_score(const RgbaImage& older, const RgbaImage& newer, const Area& a, uint32_t s, uint32_t row_step,
-                     uint32_t col_step, const PatchMask& mask, double bound = kNoScore) {
+                     uint32_t col_step, const PairMask& mask, double bound = kNoScore) {
     // Samples without the mask: at least as many as are taken, so the
     // bound never stops a shift that could still win.
     const uint64_t rows = (a.end - s - a.top + row_step - 1) / row_step;
@@ -218,7 +230,7 @@ uint64_t row_hash(const uint8_t* p, size_t bytes) {
 // enough rows agree and no distant shift comes near; otherwise nothing, and
 // the full search decides (content whose lines look alike, a page redrawn
 // differently, too few rows unlike the others).
-std::optional<uint32_t> voted_shift(const Area& a, const PatchMask& mask, uint32_t max_shift, RowHashes& older_rows,
+std::optional<uint32_t> voted_shift(const Area& a, const PairMask& mask, uint32_t max_shift, RowHashes& older_rows,
                                     RowHashes& newer_rows) {
     // Hash → its only row, or -1 when several rows have it: a table of
     // twice as many slots as rows, probed one slot on, in one allocation.
@@ -232,14 +244,14 @@ std::optional<uint32_t> voted_shift(const Area& a, const PatchMask& mask, uint32
         return rows[i];
     };
     for (uint32_t r = a.top; r < a.end; ++r) {
-        if (!mask.runs(r).empty()) continue;
+        if (!mask.older.runs(r).empty()) continue;
         const uint64_t hash = older_rows.row(r);
         auto& e = slot(hash);
         e = e.second == kFree ? std::pair{hash, int64_t(r)} : std::pair{hash, int64_t(-1)};
     }
     std::vector<uint32_t> votes(max_shift + 1, 0);
     for (uint32_t r = a.top; r < a.end; ++r) {
-        if (!mask.runs(r).empty()) continue;
+        if (!mask.newer.runs(r).empty()) continue;
         const auto& e = slot(newer_rows.row(r));
         if (e.second == kFree || e.second < 0 || e.second <= int64_t(r)) continue;
         const uint64_t s = uint64_t(e.second) - r;
@@ -253,7 +265,7 @@ std::optional<uint32_t> voted_shift(const Area& a, const PatchMask& mask, uint32
     return best;
 }
 
-Search find_shift(const RgbaImage& older, const RgbaImage& newer, const Area& a, const PatchMask& mask,
+Search find_shift(const RgbaImage& older, const RgbaImage& newer, const Area& a, const PairMask& mask,
                   const MatchHints& hints, RowHashes& older_rows, RowHashes& newer_rows) {
     const uint32_t max_shift = a.end - a.top - kMinOverlap;
     const uint32_t fine_step = a.width() >= kNarrowContent ? kFineRunStep : 1;
@@ -342,10 +354,10 @@ Search find_shift(const RgbaImage& older, const RgbaImage& newer, const Area& a,
 // The mean difference of the most detailed band of the overlap (up to 100
 // rows), every 4th column. Rows masked in either frame add no detail.
 double needle_score(const RgbaImage& older, const RgbaImage& newer, const Area& a, uint32_t s,
-                    const PatchMask& mask) {
+                    const PairMask& mask) {
     const uint32_t rows = std::min(kNeedleRows, a.end - s - a.top);
     const uint32_t step = a.width() >= kNarrowContent ? 8 : 1;
-    auto open = [&](uint32_t r) { return mask.runs(r).empty() && mask.runs(r + s).empty(); };
+    auto open = [&](uint32_t r) { return mask.newer.runs(r).empty() && mask.older.runs(r + s).empty(); };
     // The bands overlap: each pair of rows (from the top on, every 2nd row)
     // is measured once, and a band's detail is a difference of running sums.
     const uint32_t bands = (a.end - s - a.top - rows) / kNeedleStride + 1;
@@ -380,7 +392,7 @@ struct OverlapCheck {
 // detail (not one flat colour in the newer frame) are counted, the worst
 // matching eighth of them is left out, and the rest give the score.
 OverlapCheck check_overlap(const RgbaImage& older, const RgbaImage& newer, const Area& a, uint32_t s,
-                           const PatchMask& mask) {
+                           const PairMask& mask) {
     const uint32_t tx0 = a.x0 / kTile, tx1 = (a.x1 + kTile - 1) / kTile;
     struct Tile {
         Sum sum;
@@ -398,7 +410,7 @@ OverlapCheck check_overlap(const RgbaImage& older, const RgbaImage& newer, const
             const uint8_t* pa = newer.row(r);
             const uint8_t* pb = older.row(r + s);
             for (uint32_t tx = tx0; tx < tx1; ++tx) {
-                if (mask.covers_tile(tx, r / kTile) || mask.covers_tile(tx, (r + s) / kTile)) continue;
+                if (mask.newer.covers_tile(tx, r / kTile) || mask.older.covers_tile(tx, (r + s) / kTile)) continue;
                 const uint32_t x0 = std::max(a.x0, tx * kTile), x1 = std::min(a.x1, tx * kTile + kTile);
                 Tile& t = tiles[tx - tx0];
                 if (x1 - x0 == kTile) {
@@ -438,7 +450,7 @@ OverlapCheck check_overlap(const RgbaImage& older, const RgbaImage& newer, const
 }
 
 // Matches the pair over one area: the shift and its scores.
-PairMatch match_area(const RgbaImage& older, const RgbaImage& newer, const Area& a, const PatchMask& mask,
+PairMatch match_area(const RgbaImage& older, const RgbaImage& newer, const Area& a, const PairMask& mask,
                      const MatchHints& hints, RowHashes& older_rows, RowHashes& newer_rows) {
     PairMatch out;
     if (a.end - a.top <= kMinOverlap || a.x1 <= a.x0) return out;
@@ -711,17 +723,23 @@ PairMatch match_frames(const RgbaImage& older, const RgbaImage& newer, const Pat
     if (still.still) return unchanged();
     if (h < kMinMatchHeight) return still.quiet ? unchanged() : out;
 
-    // The rows around the pointer, and those around the row it left at the
-    // step before, take no part in matching: its hover may have repainted
-    // them in either frame.
-    PatchMask hover;
+    // The rows around the pointer take no part in matching in either frame,
+    // and those around the row it left at the step before none in the older
+    // frame: its hover may have repainted them there. Each frame loses its
+    // own rows only: the same rows left out of both would leave a step of
+    // about the two runs' distance no rows to match by.
+    PatchMask hover_older, hover_newer;
     if (hints.pointer_row != UINT32_MAX) {
-        hover = mask;
-        auto around = [&](uint32_t row) { hover.mark_rows(row > kHoverRows ? row - kHoverRows : 0, row + kHoverRows); };
-        around(hints.pointer_row);
-        if (hints.previous_shift && hints.previous_shift <= hints.pointer_row) around(hints.pointer_row - hints.previous_shift);
+        auto around = [&](PatchMask& m, uint32_t row) {
+            m.mark_rows(row > kHoverRows ? row - kHoverRows : 0, row + kHoverRows);
+        };
+        hover_older = hover_newer = mask;
+        around(hover_older, hints.pointer_row);
+        around(hover_newer, hints.pointer_row);
+        if (hints.previous_shift && hints.previous_shift <= hints.pointer_row)
+            around(hover_older, hints.pointer_row - hints.previous_shift);
     }
-    const PatchMask& scoring = hover.width() ? hover : mask;
+    const PairMask scoring = hover_older.width() ? PairMask{hover_older, hover_newer} : PairMask{mask};
 
     auto content_area = [&](std::pair<uint32_t, uint32_t> columns) {
         Area a{0, h, columns.first, w - columns.second};
