@@ -53,14 +53,17 @@ constexpr unsigned kButtonUp = 4;
 constexpr unsigned kButtonDown = 5;
 constexpr int64_t kMaxSteps = 2147483648LL;
 
-void write_err(std::string_view text) {
+// Writes all of `text` to `fd`, as far as the reader takes it.
+void write_all(int fd, std::string_view text) {
     while (!text.empty()) {
-        ssize_t n = write(STDERR_FILENO, text.data(), text.size());
+        ssize_t n = write(fd, text.data(), text.size());
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return;
         text.remove_prefix(size_t(n));
     }
 }
+
+void write_err(std::string_view text) { write_all(STDERR_FILENO, text); }
 
 constexpr std::string_view kUsage = "usage: ov_scroll <x> <y> <pixel_delta> <steps> <delay_ms> [tap]\n";
 
@@ -69,14 +72,7 @@ constexpr std::string_view kUsage = "usage: ov_scroll <x> <y> <pixel_delta> <ste
     std::exit(1);
 }
 
-void write_out(std::string_view text) {
-    while (!text.empty()) {
-        ssize_t n = write(STDOUT_FILENO, text.data(), text.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
-        text.remove_prefix(size_t(n));
-    }
-}
+void write_out(std::string_view text) { write_all(STDOUT_FILENO, text); }
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
