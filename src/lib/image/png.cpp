@@ -105,22 +105,17 @@ std::string zlib_error(const z_stream* z, int code) {
     return fmt::format("deflate failed: {} ({})", z && z->msg ? z->msg : "zlib error", code);
 }
 
-// Where an encoding's rows come from: RGBA rows read in place, or rows of
-// another layout turned into RGBA on the way.
-struct Source {
-    uint32_t width = 0;
-    uint32_t height = 0;
-    const uint8_t* data = nullptr;
-    size_t stride = 0;
-    void (*to_rgba)(const uint8_t*, uint8_t*, size_t) = nullptr;  // null: RGBA already
-    size_t row_bytes() const { return size_t(width) * 4; }
-};
+// An encoding's rows: RGBA read in place (no `to_rgba`), or rows of another
+// layout turned into RGBA on the way.
+using Source = ConvertedRows;
+
+size_t row_bytes(const Source& img) { return size_t(img.width) * 4; }
 
 // Filters rows [y0, y1) and deflates them; the last strip of the image ends
 // the deflate stream, every other one ends on a full flush (byte aligned,
 // no final block) so the next strip's data can follow it directly.
 void compress_strip(const Source& img, uint32_t y0, uint32_t y1, bool last, Strip& out) {
-    const size_t row_bytes = img.row_bytes();
+    const size_t row_bytes = image::row_bytes(img);
     const size_t line = row_bytes + 1;
     const size_t total = line * (y1 - y0);
     z_stream* z = thread_deflater().get();
@@ -230,7 +225,7 @@ size_t strip_count(const Source& img, Executor* executor) {
     if (!executor) return 1;
     const unsigned threads = executor->concurrency() + 1;  // the caller works too
     if (threads <= 1) return 1;
-    const size_t bytes = img.row_bytes() * img.height;
+    const size_t bytes = row_bytes(img) * img.height;
     const size_t by_size = std::max<size_t>(1, bytes / kMinStripBytes);
     return std::min<size_t>({by_size, size_t(threads) * kStripsPerThread, img.height});
 }
@@ -293,6 +288,16 @@ void append_image_data(std::vector<uint8_t>& out, const std::vector<Strip>& stri
     }
 }
 
+// Whether a PNG can hold an image of width x height.
+Status check_size(uint32_t width, uint32_t height) {
+    if (width == 0 || height == 0) return error(fmt::format("cannot encode an image of {}x{} pixels", width, height));
+    // PNG allows 2^31 - 1 a side; rows are kept under 1 GiB so that one
+    // row always fits a single deflate call.
+    if (width > kMaxWidth || height > 0x7FFFFFFFu)
+        return error(fmt::format("image of {}x{} is too large for PNG", width, height));
+    return {};
+}
+
 // The PNG file of the source's rows.
 Result<std::vector<uint8_t>> encode_source(const Source& image, Executor* executor, size_t reserve) {
     std::shared_ptr<Shared> shared;
@@ -350,10 +355,7 @@ Result<std::vector<uint8_t>> encode_source(const Source& image, Executor* execut
 }  // namespace
 
 Result<std::vector<uint8_t>> encode_png(const RgbaImage& image, Executor* executor, size_t reserve) {
-    if (image.width == 0 || image.height == 0)
-        return error(fmt::format("cannot encode an image of {}x{} pixels", image.width, image.height));
-    if (image.width > kMaxWidth || image.height > 0x7FFFFFFFu)
-        return error(fmt::format("image of {}x{} is too large for PNG", image.width, image.height));
+    if (auto size = check_size(image.width, image.height); !size) return Error{size.error()};
     const size_t expected = image.stride() * image.height;
     if (image.pixels.size() != expected)
         return error(fmt::format("pixel buffer holds {} bytes, an image of {}x{} needs {}",
@@ -363,13 +365,10 @@ Result<std::vector<uint8_t>> encode_png(const RgbaImage& image, Executor* execut
 }
 
 Result<std::vector<uint8_t>> encode_png(const ConvertedRows& rows, Executor* executor, size_t reserve) {
-    if (rows.width == 0 || rows.height == 0)
-        return error(fmt::format("cannot encode an image of {}x{} pixels", rows.width, rows.height));
-    if (rows.width > kMaxWidth || rows.height > 0x7FFFFFFFu)
-        return error(fmt::format("image of {}x{} is too large for PNG", rows.width, rows.height));
+    if (auto size = check_size(rows.width, rows.height); !size) return Error{size.error()};
     if (!rows.data || !rows.to_rgba || rows.stride < size_t(rows.width) * 4)
         return error(fmt::format("the rows of an image of {}x{} pixels are not readable", rows.width, rows.height));
-    return encode_source(Source{rows.width, rows.height, rows.data, rows.stride, rows.to_rgba}, executor, reserve);
+    return encode_source(rows, executor, reserve);
 }
 
 }  // namespace orvanta::image
