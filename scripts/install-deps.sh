@@ -34,8 +34,26 @@ if ((${#missing[@]})); then
   # sudo keeps the proxy settings (apt, like npm, takes them from the environment).
   [ "$(id -u)" -eq 0 ] || sudo="sudo --preserve-env=DEBIAN_FRONTEND,http_proxy,https_proxy,no_proxy"
   export DEBIAN_FRONTEND=noninteractive
-  $sudo apt-get update -q
-  $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
+  # Another apt (the system's daily update on a machine just booted) may
+  # hold a package lock for a while: wait for it, up to ten minutes, rather
+  # than fail. The dpkg lock is waited for by apt itself, the lists lock
+  # of an update only by trying again.
+  apt_get() {
+    local err rc tries=0
+    err=$(mktemp)
+    while :; do
+      rc=0
+      $sudo apt-get -o DPkg::Lock::Timeout=600 "$@" 2>"$err" || rc=$?
+      cat "$err" >&2
+      if ((rc == 0)) || ! grep -q 'Could not get lock' "$err" || ((++tries >= 120)); then break; fi
+      echo "waiting for another apt to finish..." >&2
+      sleep 5
+    done
+    rm -f "$err"
+    return "$rc"
+  }
+  apt_get update -q
+  apt_get install -y -q --no-install-recommends "${missing[@]}"
 fi
 
 # npm's answer to a certificate it cannot verify names an OpenSSL code, not
