@@ -29,6 +29,8 @@ constexpr auto kAnswerWithin = std::chrono::seconds(10);
 // After the end of its input the helper gets this long to exit.
 constexpr auto kExitWithin = std::chrono::milliseconds(500);
 
+// The argument vector points into `path` and `args`: both must outlive it,
+// so temporaries are refused.
 std::vector<char*> argv_of(const std::string& path, const std::vector<std::string>& args) {
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(path.c_str()));
@@ -36,6 +38,7 @@ std::vector<char*> argv_of(const std::string& path, const std::vector<std::strin
     argv.push_back(nullptr);
     return argv;
 }
+std::vector<char*> argv_of(const std::string& path, std::vector<std::string>&& args) = delete;
 
 std::string status_text(int status) {
     if (WIFSIGNALED(status)) return fmt::format("signal {}", WTERMSIG(status));
@@ -88,7 +91,8 @@ Result<HelperSession> HelperSession::start(const std::string& path) {
     posix_spawn_file_actions_adddup2(&actions, theirs.get(), STDIN_FILENO);
     posix_spawn_file_actions_adddup2(&actions, theirs.get(), STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(&actions, their_errors.get(), STDERR_FILENO);
-    auto argv = argv_of(path, {"--session"});
+    const std::vector<std::string> args{"--session"};
+    auto argv = argv_of(path, args);
     pid_t pid;
     int failed = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
