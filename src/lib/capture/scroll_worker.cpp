@@ -519,8 +519,9 @@ void run_scroll_capture(framework::App app, ScrollRegion region) {
     const int32_t px = saturate_i32(left + region.w / 2), py = saturate_i32(top + region.h / 2);
     write_stderr(fmt::format("[scroll/mac] looking for window at ({:.0f}, {:.0f}) [raw px]\n",
                              (region.x + region.w / 2) / backing, (region.y + region.h / 2) / backing));
+    // No pause for the window to come forward and repaint: the first frame
+    // is watched until it has stood still for 300 ms, which sees that too.
     activate_window_under(px, py);
-    std::this_thread::sleep_for(200ms);
     session.centre_x = px;
     session.pointer_x = saturate_i32(left + region.w - 1 - std::min<uint32_t>(kPointerInset, region.w / 2));
     session.pointer_y = py;
