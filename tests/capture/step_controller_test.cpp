@@ -108,8 +108,8 @@ TEST(StepController, ClosesTheLoopOnEveryKindOfTarget) {
         for (uint32_t y = 0; y < run.page_rows; ++y)
             ASSERT_EQ(0, std::memcmp(run.result.image.row(y), page.row(y), page.stride())) << "row " << y;
         // No step moves past what can be matched, and after the first (one
-        // click, to learn) the steps move the content half the region, two
-        // thirds once the rate is steady; a step that meets the end of the
+        // click, to learn) the steps move the content half the region, three
+        // quarters once the rate is steady; a step that meets the end of the
         // page moves less.
         for (uint32_t shift : run.shifts) EXPECT_LE(shift, t.view - kMinOverlap);
         ASSERT_GE(run.shifts.size(), 3u);
@@ -117,7 +117,7 @@ TEST(StepController, ClosesTheLoopOnEveryKindOfTarget) {
         std::nth_element(later.begin(), later.begin() + later.size() / 2, later.end());
         const uint32_t median = later[later.size() / 2];
         EXPECT_GE(median, std::max(t.view * 0.3, t.px_per_click));
-        EXPECT_LE(median, t.view * 0.7);
+        EXPECT_LE(median, t.view * 0.8);
     }
 }
 
@@ -173,9 +173,45 @@ TEST(StepController, AFirstStepCaughtAsItBeganTeachesNothing) {
     PairMatch still;
     still.kind = PairMatch::Unchanged;
     EXPECT_EQ(steps.observe(still).kind, StepAction::Drop);
+    // The step after the still one (one click) fails: only its click goes back.
+    ASSERT_EQ(steps.clicks(), 1u);
     const StepAction back = steps.observe(PairMatch{});
     ASSERT_EQ(back.kind, StepAction::Retry);
-    EXPECT_EQ(back.back_clicks, clicks);
+    EXPECT_EQ(back.back_clicks, 1u);
+}
+
+TEST(StepController, AfterAStillFrameOrAShortMoveTheNextStepIsOneClick) {
+    // Steady steps of several clicks; a step moves less than half of what
+    // its clicks should (the end of the page coming), then the page stands
+    // still (its end, or a stall): each next step is one click, expected to
+    // move one click's rows, and once the page moves again the steps are
+    // sized as before.
+    StepController steps(700, 50);
+    PairMatch moved;
+    moved.kind = PairMatch::Moved;
+    moved.shift = 83;
+    ASSERT_EQ(steps.observe(moved).kind, StepAction::Keep);
+    const uint32_t sized = steps.clicks();
+    ASSERT_GT(sized, 1u);
+    moved.shift = sized * 83;
+    ASSERT_EQ(steps.observe(moved).kind, StepAction::Keep);
+    EXPECT_EQ(steps.clicks(), sized);  // a full move: sized again
+    PairMatch short_move = moved;
+    short_move.shift = 15;
+    ASSERT_EQ(steps.observe(short_move).kind, StepAction::Keep);
+    EXPECT_EQ(steps.clicks(), 1u);
+    const uint32_t rate = uint32_t(std::lround(steps.px_per_click()));
+    moved.shift = 83;
+    PairMatch still;
+    still.kind = PairMatch::Unchanged;
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_EQ(steps.observe(still).kind, StepAction::Drop);
+        EXPECT_EQ(steps.clicks(), 1u);
+        EXPECT_EQ(steps.expected_shift(), rate);
+    }
+    ASSERT_EQ(steps.observe(moved).kind, StepAction::Keep);  // one click moved 83 rows: it had stalled
+    EXPECT_EQ(steps.clicks(), sized);
+    EXPECT_EQ(steps.still_frames(), 0u);
 }
 
 TEST(StepController, ThreeStillFramesInARowAreTheBottom) {

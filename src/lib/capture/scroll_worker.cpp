@@ -198,7 +198,10 @@ void step(ScrollSession& s, uint32_t clicks, bool up) {
 // unchanged from `before` for `first_change` (the page did not move). When
 // `arrived` is given, two grabs in a row alike that it accepts (the page
 // shows the place the clicks were to take it to) have settled too. The
-// frame it settled on; nothing when the region cannot be grabbed.
+// watch starts from `from` when given (a grab already made), else from a new
+// grab; `changed`, when given, tells whether the picture ever changed from
+// `before`. The frame it settled on; nothing when the region cannot be
+// grabbed.
 struct SettleRule {
     Clock::duration stable_for = kStableFor;
     Clock::duration first_change = kFirstChange;
@@ -206,9 +209,11 @@ struct SettleRule {
     std::function<bool(const image::RgbaImage&)> arrived;
 };
 std::optional<image::RgbaImage> settle(const ScrollSession& s, const image::RgbaImage& before,
-                                       const PatchMask& mask, const SettleRule& rule = {}) {
+                                       const PatchMask& mask, const SettleRule& rule = {},
+                                       std::optional<image::RgbaImage> from = std::nullopt,
+                                       bool* ever_changed = nullptr) {
     const auto begun = Clock::now();
-    auto frame = s.grab();
+    auto frame = from ? std::move(from) : s.grab();
     if (!frame) return std::nullopt;
     bool changed = !compare_still(before, *frame, mask).still;
     auto stable_since = Clock::now();
@@ -229,6 +234,7 @@ std::optional<image::RgbaImage> settle(const ScrollSession& s, const image::Rgba
         frame = std::move(next);
         if (changed && c.quiet && rule.arrived && rule.arrived(*frame)) break;
     }
+    if (ever_changed) *ever_changed = changed;
     return frame;
 }
 
@@ -249,14 +255,33 @@ std::optional<image::RgbaImage> learn_self_changing(const ScrollSession& s, Stit
     return second;
 }
 
+// Watches the region for up to `within` after `frame` was grabbed, a grab
+// every kWatchEvery: the first grab that differs from it in more than a few
+// rows (the page moving again); nothing when none does.
+std::optional<image::RgbaImage> watch_for_change(const ScrollSession& s, const image::RgbaImage& frame,
+                                                 const PatchMask& mask, Clock::duration within) {
+    const auto until = Clock::now() + within;
+    while (Clock::now() < until) {
+        std::this_thread::sleep_for(std::min<Clock::duration>(kWatchEvery, until - Clock::now()));
+        auto later = s.grab();
+        if (!later) return std::nullopt;
+        if (!compare_still(frame, *later, mask).quiet) return later;
+    }
+    return std::nullopt;
+}
+
 // Match: the settled frame against the last frame kept. A program slow to
 // start scrolling or to finish drawing (a loaded machine) looks as if it
 // stood still, moved too little or moved wrongly: such an outcome is looked
-// at again a few times, as long as the picture still changes. A frame that differs from the
-// last one kept in a few rows only is looked at once more with what changes
-// by itself learnt from two grabs.
+// at again a few times, as long as the picture still changes: the region is
+// watched for as long as a look waits, and once it changes it settles by
+// `rule` (the step's own: it ends as soon as the page shows where the clicks
+// were to take it). A frame that differs from the last one kept in a few rows
+// only is looked at once more with what changes by itself learnt from two
+// grabs.
 std::pair<image::RgbaImage, PairMatch> match(const ScrollSession& s, image::RgbaImage frame, Stitcher& stitcher,
-                                              MatchHints hints, std::optional<PairMatch> known = std::nullopt) {
+                                              MatchHints hints, const SettleRule& rule = {},
+                                              std::optional<PairMatch> known = std::nullopt) {
     PairMatch m = known ? std::move(*known) : stitcher.match(frame, hints);
     // A move much shorter than the clicks should give is a program that
     // paused in the middle of a smooth scroll (or the end of the page):
@@ -265,10 +290,10 @@ std::pair<image::RgbaImage, PairMatch> match(const ScrollSession& s, image::Rgba
         return m.kind != PairMatch::Moved || (hints.expected_shift && m.shift * 2 < hints.expected_shift);
     };
     for (int look = 0; look < 3 && unsure(); ++look) {
-        std::this_thread::sleep_for(look == 0 && m.kind == PairMatch::Unchanged ? kLookAgainStill : kLookAgain);
-        auto later = s.grab();
-        if (!later || compare_still(frame, *later, stitcher.mask()).quiet) break;
-        later = settle(s, *later, stitcher.mask());
+        auto later = watch_for_change(s, frame, stitcher.mask(),
+                                      look == 0 && m.kind == PairMatch::Unchanged ? kLookAgainStill : kLookAgain);
+        if (!later) break;
+        later = settle(s, frame, stitcher.mask(), rule, std::move(later));
         if (!later) break;
         frame = std::move(*later);
         m = stitcher.match(frame, hints);
@@ -396,7 +421,7 @@ bool step_and_keep(ScrollSession& s, Stitcher& stitcher, StepController& steps) 
     }
     auto settled = settle(s, stitcher.last(), stitcher.mask(), rule);
     if (!settled) return false;
-    auto [frame, m] = match(s, std::move(*settled), stitcher, hints, std::move(arrived));
+    auto [frame, m] = match(s, std::move(*settled), stitcher, hints, rule, std::move(arrived));
     const size_t kept = stitcher.count();
     if (m.kind == PairMatch::Moved && m.shift > cap && clicks > 1) {
         // The page moved further than lets the rows spoilt in the last
@@ -494,8 +519,9 @@ void run_scroll_capture(framework::App app, ScrollRegion region) {
     const int32_t px = saturate_i32(left + region.w / 2), py = saturate_i32(top + region.h / 2);
     write_stderr(fmt::format("[scroll/mac] looking for window at ({:.0f}, {:.0f}) [raw px]\n",
                              (region.x + region.w / 2) / backing, (region.y + region.h / 2) / backing));
+    // No pause for the window to come forward and repaint: the first frame
+    // is watched until it has stood still for 300 ms, which sees that too.
     activate_window_under(px, py);
-    std::this_thread::sleep_for(200ms);
     session.centre_x = px;
     session.pointer_x = saturate_i32(left + region.w - 1 - std::min<uint32_t>(kPointerInset, region.w / 2));
     session.pointer_y = py;
@@ -525,10 +551,14 @@ void run_scroll_capture(framework::App app, ScrollRegion region) {
     // The first frame, and what changes by itself in it before anything
     // scrolls, before the pointer moves over the region: the row it comes
     // to rest over may be highlighted from then on, and in this frame no
-    // other frame could stand in for it.
+    // other frame could stand in for it. When the region did not change at
+    // all while it settled (every grab of its 300 ms alike), those grabs are
+    // the pair that learns what changes by itself: nothing does at the pace
+    // two grabs 120 ms apart would see.
     std::optional<Stitcher> stitcher;
     if (auto before = session.grab()) {
-        auto settled = settle(session, *before, PatchMask(before->width, before->height));
+        bool changed = true;
+        auto settled = settle(session, *before, PatchMask(before->width, before->height), {}, std::nullopt, &changed);
         if (settled) {
             stitcher.emplace(std::move(*settled));
             stitcher->set_pointer_row(uint32_t(session.pointer_y - top));
@@ -539,7 +569,7 @@ void run_scroll_capture(framework::App app, ScrollRegion region) {
                 at && at->y + kHoverRows >= double(top) && at->y < double(top + region.h + kHoverRows))
                 stitcher->set_first_pointer_row(
                     uint32_t(std::clamp(at->y - double(top), 0.0, double(region.h - 1))));
-            (void)learn_self_changing(session, *stitcher, stitcher->last());
+            if (changed) (void)learn_self_changing(session, *stitcher, stitcher->last());
             write_stderr(fmt::format("[scroll/mac] frame 0 ({}x{}, hash={})\n", stitcher->last().width,
                                      stitcher->last().height, frame_hash(stitcher->last())));
         }

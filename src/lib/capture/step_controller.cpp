@@ -7,10 +7,10 @@ namespace orvanta::capture {
 
 namespace {
 
-// A step aims at half the content, two thirds once two steps in a row have
+// A step aims at half the content, three quarters once two steps in a row have
 // moved as the rate learnt says, and never beyond this share of the largest
 // shift the matcher finds.
-constexpr double kTargetShare = 0.5, kSteadyTargetShare = 0.65;
+constexpr double kTargetShare = 0.5, kSteadyTargetShare = 0.75;
 constexpr double kLimitShare = 0.85;
 constexpr double kSteadyError = 0.1;  // a step within this share of the rate learnt is steady
 constexpr uint32_t kSteadySteps = 2;
@@ -58,6 +58,9 @@ StepAction StepController::observe(const PairMatch& m) {
                 return {StepAction::Keep};
             }
             const bool steady = learned_ && std::abs(measured - px_per_click_) <= px_per_click_ * kSteadyError;
+            // Less than half of what the clicks should give: the end of the
+            // page (looked at again already, it was no pause).
+            const bool short_move = learned_ && n > 1 && measured * 2 < px_per_click_;
             steady_ = steady ? steady_ + 1 : 0;
             // A short move is taken at half weight: near the end of the page
             // the content moves less than the clicks asked for.
@@ -71,12 +74,18 @@ StepAction StepController::observe(const PairMatch& m) {
             retries_ = 0;
             still_ = 0;
             away_ = 0;
-            clicks_ = sized_clicks();
+            // After a short move the page is most likely at its end: one
+            // click, as after a still frame.
+            clicks_ = short_move ? 1 : sized_clicks();
             return {StepAction::Keep};
         }
         case PairMatch::Unchanged:
             retries_ = 0;
             away_ = 0;  // the page shows what the last frame taken shows
+            // A page that stood still is at its end or stalled: one click
+            // tells which as well as many, is sent sooner, and moves a page
+            // that stalled no further than can be matched when it goes on.
+            clicks_ = 1;
             if (++still_ >= kStillFramesAtBottom) return {StepAction::Bottom};
             return {StepAction::Drop};
         case PairMatch::Skipped:
