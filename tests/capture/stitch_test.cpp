@@ -467,7 +467,14 @@ TEST(StitchFrames, ARowTintedOnlyInLaterFramesComesFromTheFrameThatShowsItClean)
             const PairMatch m = stitcher.match(f);
             ASSERT_EQ(m.kind, PairMatch::Moved) << i;
             ASSERT_EQ(m.shift, step) << i;
-            learnt |= m.tint.known;
+            if (m.tint.known) {
+                learnt = true;
+                const float colour[3] = {255, 210, 0};
+                for (int ch = 0; ch < 3; ++ch) {
+                    EXPECT_NEAR(m.tint.a[ch], 0.5, 0.02) << i << " channel " << ch;
+                    EXPECT_NEAR(m.tint.b[ch], colour[ch] / 2, 1.5) << i << " channel " << ch;
+                }
+            }
             stitcher.take(std::move(f), m);
         }
         const StitchResult result = stitcher.finish();
