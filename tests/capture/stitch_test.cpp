@@ -421,6 +421,69 @@ TEST(StitchFrames, EachRowComesFromAFrameWhereThePointerHadNotBeenOverIt) {
     }
 }
 
+TEST(StitchFrames, ARowTintedOnlyInLaterFramesComesFromTheFrameThatShowsItClean) {
+    // Rows 32 high highlight under the pointer (the region's middle row);
+    // the first frame shows the one under the user's pointer, at the
+    // region's bottom, highlighted. A program that paints its hover late
+    // tints, in the frame after a step, the row the pointer was over in the
+    // frame before, carried up by the shift: the rows of it just above the
+    // first frame's highlight are then seen clean in the first frame only,
+    // or also in the frame before, and lie too near the user's pointer there
+    // for the distance from the pointer to pick that frame.
+    struct Case {
+        const char* what;
+        bool first_tint;          // the first frame shows the row under the user's pointer highlighted
+        bool tint_under_pointer;  // the row under the pointer is highlighted at once
+        uint32_t late_from;       // the late highlight shows from this row of the row left on
+    };
+    const Case cases[] = {
+        {"the row left highlighted only in the frame after", true, false, 0},
+        {"the same, the first frame without a highlight", false, false, 0},
+        {"the end of the row left still highlighted in the frame after", true, true, 27},
+    };
+    const uint32_t w = 320, h = 300, pointer = h / 2, step = 120, frames = 7;
+    // The page's highlighting rows: [32 e - 16, 32 e + 16).
+    auto row_at = [](uint32_t y) { return std::pair<uint32_t, uint32_t>{(y + 16) / 32 * 32 - 16, (y + 16) / 32 * 32 + 16}; };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const RgbaImage tall = page(w, (frames - 1) * step + h, 17);
+        auto tint_page_rows = [&](RgbaImage& f, uint32_t offset, std::pair<uint32_t, uint32_t> rows, uint32_t skip) {
+            const uint32_t from = rows.first + skip;
+            if (rows.second <= offset || from >= offset + h) return;
+            tint_rows(f, from > offset ? from - offset : 0, rows.second - offset, 255, 210, 0);
+        };
+        RgbaImage first = window(tall, 0, h);
+        if (c.first_tint) tint_page_rows(first, 0, row_at(h - 1), 0);
+        Stitcher stitcher(std::move(first));
+        stitcher.set_first_pointer_row(h - 1);
+        stitcher.set_pointer_row(pointer);
+        bool learnt = false;
+        ::testing::internal::CaptureStderr();
+        for (uint32_t i = 1; i < frames; ++i) {
+            RgbaImage f = window(tall, i * step, h);
+            if (c.tint_under_pointer) tint_page_rows(f, i * step, row_at(i * step + pointer), 0);
+            if (c.tint_under_pointer || i > 1)
+                tint_page_rows(f, i * step, row_at((i - 1) * step + pointer), c.late_from);
+            const PairMatch m = stitcher.match(f);
+            ASSERT_EQ(m.kind, PairMatch::Moved) << i;
+            ASSERT_EQ(m.shift, step) << i;
+            if (m.tint.known) {
+                learnt = true;
+                const float colour[3] = {255, 210, 0};
+                for (int ch = 0; ch < 3; ++ch) {
+                    EXPECT_NEAR(m.tint.a[ch], 0.5, 0.02) << i << " channel " << ch;
+                    EXPECT_NEAR(m.tint.b[ch], colour[ch] / 2, 1.5) << i << " channel " << ch;
+                }
+            }
+            stitcher.take(std::move(f), m);
+        }
+        const StitchResult result = stitcher.finish();
+        (void)::testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(learnt) << "a pair learns the highlight's blend";
+        expect_same_pixels(result.image, tall);
+    }
+}
+
 TEST(StitcherMatch, RowHashesKeptBetweenMatchesNeverStandForOtherPixels) {
     // The stitcher keeps the row hashes of the frames it matched. A frame
     // whose buffer is written over in place (the same address, other

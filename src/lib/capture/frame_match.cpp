@@ -48,6 +48,9 @@ constexpr uint32_t kFixedColumnShare = 100, kColumnDiff = 24;
 // least kBlendCorrelation (a highlight blended over the content keeps it
 // linear; other content does not correlate).
 constexpr double kBlendDetail = 4.0, kBlendCorrelation = 0.8;
+// A hover's tint is learnt only when the rows it spoilt fit one blend this
+// closely (root mean square, per channel).
+constexpr double kTintFit = 3.0;
 
 struct Sum {
     uint64_t sum = 0, samples = 0;
@@ -593,6 +596,66 @@ bool hover_left(const RgbaImage& older, const RgbaImage& newer, const Area& a, u
     return true;
 }
 
+// The blend the pointer's hover lays over the content, learnt from the rows
+// around the pointer, in either frame, that do not follow the content at
+// shift s but show it blended: of each such row and its counterpart, the one whose
+// values spread less is the tinted one (a highlight laid over the content
+// takes contrast away), and all of them are fitted at once, per channel.
+// Unknown when no row shows it or the rows do not fit one blend.
+HoverTint learn_tint(const RgbaImage& older, const RgbaImage& newer, const Area& a, uint32_t s, const PatchMask& mask,
+                     uint32_t pointer) {
+    struct Fit {
+        double n = 0, su = 0, sv = 0, suu = 0, suv = 0, svv = 0;
+    } fit[3];
+    // The newer frame's rows around the pointer, and those that show the
+    // older frame's rows around it.
+    const uint32_t near = pointer > kHoverRows ? pointer - kHoverRows : 0, far = pointer + kHoverRows;
+    const uint32_t from = std::max(near > s ? near - s : 0, a.top), to = std::min(far, a.end > s ? a.end - s : 0);
+    uint32_t rows = 0;
+    for (uint32_t r = from; r < to; ++r) {
+        if (r < near && r + s >= far) continue;
+        if (row_matches(older, newer, r, s, a, mask) || blend_of(older, newer, r, s, a) != Blend::Blended) continue;
+        const uint8_t* pn = newer.row(r);
+        const uint8_t* po = older.row(r + s);
+        double spread[2] = {0, 0};
+        for (int c = 0; c < 3; ++c) {
+            double sn = 0, snn = 0, so = 0, soo = 0;
+            for (uint32_t x = a.x0; x < a.x1; ++x) {
+                const double vn = pn[size_t(x) * 4 + c], vo = po[size_t(x) * 4 + c];
+                sn += vn, snn += vn * vn, so += vo, soo += vo * vo;
+            }
+            spread[0] += snn - sn * sn / a.width();
+            spread[1] += soo - so * so / a.width();
+        }
+        const uint8_t* tinted = spread[0] < spread[1] ? pn : po;
+        const uint8_t* clean = tinted == pn ? po : pn;
+        for (uint32_t x = a.x0; x < a.x1; ++x)
+            for (int c = 0; c < 3; ++c) {
+                const double u = clean[size_t(x) * 4 + c], v = tinted[size_t(x) * 4 + c];
+                Fit& f = fit[c];
+                f.n += 1, f.su += u, f.sv += v, f.suu += u * u, f.suv += u * v, f.svv += v * v;
+            }
+        ++rows;
+    }
+    HoverTint t;
+    if (rows < 2) return t;
+    for (int c = 0; c < 3; ++c) {
+        const Fit& f = fit[c];
+        const double vu = f.n * f.suu - f.su * f.su, cov = f.n * f.suv - f.su * f.sv;
+        // A channel without detail tells no slope: the tint only adds there.
+        const double slope = vu > kBlendDetail * kBlendDetail * f.n * f.n ? cov / vu : 1.0;
+        const double offset = (f.sv - slope * f.su) / f.n;
+        // The mean squared residual of v against slope · u + offset.
+        const double residual = (f.svv - 2 * slope * f.suv - 2 * offset * f.sv + slope * slope * f.suu +
+                                 2 * slope * offset * f.su + offset * offset * f.n) /
+                                f.n;
+        if (residual > kTintFit * kTintFit) return HoverTint{};
+        t.a[c] = float(slope), t.b[c] = float(offset);
+    }
+    t.known = true;
+    return t;
+}
+
 }  // namespace
 
 PatchMask::PatchMask(uint32_t width, uint32_t height)
@@ -823,6 +886,7 @@ PairMatch match_frames(const RgbaImage& older, const RgbaImage& newer, const Pat
         std::tie(out.left_band, out.right_band) = fixed_columns(older, newer, used, out.shift);
         out.hover = hints.pointer_row != UINT32_MAX && pointer_spoils(older, newer, used, out.shift, mask, hints.pointer_row);
         out.hover_left = out.hover && hover_left(older, newer, used, out.shift, mask, hints.pointer_row);
+        if (out.hover) out.tint = learn_tint(older, newer, used, out.shift, mask, hints.pointer_row);
     }
     return out;
 }

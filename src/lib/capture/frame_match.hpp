@@ -65,6 +65,14 @@ struct StillCheck {
 };
 StillCheck compare_still(const image::RgbaImage& a, const image::RgbaImage& b, const PatchMask& mask);
 
+// How the pointer's hover tints what it lies over, in each channel:
+// tinted = a · clean + b (a highlight laid over the content, so a < 1).
+struct HoverTint {
+    bool known = false;
+    float a[3] = {1, 1, 1};
+    float b[3] = {0, 0, 0};
+};
+
 // The outcome of matching a newer frame against an older one.
 struct PairMatch {
     enum Kind {
@@ -84,6 +92,7 @@ struct PairMatch {
     bool hover = false;        // Moved: rows around the pointer do not follow the content (a hover highlight)
     bool hover_left = false;   // Moved, hover: the rows the pointer was over still show so, carried up by the shift
                                // (a program that repaints its hover late)
+    HoverTint tint;            // Moved, hover: the blend learnt from the rows its hover spoilt, when they fit one
     std::vector<std::pair<uint32_t, uint32_t>> changed;  // Unchanged: the tiles that changed in place
 };
 

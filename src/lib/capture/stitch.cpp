@@ -20,6 +20,10 @@ namespace {
 
 using image::RgbaImage;
 
+// Colour steps a pixel may differ by and still show the same (or fit the
+// hover's tint): a program rounds its blend its own way.
+constexpr int kTintTolerance = 4;
+
 // Source-over onto transparent black keeps an opaque pixel as it is and
 // makes a fully transparent one transparent black.
 void clear_transparent(uint8_t* row, uint32_t width) {
@@ -191,6 +195,42 @@ StitchResult Stitcher::finish() {
         if (k == 0 || pointer_row_ == UINT32_MAX || r > pointer_row_) return 2;
         return 1;
     };
+    // Where frames show a row differently, the one that shows another's
+    // pixels under the hover's tint (as most pairs that learnt it saw it) is
+    // highlighted there, wherever its pointer was: a program that paints
+    // its hover late may tint the rows the pointer has left in a later frame
+    // only.
+    HoverTint tint;
+    {
+        std::vector<float> as[3], bs[3];
+        for (const Taken& f : frames_)
+            if (f.bands.tint.known)
+                for (int c = 0; c < 3; ++c) as[c].push_back(f.bands.tint.a[c]), bs[c].push_back(f.bands.tint.b[c]);
+        tint.known = !as[0].empty();
+        for (int c = 0; c < 3 && tint.known; ++c) {
+            const size_t mid = (as[c].size() - 1) / 2;
+            std::nth_element(as[c].begin(), as[c].begin() + mid, as[c].end());
+            std::nth_element(bs[c].begin(), bs[c].begin() + mid, bs[c].end());
+            tint.a[c] = as[c][mid], tint.b[c] = bs[c][mid];
+        }
+    }
+    auto tinted_over = [&](size_t k, uint32_t rk, size_t j, uint32_t rj) {
+        const uint8_t* x = frames_[k].image.row(rk);
+        const uint8_t* y = frames_[j].image.row(rj);
+        if (std::memcmp(x + size_t(cx0) * 4, y + size_t(cx0) * 4, size_t(cx1 - cx0) * 4) == 0) return false;
+        uint32_t differ = 0, fit = 0;
+        for (size_t i = size_t(cx0) * 4; i < size_t(cx1) * 4; i += 4) {
+            bool apart = false, fits = true;
+            for (int c = 0; c < 3; ++c) {
+                apart |= std::abs(int(x[i + c]) - int(y[i + c])) > kTintTolerance;
+                fits &= std::abs(float(x[i + c]) - (tint.a[c] * float(y[i + c]) + tint.b[c])) <= float(kTintTolerance);
+            }
+            differ += apart;
+            fit += apart && fits;
+        }
+        return differ >= std::max<uint32_t>(8, (cx1 - cx0) / 16) && uint64_t(fit) * 10 >= uint64_t(differ) * 9;
+    };
+    std::vector<uint8_t> tinted(n);
     RgbaImage canvas;
     canvas.width = w;
     canvas.height = uint32_t(std::max<uint64_t>(total, 1));
@@ -218,9 +258,18 @@ StitchResult Stitcher::finish() {
         }
         auto row_of = [&](size_t k) { return uint32_t(std::min<uint64_t>(p - uint64_t(offsets[k]), h - 1)); };
         size_t best = showing.front();
+        for (size_t k : showing) {
+            tinted[k] = 0;
+            if (tint.known)
+                for (size_t j : showing)
+                    if (j != k && tinted_over(k, row_of(k), j, row_of(j))) {
+                        tinted[k] = 1;
+                        break;
+                    }
+        }
         auto rank = [&](size_t k) {
             const uint32_t r = row_of(k);
-            return std::tuple{mask_.runs(r).empty(), untouched(k, r), hover_distance(k, r)};
+            return std::tuple{mask_.runs(r).empty(), !tinted[k], untouched(k, r), hover_distance(k, r)};
         };
         for (size_t k : showing)
             if (rank(k) > rank(best)) best = k;
