@@ -10,7 +10,11 @@
 // --screen), and grabbed. Before it is used it is checked against what the
 // program shows in its normal-height window, at the top, after some wheel
 // clicks and at the bottom: each of those grabs (the region's columns) must
-// be rows of the tall picture, or the case says so and is not compared.
+// be rows of the tall picture. Where they are not (evince and zathura fit
+// the page's width a pixel differently in a window that holds the whole
+// document), the truth is made from the normal window itself instead: grabs
+// of its view 5 wheel clicks apart, each laid where its rows equal the grab
+// before's exactly, and the case says so.
 //
 // Needs, installed for the trial only (not by scripts/install-deps.sh):
 //   apt-get install --no-install-recommends mousepad featherpad evince \
@@ -23,6 +27,7 @@
 // TRIAL_RUNS (default 2), TRIAL_OUT (a folder: each failing case's result,
 // log and both truths are written there).
 import { execFileSync, spawn } from 'node:child_process';
+import { createHash } from 'node:crypto';
 import fs from 'node:fs';
 import path from 'node:path';
 import { makeTempDir, sleep, startProgram, waitFor } from '../../tests/e2e/lib/program.mjs';
@@ -249,6 +254,45 @@ function align(shot, tall, x0, x1, y0, y1) {
   return { d, v0: best[0], v1: best[1] };
 }
 
+// A truth from the normal window itself, where the tall one differs: grabs
+// of the view 5 clicks apart from the top to the bottom, each laid where
+// its rows equal the grab before's exactly (every line differs from the
+// others, so one place fits).
+async function scrolledTruth(area, middle, first, c0, c1, x0, x1) {
+  const view = c1 - c0;
+  const keys = (shot) => Array.from({ length: shot.height }, (_, y) => createHash('md5').update(key(shot, y, x0, x1), 'latin1').digest('hex'));
+  const pieces = [{ shot: first, at: 0 }];
+  let last = keys(first);
+  let at = 0;
+  for (;;) {
+    wheel(middle, 5, 5);
+    const shot = await settled(area, 0);
+    const now = keys(shot);
+    let found = null;
+    for (let s = 0; s < view - 40 && found === null; s++) {
+      let ok = true;
+      for (let y = c0; y < c1 - s && ok; y++) ok = now[y] === last[y + s];
+      if (ok) found = s;
+    }
+    if (found === null) throw new Error(`a grab ${at} rows down could not be placed`);
+    if (found === 0) break;
+    at += found;
+    pieces.push({ shot, at });
+    last = now;
+  }
+  const width = area.w;
+  const height = c0 + at + view;
+  const pixels = new Uint8Array(width * height * 4);
+  pixels.set(first.pixels.subarray(0, c0 * width * 4));
+  let piece = 0;
+  for (let p = 0; p < at + view; p++) {
+    while (piece + 1 < pieces.length && pieces[piece + 1].at <= p) ++piece;
+    const row = c0 + p - pieces[piece].at;
+    pixels.set(pieces[piece].shot.pixels.subarray(row * width * 4, (row + 1) * width * 4), (c0 + p) * width * 4);
+  }
+  return { image: { width, height, pixels }, bottom: at, steps: pieces.length };
+}
+
 function wheel(at, button, clicks) {
   xdo('mousemove', at.x, at.y);
   xdo('click', '--repeat', clicks, '--delay', clicks > 20 ? 10 : 40, button);
@@ -325,9 +369,10 @@ try {
       let c0 = 0, c1 = area.h;
       while (c0 < area.h && key(moved, c0, x0, x1) === key(topShot, c0, x0, x1)) ++c0;
       while (c1 > c0 && key(moved, c1 - 1, x0, x1) === key(topShot, c1 - 1, x0, x1)) --c1;
-      const { d, v0, v1 } = align(topShot, tall, x0, x1, c0, c1);
+      let truth = tall;
+      let { d, v0, v1 } = align(topShot, tall, x0, x1, c0, c1);
       const at = (shot) => {
-        const s = findIn(tall, shot, v0, v1, x0, x1);
+        const s = findIn(truth, shot, v0, v1, x0, x1);
         return s === null ? null : s - d;
       };
       // The truth checked: after some wheel clicks and at the bottom.
@@ -340,17 +385,29 @@ try {
       }
       wheel(middle, 5, 400);
       const bottomShot = await settled(area, 0);
-      const bottom = at(bottomShot);
+      let bottom = at(bottomShot);
       checks.push(`bottom: ${bottom ?? 'NOT IN THE TRUTH'}`);
       wheel(middle, 4, 400);
       const again = await settled(area, 200);
       const atTop = at(again);
       checks.push(`top again: ${atTop ?? 'NOT IN THE TRUTH'}`);
-      const truthOk = bottom !== null && atTop === 0 && checks.every((c) => !c.includes('NOT'));
-      console.log(`${name.padEnd(18)} view rows ${v0}-${v1} of ${area.h} (tall picture's rows ${v0 + d}-${v1 + d}); truth check: ${checks.join(', ')}${truthOk ? '' : ' — TRUTH NOT USABLE'}`);
+      let truthOk = bottom !== null && atTop === 0 && checks.every((c) => !c.includes('NOT'));
+      console.log(`${name.padEnd(18)} view rows ${v0}-${v1} of ${area.h} (tall picture's rows ${v0 + d}-${v1 + d}); truth check: ${checks.join(', ')}${truthOk ? '' : ' — TALL PICTURE NOT USABLE'}`);
       if (!truthOk) {
         save(`${name}-bottom`, 'ppm', ppm(bottomShot));
         save(`${name}-top-again`, 'ppm', ppm(again));
+        // The truth the window itself shows when scrolled instead.
+        try {
+          const scrolled = await scrolledTruth(area, middle, again, c0, c1, x0, x1);
+          truth = scrolled.image;
+          ({ d, v0, v1 } = { d: 0, v0: c0, v1: c1 });
+          bottom = scrolled.bottom;
+          truthOk = true;
+          save(`${name}-scrolled-truth`, 'ppm', ppm(truth));
+          console.log(`${name.padEnd(18)} truth from ${scrolled.steps} scrolled grabs of rows ${c0}-${c1}: ${bottom} rows below the first`);
+        } catch (error) {
+          console.log(`${name.padEnd(18)} no scrolled truth either: ${error.message}`);
+        }
       }
       for (const height of HEIGHTS) {
         if (v1 - v0 < height + 20) {
@@ -373,7 +430,7 @@ try {
             note = `frames ${frames}; gaps ${gaps}; ${stopped ? 'stopped at the bottom' : 'did not reach "bottom reached"'}; ${run_.seconds.toFixed(1)} s`;
             let exact = false;
             if (truthOk) {
-              const target = { origin: { x: area.x, y: area.y }, width: area.w, view: top + height, page: top + height + bottom, truth: (y) => [tall, Math.max(0, Math.min(y + d, tall.height - 1))], fixed: [] };
+              const target = { origin: { x: area.x, y: area.y }, width: area.w, view: top + height, page: top + height + bottom, truth: (y) => [truth, Math.max(0, Math.min(y + d, truth.height - 1))], fixed: [] };
               const c = compareWithTruth(run_.image, target, region);
               exact = c.bad.length === 0 && c.height === c.wantHeight;
               note = `${exact ? 'row-exact' : 'DIFFERS'}; height ${c.height}/${c.wantHeight}; ${note}`;
