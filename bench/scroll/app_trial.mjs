@@ -40,6 +40,7 @@ const list = (name, fallback) => (process.env[name] ?? fallback).split(/\s+/).fi
 const HEIGHTS = list('TRIAL_HEIGHTS', '300 700').map(Number);
 const RUNS = Number(process.env.TRIAL_RUNS ?? 2);
 const OUT = process.env.TRIAL_OUT;
+// The tall X screen's height (Xvfb takes up to 32767).
 const TALL = 16000;
 // Documents and the homes of programs that run as "nobody": out of the X
 // session's own temporary folder, which only its owner can reach.
@@ -109,8 +110,8 @@ const CASES = {
   featherpad: { ...editor('featherpad'), nobody: true },
   'xterm-words': terminal(`awk 'BEGIN { for (i = 1; i <= 900; i++) { s = sprintf("%04d", i); n = 3 + (i * 7) % 9; for (j = 1; j <= n; j++) s = s sprintf(" w%x", (i * 7919 + j * 104729) % 65536); print s } }'`, 900),
   'xterm-numbers': terminal('seq 1 900', 900),
-  // Its automatic zoom: the page's width, at most 100 %, which it is in both
-  // windows once they are wide enough.
+  // Fit width ("w"): its automatic zoom gives 99.6 % in the normal window
+  // and 100 % in the tall one.
   evince: viewer('evince', ['w']),
   zathura: viewer('zathura', ['s']),
   gedit: editor('gedit'),
