@@ -286,5 +286,41 @@ TEST(MatchFrames, EveryStepMatchesWithThePointersRowsLeftOut) {
     }
 }
 
+TEST(MatchFrames, APageBreakWhoseDetailLiesInThePointersRowsMatchesWithThem) {
+    // A document viewer's page break: the last lines of a page, its blank
+    // bottom margin, a one-row line between the pages, the next page's blank
+    // top margin. One click (40 rows) after a step of 80, the older frame's
+    // lines lie in the rows around the row the pointer left, and the overlap
+    // has no other detail than the line between the pages. With a hover
+    // repainting those rows, they do not follow the content and the pair is
+    // not matched.
+    const uint32_t w = 840, h = 300, pointer = h / 2, previous = 80, shift = 40;
+    RgbaImage tall(w, 1000);
+    std::memset(tall.pixels.data(), 255, tall.pixels.size());
+    auto line = [&](uint32_t top) {
+        for (uint32_t x = 87; x < 780; x += 2 + mix(top * 7919 ^ x) % 4)
+            for (uint32_t y = top + mix(top + x) % 3; y < top + 12; ++y) std::memset(tall.row(y) + size_t(x) * 4, 40, 3);
+    };
+    for (uint32_t top = 4; top <= 382; top += 21) line(top);
+    for (uint32_t x = 0; x < w; ++x) std::memset(tall.row(549) + size_t(x) * 4, 0, 3);
+    for (uint32_t top = 618; top + 12 <= 1000; top += 21) line(top);
+    for (bool hover : {false, true}) {
+        SCOPED_TRACE(hover);
+        RgbaImage older = window(tall, 300, h), newer = window(tall, 300 + shift, h);
+        if (hover) tint_rows(older, pointer - previous - 16, pointer - previous + 16, 255, 210, 0);
+        MatchHints hints;
+        hints.pointer_row = pointer;
+        hints.previous_shift = previous;
+        hints.expected_shift = shift;
+        const PairMatch m = match_frames(older, newer, PatchMask(w, h), hints);
+        if (hover) {
+            EXPECT_NE(m.kind, PairMatch::Moved) << "s=" << m.shift;
+        } else {
+            EXPECT_EQ(m.kind, PairMatch::Moved) << "s=" << m.shift << " needle=" << m.needle;
+            EXPECT_EQ(m.shift, shift);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace orvanta::capture

@@ -566,6 +566,21 @@ bool pointer_spoils(const RgbaImage& older, const RgbaImage& newer, const Area& 
     return false;
 }
 
+// Whether every row of the overlap at shift s that was left out for the
+// pointer (around it in either frame, around the row it left in the older
+// one) follows the content there: no hover repainted any of them.
+bool pointer_rows_follow(const RgbaImage& older, const RgbaImage& newer, const Area& a, uint32_t s,
+                         const PatchMask& mask, const MatchHints& hints) {
+    auto near = [](uint32_t row, uint32_t pointer) { return row + kHoverRows >= pointer && row < pointer + kHoverRows; };
+    const bool left = hints.previous_shift && hints.previous_shift <= hints.pointer_row;
+    for (uint32_t r = a.top; r + s < a.end; ++r) {
+        const bool out = near(r, hints.pointer_row) || near(r + s, hints.pointer_row) ||
+                         (left && near(r + s, hints.pointer_row - hints.previous_shift));
+        if (out && !row_matches(older, newer, r, s, a, mask)) return false;
+    }
+    return true;
+}
+
 // Whether `width` pixels (at most a tile's) are equal in both rows; a whole
 // tile's in four compares, without a call.
 bool tile_row_equal(const uint8_t* a, const uint8_t* b, uint32_t width) {
@@ -870,6 +885,17 @@ PairMatch match_frames(const RgbaImage& older, const RgbaImage& newer, const Pat
             out.needle = needle_score(older, newer, used, out.shift, scoring);
             out.full = check_overlap(older, newer, used, out.shift, scoring).full;
         }
+    }
+    // Where the only detail of the overlap lies in the pointer's rows (a
+    // page break of a document viewer: blank margins around a thin line),
+    // nothing matches without them: the pair is matched with them, and the
+    // shift taken when every one of them follows the content there.
+    if (out.kind != PairMatch::Moved && hover_older.width()) {
+        older_hashes.use_for(older, area.x0, area.x1);
+        newer_hashes.use_for(newer, area.x0, area.x1);
+        PairMatch m = match_area(older, newer, area, PairMask{mask}, hints, older_hashes, newer_hashes);
+        if (m.kind == PairMatch::Moved && pointer_rows_follow(older, newer, area, m.shift, mask, hints))
+            out = std::move(m), used = area;
     }
     // A quiet pair changed in a few rows only: the page stood still there
     // and something repainted in place (a row under the pointer, a caret),
