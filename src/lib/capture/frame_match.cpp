@@ -729,11 +729,15 @@ const std::vector<std::pair<uint32_t, uint32_t>>& PatchMask::runs(uint32_t y) co
 namespace {
 
 // compare_still, hashing b's rows on the way (they are read anyway) when
-// given row hashes of b.
-StillCheck still_check(const RgbaImage& a, const RgbaImage& b, const PatchMask& mask, RowHashes* b_rows) {
+// given row hashes of b. `whole`: every tile that differs is listed; else
+// the tiles stop being compared once the pair cannot be still or quiet
+// (what changed is then of no use).
+StillCheck still_check(const RgbaImage& a, const RgbaImage& b, const PatchMask& mask, RowHashes* b_rows,
+                       bool whole = true) {
     StillCheck out;
     if (a.width != b.width || a.height != b.height) return out;
     const uint32_t tiles_x = (a.width + kTile - 1) / kTile, tiles_y = (a.height + kTile - 1) / kTile;
+    const uint32_t quiet_rows = std::max(kQuietTileRows, tiles_y / 5);
     std::vector<uint8_t> differs(size_t(tiles_x) * tiles_y);
     uint32_t rows_changed = 0;
     for (uint32_t y = 0; y < a.height; ++y) {
@@ -741,6 +745,10 @@ StillCheck still_check(const RgbaImage& a, const RgbaImage& b, const PatchMask& 
         const uint8_t* pa = a.row(y);
         const uint8_t* pb = b.row(y);
         if (b_rows) b_rows->row(y);
+        if (!whole && rows_changed > quiet_rows) {
+            if (!b_rows) break;
+            continue;
+        }
         for (uint32_t tx = 0; tx < tiles_x; ++tx) {
             uint8_t& d = differs[size_t(ty) * tiles_x + tx];
             if (d || mask.covers_tile(tx, ty)) continue;
@@ -753,7 +761,7 @@ StillCheck still_check(const RgbaImage& a, const RgbaImage& b, const PatchMask& 
         }
     }
     out.still = out.changed.empty();
-    out.quiet = rows_changed <= std::max(kQuietTileRows, tiles_y / 5);
+    out.quiet = rows_changed <= quiet_rows;
     return out;
 }
 
@@ -791,7 +799,7 @@ PairMatch match_frames(const RgbaImage& older, const RgbaImage& newer, const Pat
     // pair: the newer frame's rows are hashed over them in the still check.
     const bool guess = older_hashes.of(older) && older_hashes.x1() > older_hashes.x0() && h >= kMinMatchHeight;
     if (guess) newer_hashes.use_for(newer, older_hashes.x0(), older_hashes.x1());
-    StillCheck still = still_check(older, newer, mask, guess ? &newer_hashes : nullptr);
+    StillCheck still = still_check(older, newer, mask, guess ? &newer_hashes : nullptr, false);
     auto unchanged = [&] {
         PairMatch u;
         u.kind = PairMatch::Unchanged;
