@@ -35,6 +35,7 @@ import { waitForBindings } from '../../tests/e2e/lib/bindings.mjs';
 import { grabArea } from '../../tests/e2e/lib/targets.mjs';
 import { compareWithTruth, scrollCaptureAsUser } from '../../tests/e2e/lib/scroll_user.mjs';
 import { clientWindows, useXSession } from '../../tests/e2e/lib/x11.mjs';
+import { stopProcessGroup } from './process_group.mjs';
 
 const list = (name, fallback) => (process.env[name] ?? fallback).split(/\s+/).filter(Boolean);
 const HEIGHTS = list('TRIAL_HEIGHTS', '300 700').map(Number);
@@ -163,23 +164,7 @@ async function open(name, spec, file, tall) {
     ? spawn('runuser', ['-u', 'nobody', '--', 'env', ...Object.entries(own.env).filter(([k]) => /^(HOME|XDG_|DISPLAY|TMPDIR)/.test(k)).map(([k, v]) => `${k}=${v}`), ...command], { stdio: 'ignore', detached: true })
     : spawn(command[0], command.slice(1), { env: own.env, stdio: 'ignore', detached: true });
   const stop = async () => {
-    if (child.exitCode === null && child.signalCode === null) {
-      await new Promise((resolve) => {
-        child.once('exit', resolve);
-        try {
-          process.kill(-child.pid, 'SIGTERM');
-        } catch {
-          resolve();
-        }
-        setTimeout(() => {
-          try {
-            process.kill(-child.pid, 'SIGKILL');
-          } catch {
-            // gone
-          }
-        }, 5000).unref();
-      });
-    }
+    await stopProcessGroup(child);
     fs.rmSync(own.home, { recursive: true, force: true });
   };
   try {

@@ -16,6 +16,7 @@ import { waitForBindings } from '../../tests/e2e/lib/bindings.mjs';
 import { grabArea, webPageFiles } from '../../tests/e2e/lib/targets.mjs';
 import { compareWithTruth, scrollCaptureAsUser } from '../../tests/e2e/lib/scroll_user.mjs';
 import { clientWindows } from '../../tests/e2e/lib/x11.mjs';
+import { stopProcessGroup } from './process_group.mjs';
 
 const list = (name, fallback) => (process.env[name] ?? fallback).split(/\s+/).filter(Boolean);
 const BROWSERS = list('TRIAL_BROWSERS', 'firefox-esr chromium');
@@ -60,25 +61,6 @@ function launch(browser, url, home) {
     return spawn('runuser', ['-u', 'nobody', '--', 'env', ...Object.entries(env).filter(([k]) => /^(HOME|XDG_|DISPLAY|TMPDIR)/.test(k)).map(([k, v]) => `${k}=${v}`), browser, ...args], { stdio: 'ignore', detached: true });
   }
   return spawn(browser, args, { env, stdio: 'ignore', detached: true });
-}
-
-function stopBrowser(child) {
-  if (child.exitCode !== null || child.signalCode !== null) return Promise.resolve();
-  return new Promise((resolve) => {
-    child.once('exit', resolve);
-    try {
-      process.kill(-child.pid, 'SIGTERM'); // the browser and the processes it started
-    } catch {
-      resolve();
-    }
-    setTimeout(() => {
-      try {
-        process.kill(-child.pid, 'SIGKILL');
-      } catch {
-        // gone
-      }
-    }, 5000).unref();
-  });
 }
 
 // Where page column `column` of row `row` is on the screen: the first place
@@ -156,7 +138,7 @@ try {
         } catch (error) {
           note = `ERROR ${error.message.split('\n')[0]}`;
         } finally {
-          await stopBrowser(child);
+          await stopProcessGroup(child);
           fs.rmSync(home, { recursive: true, force: true });
           fs.rmSync(folder, { recursive: true, force: true });
         }
