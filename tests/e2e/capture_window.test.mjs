@@ -532,8 +532,9 @@ test("the editor's own copy of the frozen screen is, pixel for pixel, what the n
 
 test('scroll capture: the selector and the banner say it scrolls by itself; Escape cancels it', async (t) => {
   await start(t);
-  // Over the pattern window, until the test ends.
-  const { child: page, origin: pageOrigin } = await showTool(SCROLL_TOOL, [300, 160, 640, 500, 4000], 'scroll_page');
+  // Over the pattern window, until the test ends; long enough that it still
+  // scrolls when Escape is pressed, however loaded the machine.
+  const { child: page, origin: pageOrigin } = await showTool(SCROLL_TOOL, [300, 160, 640, 500, 12000], 'scroll_page');
   t.after(() => closeTool(page));
   await openSelector('shift+F2');
   await screenshot('selector-scroll');
@@ -554,8 +555,15 @@ test('scroll capture: the selector and the banner say it scrolls by itself; Esca
 
 test('scroll capture that reaches the bottom opens the editor with the result', async (t) => {
   await start(t);
-  // A page that scrolls for a while, so the banner is up long enough to be read.
-  const { child: page, origin: pageOrigin } = await showTool(SCROLL_TOOL, [300, 160, 640, 500, 1500], 'scroll_page');
+  // A page that scrolls for a while (some 115 steps), so that the banner is
+  // still up when it is read on two loaded cores: a shorter one was seen to
+  // reach its bottom before the test got to the banner.
+  const pageHeight = 6000;
+  const { child: page, origin: pageOrigin } = await showTool(
+    SCROLL_TOOL,
+    [300, 160, 640, 500, pageHeight],
+    'scroll_page',
+  );
   t.after(() => closeTool(page));
   await openSelector('ctrl+F2');
   const region = { x: pageOrigin.x + 20, y: pageOrigin.y + 30, w: 400, h: 240 };
@@ -565,9 +573,10 @@ test('scroll capture that reaches the bottom opens the editor with the result', 
   assert.match(await bannerText(), /Press ⌃F2to stop early/);
   await program.use('capture');
   const image = await waitFor(() => find({ css: '[data-part="overlay-canvas"]' }), { timeout: 60000, what: 'the editor' });
-  // Page rows 30 to 1270: the region's rows with the page at its top, down to
-  // its rows with the page scrolled to the bottom (1000 rows further).
-  assert.deepEqual(image.natural, [region.w, 1500 - (500 - 240 - 30) - 30]);
+  // Page rows from 30: the region's rows with the page at its top, down to
+  // its rows with the page scrolled to the bottom (page height - 500 rows
+  // further).
+  assert.deepEqual(image.natural, [region.w, pageHeight - (500 - 240 - 30) - 30]);
   assert.match(program.log(), /\[scroll\/mac\] bottom reached/);
   await waitFor(() => !panelShown(), { what: 'the panel to hide for the editor' });
   await pressEscape();
