@@ -27,6 +27,12 @@ const PAGE = 3000;
 // Chromium draws the page's pictures a colour step or two off.
 const TOLERANCE = 3;
 const WIDTH = 640;
+// Pages and browser homes: out of the X session's own temporary folder,
+// which only its owner can reach (Chromium runs as another user), and out
+// of /tmp, where a test run beside this one looks for what it left behind.
+const SHARED = fs.mkdtempSync(path.join(process.env.TRIAL_SHARED ?? '/var/tmp', 'orvanta-trial-'));
+fs.chmodSync(SHARED, 0o755);
+process.on('exit', () => fs.rmSync(SHARED, { recursive: true, force: true }));
 
 // Prefs that only keep a fresh profile's welcome and notice pages away (they
 // would open over the page); nothing about scrolling or drawing is changed.
@@ -104,10 +110,8 @@ try {
   for (const browser of BROWSERS) {
     for (const mode of MODES) {
       for (const height of HEIGHTS) {
-        // In /tmp itself: the X session's temporary folder is its owner's
-        // alone, and Chromium runs as another user.
-        const folder = fs.mkdtempSync('/tmp/orvanta-trial-page-');
-        const home = fs.mkdtempSync('/tmp/orvanta-trial-home-');
+        const folder = fs.mkdtempSync(path.join(SHARED, 'page-'));
+        const home = fs.mkdtempSync(path.join(SHARED, 'home-'));
         const files = webPageFiles(folder, { width: WIDTH, page: PAGE, mode, header: mode === 'shrink' ? 80 : 0 });
         for (const dir of [folder, home]) fs.chmodSync(dir, 0o755);
         execFileSync('xdotool', ['mousemove', '5', '5']);
