@@ -11,7 +11,7 @@ import { execFileSync, spawn } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { SHOT_DIR, makeTempDir, programFor, waitFor, tool } from './lib/program.mjs';
-import { decodePng } from './lib/images.mjs';
+import { decodePng, readPpm, rowsEqual } from './lib/images.mjs';
 import { grabScreen, saveWindowShot } from './lib/screen.mjs';
 import { findWindow, pressKeys, windowsOf } from './lib/x11.mjs';
 import { waitForBindings } from './lib/bindings.mjs';
@@ -579,6 +579,39 @@ test('scroll capture that reaches the bottom opens the editor with the result', 
   assert.deepEqual(image.natural, [region.w, pageHeight - (500 - 240 - 30) - 30]);
   assert.match(program.log(), /\[scroll\/mac\] bottom reached/);
   await waitFor(() => !panelShown(), { what: 'the panel to hide for the editor' });
+  await pressEscape();
+  await waitFor(() => !captureShown() && panelShown(), { what: 'the editor to close' });
+});
+
+test('a key still held when the scroll capture starts: the first frame is the page, not the selector over it', async (t) => {
+  await start(t);
+  const pageHeight = 2000;
+  const dump = path.join(makeTempDir(), 'page.ppm');
+  execFileSync(SCROLL_TOOL, ['0', '0', '640', '1', String(pageHeight), '--dump', dump]);
+  const truth = readPpm(dump);
+  const { child: page, origin: pageOrigin } = await showTool(
+    SCROLL_TOOL,
+    [300, 160, 640, 500, pageHeight],
+    'scroll_page',
+  );
+  t.after(() => closeTool(page));
+  await openSelector('shift+F2');
+  // The shortcut's Shift kept down through the drag: the selector's window
+  // waits for it to come up before it hides (half a second at most).
+  xdo('keydown', 'Shift_L');
+  t.after(() => xdo('keyup', 'Shift_L'));
+  const region = { x: pageOrigin.x + 20, y: pageOrigin.y + 30, w: 400, h: 240 };
+  const before = program.log().length;
+  await dragScreen([region.x, region.y], [region.x + region.w, region.y + region.h]);
+  await waitFor(() => /\[scroll\/mac\] frame 0 /.test(program.log().slice(before)), { what: 'the first frame' });
+  xdo('keyup', 'Shift_L');
+  await program.use('capture');
+  await waitFor(() => find({ css: '[data-part="overlay-canvas"]' }), { timeout: 60000, what: 'the editor' });
+  const answer = await program.invoke('get_capture_bytes');
+  const image = decodePng(Buffer.from(answer.base64, 'base64'));
+  assert.deepEqual([image.width, image.height], [region.w, pageHeight - (500 - 240 - 30) - 30]);
+  assert.doesNotMatch(program.log().slice(before), /after a gap/);
+  for (let y = 0; y < image.height; y++) assert.ok(rowsEqual(image, y, 0, truth, 30 + y, 20, region.w), `row ${y}`);
   await pressEscape();
   await waitFor(() => !captureShown() && panelShown(), { what: 'the editor to close' });
 });

@@ -49,6 +49,9 @@ constexpr int64_t kHelperPxPerClick = 50;
 // its hover disturbs the page least), until a step there shows that the
 // wheel does not reach the view from there: then the region's centre.
 constexpr uint32_t kPointerInset = 3;
+// How long the first grab waits for the selector's window to leave the
+// screen (its hide waits up to half a second for keys held in it).
+constexpr int kSelectorGoneWaitMs = 1000;
 
 const char* kHelperMissing =
     "scroll helper not found — build it with `cmake --build build --target ov_scroll`, which places it at "
@@ -86,6 +89,18 @@ bool excluded_scroll_owner(const std::string& name) {
                         "Control Center", "Notification Center", "Spotlight"})
         if (name == owner) return true;
     return false;
+}
+
+// Waits until the window `label` is off the screen, as the server sees it:
+// hidden from another thread's connection, it may still be mapped (a hide
+// that waits for held keys, requests not yet flushed), and a grab now would
+// keep its picture.
+void wait_off_screen(const framework::App& app, const char* label) {
+    auto window = app.window(label);
+    if (!window) return;
+    auto id = window->native_id();
+    if (id && !platform::wait_until_off_screen(*id, kSelectorGoneWaitMs))
+        write_stderr(fmt::format("[scroll/mac] the {} window is still on screen for the first frame\n", label));
 }
 
 // Brings the window under the region's centre (X pixels) to the front.
@@ -519,8 +534,13 @@ void run_scroll_capture(framework::App app, ScrollRegion region) {
     const int32_t px = saturate_i32(left + region.w / 2), py = saturate_i32(top + region.h / 2);
     write_stderr(fmt::format("[scroll/mac] looking for window at ({:.0f}, {:.0f}) [raw px]\n",
                              (region.x + region.w / 2) / backing, (region.y + region.h / 2) / backing));
-    // No pause for the window to come forward and repaint: the first frame
-    // is watched until it has stood still for 300 ms, which sees that too.
+    // The selector's frozen screen (and the panel) off the screen first:
+    // the region under it shows the same page, but for the selection's
+    // outline, so a first frame grabbed through it is never matched. No
+    // pause for the window to come forward and repaint: the first frame is
+    // watched until it has stood still for 300 ms, which sees that too.
+    wait_off_screen(app, "capture");
+    if (hid_main) wait_off_screen(app, "main");
     activate_window_under(px, py);
     session.centre_x = px;
     session.pointer_x = saturate_i32(left + region.w - 1 - std::min<uint32_t>(kPointerInset, region.w / 2));
