@@ -583,38 +583,51 @@ test('scroll capture that reaches the bottom opens the editor with the result', 
   await waitFor(() => !captureShown() && panelShown(), { what: 'the editor to close' });
 });
 
-test('a key still held when the scroll capture starts: the first frame is the page, not the selector over it', async (t) => {
-  await start(t);
-  const pageHeight = 2000;
-  const dump = path.join(makeTempDir(), 'page.ppm');
-  execFileSync(SCROLL_TOOL, ['0', '0', '640', '1', String(pageHeight), '--dump', dump]);
-  const truth = readPpm(dump);
-  const { child: page, origin: pageOrigin } = await showTool(
-    SCROLL_TOOL,
-    [300, 160, 640, 500, pageHeight],
-    'scroll_page',
-  );
-  t.after(() => closeTool(page));
-  await openSelector('shift+F2');
+// The first frame of a scroll capture must be the page, not the selector's
+// frozen screen over it: that shows the same page but for the selection's
+// outline, and a first frame grabbed from it matches no other.
+for (const { name, pageArgs, holdShift } of [
   // The shortcut's Shift kept down through the drag: the selector's window
   // waits for it to come up before it hides (half a second at most).
-  xdo('keydown', 'Shift_L');
-  t.after(() => xdo('keyup', 'Shift_L'));
-  const region = { x: pageOrigin.x + 20, y: pageOrigin.y + 30, w: 400, h: 240 };
-  const before = program.log().length;
-  await dragScreen([region.x, region.y], [region.x + region.w, region.y + region.h]);
-  await waitFor(() => /\[scroll\/mac\] frame 0 /.test(program.log().slice(before)), { what: 'the first frame' });
-  xdo('keyup', 'Shift_L');
-  await program.use('capture');
-  await waitFor(() => find({ css: '[data-part="overlay-canvas"]' }), { timeout: 60000, what: 'the editor' });
-  const answer = await program.invoke('get_capture_bytes');
-  const image = decodePng(Buffer.from(answer.base64, 'base64'));
-  assert.deepEqual([image.width, image.height], [region.w, pageHeight - (500 - 240 - 30) - 30]);
-  assert.doesNotMatch(program.log().slice(before), /after a gap/);
-  for (let y = 0; y < image.height; y++) assert.ok(rowsEqual(image, y, 0, truth, 30 + y, 20, region.w), `row ${y}`);
-  await pressEscape();
-  await waitFor(() => !captureShown() && panelShown(), { what: 'the editor to close' });
-});
+  { name: 'a key still held when the capture starts', pageArgs: [], holdShift: true },
+  // A page that draws what was covered only 800 ms after it is uncovered
+  // (a browser that stopped drawing while the frozen screen covered it):
+  // until then the screen keeps the selector's picture.
+  { name: 'a page slow to draw itself again once uncovered', pageArgs: ['--late-expose', 800], holdShift: false },
+]) {
+  test(`scroll capture, ${name}: the first frame is the page, not the selector over it`, async (t) => {
+    await start(t);
+    const pageHeight = 2000;
+    const dump = path.join(makeTempDir(), 'page.ppm');
+    execFileSync(SCROLL_TOOL, ['0', '0', '640', '1', String(pageHeight), '--dump', dump]);
+    const truth = readPpm(dump);
+    const { child: page, origin: pageOrigin } = await showTool(
+      SCROLL_TOOL,
+      [300, 160, 640, 500, pageHeight, ...pageArgs],
+      'scroll_page',
+    );
+    t.after(() => closeTool(page));
+    await openSelector('shift+F2');
+    if (holdShift) {
+      xdo('keydown', 'Shift_L');
+      t.after(() => xdo('keyup', 'Shift_L'));
+    }
+    const region = { x: pageOrigin.x + 20, y: pageOrigin.y + 30, w: 400, h: 240 };
+    const before = program.log().length;
+    await dragScreen([region.x, region.y], [region.x + region.w, region.y + region.h]);
+    await waitFor(() => /\[scroll\/mac\] frame 0 /.test(program.log().slice(before)), { what: 'the first frame' });
+    if (holdShift) xdo('keyup', 'Shift_L');
+    await program.use('capture');
+    await waitFor(() => find({ css: '[data-part="overlay-canvas"]' }), { timeout: 60000, what: 'the editor' });
+    const answer = await program.invoke('get_capture_bytes');
+    const image = decodePng(Buffer.from(answer.base64, 'base64'));
+    assert.deepEqual([image.width, image.height], [region.w, pageHeight - (500 - 240 - 30) - 30]);
+    assert.doesNotMatch(program.log().slice(before), /after a gap/);
+    for (let y = 0; y < image.height; y++) assert.ok(rowsEqual(image, y, 0, truth, 30 + y, 20, region.w), `row ${y}`);
+    await pressEscape();
+    await waitFor(() => !captureShown() && panelShown(), { what: 'the editor to close' });
+  });
+}
 
 test(
   'the first key press after the capture window is shown again reaches the page',

@@ -1,11 +1,16 @@
 // A scrollable test page: an Xlib window showing part of a tall known image,
 // moved by 50 rows per wheel click (button 5 down, button 4 up), or by the
 // rows given with --click.
-//   scroll_page <x> <y> <width> <height> <page height> [--dump <file>] [--click <rows>]
+//   scroll_page <x> <y> <width> <height> <page height> [--dump <file>] [--click <rows>] [--late-expose <ms>]
 // --dump writes the whole page as "P6" PPM and exits. The window prints
 // "ready" once it is shown, and "offset <n>" after every scroll.
+// --late-expose: the window has no background, and once shown it draws what
+// was covered only <ms> after it is uncovered (a program that stopped drawing
+// while it was covered), so the screen keeps what covered it until then.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <poll.h>
+#include <time.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -29,9 +34,11 @@ int main(int argc, char** argv) {
     }
     int x = std::atoi(argv[1]), y = std::atoi(argv[2]), w = std::atoi(argv[3]), h = std::atoi(argv[4]);
     int page_h = std::atoi(argv[5]);
-    if (argc == 8 && std::strcmp(argv[6], "--click") == 0) rows_per_click = std::atoi(argv[7]);
-    if (argc == 8 && std::strcmp(argv[6], "--dump") == 0) {
-        return known_page::dump_ppm(argv[7], w, page_h) ? 0 : 1;
+    int late_expose_ms = 0;
+    for (int i = 6; i + 1 < argc; i += 2) {
+        if (std::strcmp(argv[i], "--click") == 0) rows_per_click = std::atoi(argv[i + 1]);
+        else if (std::strcmp(argv[i], "--late-expose") == 0) late_expose_ms = std::atoi(argv[i + 1]);
+        else if (std::strcmp(argv[i], "--dump") == 0) return known_page::dump_ppm(argv[i + 1], w, page_h) ? 0 : 1;
     }
 
     Display* d = XOpenDisplay(nullptr);
@@ -48,6 +55,7 @@ int main(int argc, char** argv) {
     size.min_width = size.max_width = w;
     size.min_height = size.max_height = h;
     XSetWMNormalHints(d, win, &size);
+    if (late_expose_ms > 0) XSetWindowBackgroundPixmap(d, win, None);
     XSelectInput(d, win, ExposureMask | ButtonPressMask | StructureNotifyMask);
     XMapRaised(d, win);
 
@@ -63,10 +71,30 @@ int main(int argc, char** argv) {
         XPutImage(d, win, gc, image, 0, 0, 0, 0, unsigned(w), unsigned(h));
         XSync(d, False);
     };
+    // When a late redraw is due (steady clock, ms), or -1.
+    long long redraw_at = -1;
+    auto now_ms = [] {
+        timespec t{};
+        clock_gettime(CLOCK_MONOTONIC, &t);
+        return (long long)t.tv_sec * 1000 + t.tv_nsec / 1000000;
+    };
     for (;;) {
+        if (redraw_at >= 0 && !XPending(d)) {
+            const long long left = redraw_at - now_ms();
+            pollfd p{ConnectionNumber(d), POLLIN, 0};
+            if (left <= 0 || poll(&p, 1, int(left)) == 0) {
+                redraw_at = -1;
+                draw();
+                continue;
+            }
+        }
         XEvent ev;
         XNextEvent(d, &ev);
         if (ev.type == Expose && ev.xexpose.count == 0) {
+            if (announced && late_expose_ms > 0) {
+                if (redraw_at < 0) redraw_at = now_ms() + late_expose_ms;
+                continue;
+            }
             draw();
             if (!announced) {
                 announced = true;

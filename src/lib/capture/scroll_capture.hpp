@@ -4,10 +4,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "base/result.hpp"
 #include "framework/app.hpp"
+#include "platform/repaint_watch.hpp"
 
 namespace orvanta::capture {
 
@@ -40,6 +42,8 @@ BannerPlace scroll_banner_place(double region_x, double region_y, double region_
 
 Status begin_scroll_capture(const framework::App& app, int32_t x, int32_t y, uint32_t w, uint32_t h);
 void close_region_borders(const framework::App& app);
-void run_scroll_capture(framework::App app, ScrollRegion region);
+// `repaint`, when there is one, was started before the selector was hidden:
+// the first frame waits for the region to be drawn again.
+void run_scroll_capture(framework::App app, ScrollRegion region, std::unique_ptr<platform::RepaintWatch> repaint);
 
 }  // namespace orvanta::capture

@@ -14,6 +14,7 @@
 #include "platform/displays.hpp"
 #include "platform/overlay.hpp"
 #include "platform/permissions.hpp"
+#include "platform/repaint_watch.hpp"
 
 namespace orvanta::capture {
 
@@ -126,7 +127,16 @@ Status begin_scroll_capture(const framework::App& app, int32_t x, int32_t y, uin
     auto region = scale_scroll_region(x, y, w, h, scale);
     if (!region) return Error{region.error()};
 
+    // Started while the selector still covers the region: what is drawn
+    // there once it has gone tells the worker the page shows again.
+    std::unique_ptr<platform::RepaintWatch> repaint;
     if (auto capture = app.window("capture")) {
+        auto screen = platform::main_screen();
+        auto id = capture->native_id();
+        if (id && screen)
+            repaint = platform::RepaintWatch::start(
+                *id, {int32_t(int64_t(screen->frame.x) + region->x), int32_t(int64_t(screen->frame.y) + region->y),
+                      region->w, region->h});
         if (auto hidden = capture->hide(); !hidden) return hidden;
     }
     if (auto stale = app.window("scroll-banner")) (void)stale->close();
@@ -165,7 +175,7 @@ Status begin_scroll_capture(const framework::App& app, int32_t x, int32_t y, uin
     set_flag(SCROLL_STOP_REQUESTED, false);
     set_flag(SCROLL_CANCEL_REQUESTED, false);
     set_flag(SCROLL_ACTIVE, true);
-    std::thread(run_scroll_capture, app, *region).detach();
+    std::thread(run_scroll_capture, app, *region, std::move(repaint)).detach();
     return {};
 }
 

@@ -29,6 +29,7 @@
 #include "image/png.hpp"
 #include "platform/displays.hpp"
 #include "platform/pointer.hpp"
+#include "platform/repaint_watch.hpp"
 #include "platform/screen_capture.hpp"
 #include "platform/windows.hpp"
 
@@ -499,7 +500,7 @@ std::optional<Ended> should_end(const ScrollSession& s, const Stitcher& stitcher
 
 }  // namespace
 
-void run_scroll_capture(framework::App app, ScrollRegion region) {
+void run_scroll_capture(framework::App app, ScrollRegion region, std::unique_ptr<platform::RepaintWatch> repaint) {
     auto unregister_escape = [&] { (void)unregister_shortcut(app, "Escape"); };
     auto monitors = platform::list_monitors();
     if (!monitors || monitors->empty()) {
@@ -534,12 +535,17 @@ void run_scroll_capture(framework::App app, ScrollRegion region) {
     const int32_t px = saturate_i32(left + region.w / 2), py = saturate_i32(top + region.h / 2);
     write_stderr(fmt::format("[scroll/mac] looking for window at ({:.0f}, {:.0f}) [raw px]\n",
                              (region.x + region.w / 2) / backing, (region.y + region.h / 2) / backing));
-    // The selector's frozen screen (and the panel) off the screen first:
-    // the region under it shows the same page, but for the selection's
-    // outline, so a first frame grabbed through it is never matched. No
-    // pause for the window to come forward and repaint: the first frame is
-    // watched until it has stood still for 300 ms, which sees that too.
+    // The selector's frozen screen (and the panel) off the screen first,
+    // and the region drawn again by what it covered: until then the screen
+    // keeps the selector's picture, the page as it was but for the
+    // selection's outline, and a first frame grabbed from it is never
+    // matched. No pause for the window to come forward and repaint: the
+    // first frame is watched until it has stood still for 300 ms, which
+    // sees that too.
     wait_off_screen(app, "capture");
+    if (repaint && !repaint->wait(kSelectorGoneWaitMs))
+        write_stderr("[scroll/mac] nothing drew the region again after the capture window went\n");
+    repaint.reset();
     if (hid_main) wait_off_screen(app, "main");
     activate_window_under(px, py);
     session.centre_x = px;
