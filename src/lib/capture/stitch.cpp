@@ -24,26 +24,40 @@ using image::RgbaImage;
 // hover's tint): a program rounds its blend its own way.
 constexpr int kTintTolerance = 4;
 
+// Whether any of the pixels is fully transparent (grabs are opaque).
+bool any_transparent(const uint8_t* pixels, size_t count) {
+    size_t x = 0;
+#if defined(__SSE2__)
+    // Sixteen pixels at a time: their alpha bytes compared with 0.
+    const __m128i alpha = _mm_set1_epi32(int(0xFF000000u));
+    const __m128i zero = _mm_setzero_si128();
+    const auto* p = reinterpret_cast<const __m128i*>(pixels);
+    for (; x + 16 <= count; x += 16, p += 4) {
+        auto transparent = [&](int i) {
+            return _mm_cmpeq_epi32(_mm_and_si128(_mm_loadu_si128(p + i), alpha), zero);
+        };
+        const __m128i any = _mm_or_si128(_mm_or_si128(transparent(0), transparent(1)),
+                                         _mm_or_si128(transparent(2), transparent(3)));
+        if (_mm_movemask_epi8(any)) return true;
+    }
+#endif
+    for (; x < count; ++x)
+        if (pixels[x * 4 + 3] == 0) return true;
+    return false;
+}
+
 // Source-over onto transparent black keeps an opaque pixel as it is and
 // makes a fully transparent one transparent black.
 void clear_transparent(uint8_t* row, size_t pixels) {
     size_t x = 0;
 #if defined(__SSE2__)
-    // Sixteen pixels at a time, only read where none is transparent (grabs
-    // are opaque); else those whose alpha is 0 are masked to 0, four at a time.
+    // Four pixels at a time: those whose alpha is 0 are masked to 0.
     const __m128i alpha = _mm_set1_epi32(int(0xFF000000u));
-    const __m128i zero = _mm_setzero_si128();
-    auto* p = reinterpret_cast<__m128i*>(row);
-    for (; x + 16 <= pixels; x += 16, p += 4) {
-        __m128i v[4], transparent[4];
-        for (int i = 0; i < 4; ++i) {
-            v[i] = _mm_loadu_si128(p + i);
-            transparent[i] = _mm_cmpeq_epi32(_mm_and_si128(v[i], alpha), zero);
-        }
-        const __m128i any = _mm_or_si128(_mm_or_si128(transparent[0], transparent[1]),
-                                         _mm_or_si128(transparent[2], transparent[3]));
-        if (_mm_movemask_epi8(any) == 0) continue;
-        for (int i = 0; i < 4; ++i) _mm_storeu_si128(p + i, _mm_andnot_si128(transparent[i], v[i]));
+    for (; x + 4 <= pixels; x += 4) {
+        auto* p = reinterpret_cast<__m128i*>(row + x * 4);
+        const __m128i v = _mm_loadu_si128(p);
+        const __m128i transparent = _mm_cmpeq_epi32(_mm_and_si128(v, alpha), _mm_setzero_si128());
+        _mm_storeu_si128(p, _mm_andnot_si128(transparent, v));
     }
 #endif
     for (; x < pixels; ++x) {
@@ -55,14 +69,16 @@ void clear_transparent(uint8_t* row, size_t pixels) {
 }
 
 // Appends `bytes` of whole pixels to `out`, cleared as above, a piece at a
-// time that stays in the cache between the copy and the clear.
+// time: each is looked through before it is copied (the copy then reads it
+// from the cache) and cleared after only where it holds a transparent pixel.
 void append_cleared(std::vector<uint8_t>& out, const uint8_t* src, size_t bytes) {
     constexpr size_t kPiece = size_t(64) << 10;
     for (size_t done = 0; done < bytes;) {
         const size_t n = std::min(kPiece, bytes - done);
+        const bool clear = any_transparent(src + done, n / 4);
         const size_t at = out.size();
         out.insert(out.end(), src + done, src + done + n);
-        clear_transparent(out.data() + at, n / 4);
+        if (clear) clear_transparent(out.data() + at, n / 4);
         done += n;
     }
 }
