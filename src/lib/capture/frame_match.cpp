@@ -146,6 +146,36 @@ bool row_matches(const RgbaImage& older, const RgbaImage& newer, uint32_t r, uin
     return !d.samples || d.mean() <= kRowMatch;
 }
 
+// How many leading pixels of two rows are equal, up to `limit`.
+uint32_t equal_prefix(const uint8_t* a, const uint8_t* b, uint32_t limit) {
+    uint32_t x = 0;
+#if defined(__SSE2__)
+    for (; x + 4 <= limit; x += 4) {
+        const __m128i eq = _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + size_t(x) * 4)),
+                                           _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + size_t(x) * 4)));
+        if (const uint32_t differ = ~uint32_t(_mm_movemask_epi8(eq)) & 0xFFFF) return x + uint32_t(__builtin_ctz(differ)) / 4;
+    }
+#endif
+    while (x < limit && load32(a + size_t(x) * 4) == load32(b + size_t(x) * 4)) ++x;
+    return x;
+}
+
+// How many trailing pixels of two rows `width` pixels long are equal, up to `limit`.
+uint32_t equal_suffix(const uint8_t* a, const uint8_t* b, uint32_t width, uint32_t limit) {
+    uint32_t x = 0;
+#if defined(__SSE2__)
+    for (; x + 4 <= limit; x += 4) {
+        const size_t at = size_t(width - x - 4) * 4;
+        const __m128i eq = _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + at)),
+                                           _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + at)));
+        if (const uint32_t differ = ~uint32_t(_mm_movemask_epi8(eq)) & 0xFFFF)
+            return x + uint32_t(__builtin_clz(differ << 16)) / 4;
+    }
+#endif
+    while (x < limit && load32(a + size_t(width - 1 - x) * 4) == load32(b + size_t(width - 1 - x) * 4)) ++x;
+    return x;
+}
+
 // The columns at the left and the right that are equal in both frames from
 // top to bottom (or over rows [from, to)): a fixed sidebar, a margin, the
 // blank right of a terminal's short lines. What lies between them always
@@ -157,12 +187,8 @@ std::pair<uint32_t, uint32_t> equal_columns(const RgbaImage& a, const RgbaImage&
     for (uint32_t y = from; y < std::min(to, a.height) && (left || right); ++y) {
         const uint8_t* pa = a.row(y);
         const uint8_t* pb = b.row(y);
-        uint32_t x = 0;
-        while (x < left && load32(pa + size_t(x) * 4) == load32(pb + size_t(x) * 4)) ++x;
-        left = std::min(left, x);
-        x = 0;
-        while (x < right && load32(pa + size_t(w - 1 - x) * 4) == load32(pb + size_t(w - 1 - x) * 4)) ++x;
-        right = std::min(right, x);
+        left = equal_prefix(pa, pb, left);
+        right = equal_suffix(pa, pb, w, right);
     }
     if (uint64_t(left) + right >= w) return {0, 0};
     return {left, right};
