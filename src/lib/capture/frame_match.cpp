@@ -438,10 +438,39 @@ OverlapCheck check_overlap(const RgbaImage& older, const RgbaImage& newer, const
         for (uint32_t r = ty; r < ty_end; r += 2) {
             const uint8_t* pa = newer.row(r);
             const uint8_t* pb = older.row(r + s);
+            // Rows with no masked tile in either frame skip the lookups.
+            const bool open = mask.newer.runs(r).empty() && mask.older.runs(r + s).empty();
             for (uint32_t tx = tx0; tx < tx1; ++tx) {
-                if (mask.newer.covers_tile(tx, r / kTile) || mask.older.covers_tile(tx, (r + s) / kTile)) continue;
+                if (!open && (mask.newer.covers_tile(tx, r / kTile) || mask.older.covers_tile(tx, (r + s) / kTile)))
+                    continue;
                 const uint32_t x0 = std::max(a.x0, tx * kTile), x1 = std::min(a.x1, tx * kTile + kTile);
                 Tile& t = tiles[tx - tx0];
+#if defined(__SSE2__)
+                if (x1 - x0 == kTile) {
+                    // The eight even columns of a whole tile in four loads a
+                    // frame: their distance, and whether any differs from the
+                    // tile's first pixel.
+                    const __m128i even = _mm_set_epi32(0, 0x00FFFFFF, 0, 0x00FFFFFF);
+                    __m128i va[4], acc = _mm_setzero_si128();
+                    for (int i = 0; i < 4; ++i) {
+                        va[i] = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pa + size_t(x0) * 4) + i), even);
+                        const __m128i vb =
+                            _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pb + size_t(x0) * 4) + i), even);
+                        acc = _mm_add_epi64(acc, _mm_sad_epu8(va[i], vb));
+                    }
+                    t.sum.add({uint64_t(_mm_cvtsi128_si64(acc)) + uint64_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(acc, acc))),
+                               kTile / 2});
+                    if (!t.detail) {
+                        if (!t.seen) t.first = load32(pa + size_t(x0) * 4) & 0x00FFFFFF, t.seen = true;
+                        const __m128i first = _mm_and_si128(_mm_set1_epi32(int(t.first)), even);
+                        const __m128i same = _mm_and_si128(
+                            _mm_and_si128(_mm_cmpeq_epi32(va[0], first), _mm_cmpeq_epi32(va[1], first)),
+                            _mm_and_si128(_mm_cmpeq_epi32(va[2], first), _mm_cmpeq_epi32(va[3], first)));
+                        t.detail = _mm_movemask_epi8(same) != 0xFFFF;
+                    }
+                    continue;
+                }
+#endif
                 if (x1 - x0 == kTile) {
                     // A whole tile (x0 even): its eight even columns at once, as below.
                     t.sum.add({row_distance(pa + size_t(x0) * 4, pb + size_t(x0) * 4, kTile, 2), kTile / 2});
