@@ -225,6 +225,7 @@ uint32_t distance_of(uint32_t a, uint32_t b) { return a > b ? a - b : b - a; }
 // between them vote alike, which only makes fewer rows unique), in four
 // independent lanes.
 uint64_t row_hash(const uint8_t* p, size_t bytes) {
+    constexpr size_t kHashAhead = 4096;
     // The lanes are named values, not an array, so that they stay in
     // registers: through memory every step would wait on a store.
     uint64_t l0 = 0x9E3779B97F4A7C15ull, l1 = 0xC2B2AE3D27D4EB4Full, l2 = 0x165667B19E3779F9ull,
@@ -237,6 +238,10 @@ uint64_t row_hash(const uint8_t* p, size_t bytes) {
     };
     size_t i = 0;
     for (; i + 128 <= bytes; i += 128) {
+        // Rows are hashed one after the other: the lines a little ahead (into
+        // the next row) are asked for early, the mixing waits on memory otherwise.
+        __builtin_prefetch(p + i + kHashAhead);
+        __builtin_prefetch(p + i + kHashAhead + 64);
         mix(l0, p + i);
         mix(l1, p + i + 32);
         mix(l2, p + i + 64);
