@@ -306,8 +306,16 @@ Search find_shift(const RgbaImage& older, const RgbaImage& newer, const Area& a,
     if (auto voted = voted_shift(a, mask, max_shift, older_rows, newer_rows)) {
         Search out;
         const uint32_t lo = *voted > kFineWindow ? std::max(1u, *voted - kFineWindow) : 1u;
+        // The voted shift is scored first: the shifts before it then stop
+        // as soon as they can only score worse than it, as those after it
+        // do. A little above its score, so that one equal to it is scored
+        // whole (and, being first, still wins).
+        const double at_voted = overlap_score(older, newer, a, *voted, kFineRows, fine_step, mask);
+        const double ahead = at_voted < kNoScore ? at_voted * (1 + 1e-6) + 1e-9 : kNoScore;
         for (uint32_t t = lo; t <= std::min(max_shift, *voted + kFineWindow); ++t) {
-            const double v = overlap_score(older, newer, a, t, kFineRows, fine_step, mask, out.best);
+            const double v = t == *voted ? at_voted
+                                         : overlap_score(older, newer, a, t, kFineRows, fine_step, mask,
+                                                         t < *voted ? std::min(out.best, ahead) : out.best);
             if (v < out.best) out.best = v, out.shift = t;
         }
         if (out.shift) return out;
