@@ -546,6 +546,32 @@ uint32_t column_misses(const RgbaImage& older, const RgbaImage& newer, const Are
     return misses;
 }
 
+// column_misses of columns x to x + 3 at once.
+void column_misses4(const RgbaImage& older, const RgbaImage& newer, const Area& a, uint32_t s, uint32_t x,
+                    uint32_t out[4]) {
+#if defined(__SSE2__)
+    // Each pixel's distance alone in a half of a sum of absolute byte
+    // differences: the even pixels in one, the odd ones in another.
+    const __m128i even = _mm_set_epi32(0, 0x00FFFFFF, 0, 0x00FFFFFF), odd = _mm_set_epi32(0x00FFFFFF, 0, 0x00FFFFFF, 0);
+    const __m128i diff = _mm_set1_epi32(int(kColumnDiff));
+    __m128i counts_even = _mm_setzero_si128(), counts_odd = _mm_setzero_si128();
+    for (uint32_t r = a.top; r + s < a.end; r += 2) {
+        const __m128i vn = _mm_loadu_si128(reinterpret_cast<const __m128i*>(newer.row(r) + size_t(x) * 4));
+        const __m128i vo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(older.row(r + s) + size_t(x) * 4));
+        const __m128i de = _mm_sad_epu8(_mm_and_si128(vn, even), _mm_and_si128(vo, even));
+        const __m128i dd = _mm_sad_epu8(_mm_and_si128(vn, odd), _mm_and_si128(vo, odd));
+        counts_even = _mm_sub_epi32(counts_even, _mm_cmpgt_epi32(de, diff));
+        counts_odd = _mm_sub_epi32(counts_odd, _mm_cmpgt_epi32(dd, diff));
+    }
+    out[0] = uint32_t(_mm_cvtsi128_si32(counts_even));
+    out[1] = uint32_t(_mm_cvtsi128_si32(counts_odd));
+    out[2] = uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(counts_even, 8)));
+    out[3] = uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(counts_odd, 8)));
+#else
+    for (uint32_t i = 0; i < 4; ++i) out[i] = column_misses(older, newer, a, s, x + i);
+#endif
+}
+
 // The columns at either side that do not follow the content at shift s (a
 // scroll bar's thumb, a fixed sidebar's text): they miss in more rows than
 // a few and than twice the content's columns do (rows repainting under the
@@ -561,7 +587,22 @@ std::pair<uint32_t, uint32_t> fixed_columns(const RgbaImage& older, const RgbaIm
     for (uint32_t i = 0; i < 16; ++i) content.push_back(column_misses(older, newer, a, s, a.x0 + a.width() * (2 * i + 1) / 32));
     std::nth_element(content.begin(), content.begin() + 8, content.end());
     const uint32_t limit = std::max(2u, rows / kFixedColumnShare) + 2 * content[8];
-    auto fixed = [&](uint32_t x) { return column_misses(older, newer, a, s, x) > limit; };
+    // The side columns are tried one after the other inwards or outwards:
+    // their misses are counted four neighbours at a time, once.
+    std::vector<int64_t> misses(older.width, -1);
+    auto fixed = [&](uint32_t x) {
+        if (misses[x] < 0) {
+            const uint32_t x4 = x & ~3u;
+            if (x4 + 4 <= older.width) {
+                uint32_t four[4];
+                column_misses4(older, newer, a, s, x4, four);
+                for (uint32_t i = 0; i < 4; ++i) misses[x4 + i] = four[i];
+            } else {
+                misses[x] = column_misses(older, newer, a, s, x);
+            }
+        }
+        return uint32_t(misses[x]) > limit;
+    };
     const uint32_t most = a.width() / 4;
     for (uint32_t n = 0; n < most && fixed(a.x1 - 1); ++n) --a.x1;
     for (uint32_t n = 0; n < most && fixed(a.x0); ++n) ++a.x0;
