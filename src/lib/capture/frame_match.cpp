@@ -240,8 +240,10 @@ uint64_t row_hash(const uint8_t* p, size_t bytes) {
     for (; i + 128 <= bytes; i += 128) {
         // Rows are hashed one after the other: the lines a little ahead (into
         // the next row) are asked for early, the mixing waits on memory otherwise.
-        __builtin_prefetch(p + i + kHashAhead);
-        __builtin_prefetch(p + i + kHashAhead + 64);
+        // (An address, not a pointer: it may lie past the frame's end.)
+        const uintptr_t ahead = reinterpret_cast<uintptr_t>(p) + i + kHashAhead;
+        __builtin_prefetch(reinterpret_cast<const void*>(ahead));
+        __builtin_prefetch(reinterpret_cast<const void*>(ahead + 64));
         mix(l0, p + i);
         mix(l1, p + i + 32);
         mix(l2, p + i + 64);
