@@ -11,6 +11,7 @@
 #include <tuple>
 #include <vector>
 
+#include "base/huge_pages.hpp"
 #include "capture/crop.hpp"
 #include "capture/frame_hash.hpp"
 #include "capture/stitch.hpp"
@@ -60,8 +61,20 @@ private:
 };
 
 // A fresh copy of the frames, as the scroll worker hands them over (each
-// frame its own buffer, already written): the stitcher takes them by move.
-std::vector<RgbaImage> fresh_copy(const FrameSet& set) { return set.frames; }
+// frame its own buffer, already written, in huge pages as the grabber
+// reserves it): the stitcher takes them by move, and gives them up.
+std::vector<RgbaImage> fresh_copy(const FrameSet& set) {
+    std::vector<RgbaImage> out;
+    for (const RgbaImage& f : set.frames) {
+        RgbaImage copy;
+        copy.width = f.width;
+        copy.height = f.height;
+        orvanta::reserve_in_huge_pages(copy.pixels, f.pixels.size());
+        copy.pixels.assign(f.pixels.begin(), f.pixels.end());
+        out.push_back(std::move(copy));
+    }
+    return out;
+}
 
 // The whole stitcher: matching every pair and laying the frames out. The
 // frames are moved in; copying them beforehand is not timed.

@@ -146,6 +146,36 @@ bool row_matches(const RgbaImage& older, const RgbaImage& newer, uint32_t r, uin
     return !d.samples || d.mean() <= kRowMatch;
 }
 
+// How many leading pixels of two rows are equal, up to `limit`.
+uint32_t equal_prefix(const uint8_t* a, const uint8_t* b, uint32_t limit) {
+    uint32_t x = 0;
+#if defined(__SSE2__)
+    for (; x + 4 <= limit; x += 4) {
+        const __m128i eq = _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + size_t(x) * 4)),
+                                           _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + size_t(x) * 4)));
+        if (const uint32_t differ = ~uint32_t(_mm_movemask_epi8(eq)) & 0xFFFF) return x + uint32_t(__builtin_ctz(differ)) / 4;
+    }
+#endif
+    while (x < limit && load32(a + size_t(x) * 4) == load32(b + size_t(x) * 4)) ++x;
+    return x;
+}
+
+// How many trailing pixels of two rows `width` pixels long are equal, up to `limit`.
+uint32_t equal_suffix(const uint8_t* a, const uint8_t* b, uint32_t width, uint32_t limit) {
+    uint32_t x = 0;
+#if defined(__SSE2__)
+    for (; x + 4 <= limit; x += 4) {
+        const size_t at = size_t(width - x - 4) * 4;
+        const __m128i eq = _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + at)),
+                                           _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + at)));
+        if (const uint32_t differ = ~uint32_t(_mm_movemask_epi8(eq)) & 0xFFFF)
+            return x + uint32_t(__builtin_clz(differ << 16)) / 4;
+    }
+#endif
+    while (x < limit && load32(a + size_t(width - 1 - x) * 4) == load32(b + size_t(width - 1 - x) * 4)) ++x;
+    return x;
+}
+
 // The columns at the left and the right that are equal in both frames from
 // top to bottom (or over rows [from, to)): a fixed sidebar, a margin, the
 // blank right of a terminal's short lines. What lies between them always
@@ -157,12 +187,8 @@ std::pair<uint32_t, uint32_t> equal_columns(const RgbaImage& a, const RgbaImage&
     for (uint32_t y = from; y < std::min(to, a.height) && (left || right); ++y) {
         const uint8_t* pa = a.row(y);
         const uint8_t* pb = b.row(y);
-        uint32_t x = 0;
-        while (x < left && load32(pa + size_t(x) * 4) == load32(pb + size_t(x) * 4)) ++x;
-        left = std::min(left, x);
-        x = 0;
-        while (x < right && load32(pa + size_t(w - 1 - x) * 4) == load32(pb + size_t(w - 1 - x) * 4)) ++x;
-        right = std::min(right, x);
+        left = equal_prefix(pa, pb, left);
+        right = equal_suffix(pa, pb, w, right);
     }
     if (uint64_t(left) + right >= w) return {0, 0};
     return {left, right};
@@ -199,6 +225,7 @@ uint32_t distance_of(uint32_t a, uint32_t b) { return a > b ? a - b : b - a; }
 // between them vote alike, which only makes fewer rows unique), in four
 // independent lanes.
 uint64_t row_hash(const uint8_t* p, size_t bytes) {
+    constexpr size_t kHashAhead = 4096;
     // The lanes are named values, not an array, so that they stay in
     // registers: through memory every step would wait on a store.
     uint64_t l0 = 0x9E3779B97F4A7C15ull, l1 = 0xC2B2AE3D27D4EB4Full, l2 = 0x165667B19E3779F9ull,
@@ -211,6 +238,12 @@ uint64_t row_hash(const uint8_t* p, size_t bytes) {
     };
     size_t i = 0;
     for (; i + 128 <= bytes; i += 128) {
+        // Rows are hashed one after the other: the lines a little ahead (into
+        // the next row) are asked for early, the mixing waits on memory otherwise.
+        // (An address, not a pointer: it may lie past the frame's end.)
+        const uintptr_t ahead = reinterpret_cast<uintptr_t>(p) + i + kHashAhead;
+        __builtin_prefetch(reinterpret_cast<const void*>(ahead));
+        __builtin_prefetch(reinterpret_cast<const void*>(ahead + 64));
         mix(l0, p + i);
         mix(l1, p + i + 32);
         mix(l2, p + i + 64);
@@ -275,8 +308,16 @@ Search find_shift(const RgbaImage& older, const RgbaImage& newer, const Area& a,
     if (auto voted = voted_shift(a, mask, max_shift, older_rows, newer_rows)) {
         Search out;
         const uint32_t lo = *voted > kFineWindow ? std::max(1u, *voted - kFineWindow) : 1u;
+        // The voted shift is scored first: the shifts before it then stop
+        // as soon as they can only score worse than it, as those after it
+        // do. A little above its score, so that one equal to it is scored
+        // whole (and, being first, still wins).
+        const double at_voted = overlap_score(older, newer, a, *voted, kFineRows, fine_step, mask);
+        const double ahead = at_voted < kNoScore ? at_voted * (1 + 1e-6) + 1e-9 : kNoScore;
         for (uint32_t t = lo; t <= std::min(max_shift, *voted + kFineWindow); ++t) {
-            const double v = overlap_score(older, newer, a, t, kFineRows, fine_step, mask, out.best);
+            const double v = t == *voted ? at_voted
+                                         : overlap_score(older, newer, a, t, kFineRows, fine_step, mask,
+                                                         t < *voted ? std::min(out.best, ahead) : out.best);
             if (v < out.best) out.best = v, out.shift = t;
         }
         if (out.shift) return out;
@@ -412,10 +453,39 @@ OverlapCheck check_overlap(const RgbaImage& older, const RgbaImage& newer, const
         for (uint32_t r = ty; r < ty_end; r += 2) {
             const uint8_t* pa = newer.row(r);
             const uint8_t* pb = older.row(r + s);
+            // Rows with no masked tile in either frame skip the lookups.
+            const bool open = mask.newer.runs(r).empty() && mask.older.runs(r + s).empty();
             for (uint32_t tx = tx0; tx < tx1; ++tx) {
-                if (mask.newer.covers_tile(tx, r / kTile) || mask.older.covers_tile(tx, (r + s) / kTile)) continue;
+                if (!open && (mask.newer.covers_tile(tx, r / kTile) || mask.older.covers_tile(tx, (r + s) / kTile)))
+                    continue;
                 const uint32_t x0 = std::max(a.x0, tx * kTile), x1 = std::min(a.x1, tx * kTile + kTile);
                 Tile& t = tiles[tx - tx0];
+#if defined(__SSE2__)
+                if (x1 - x0 == kTile) {
+                    // The eight even columns of a whole tile in four loads a
+                    // frame: their distance, and whether any differs from the
+                    // tile's first pixel.
+                    const __m128i even = _mm_set_epi32(0, 0x00FFFFFF, 0, 0x00FFFFFF);
+                    __m128i va[4], acc = _mm_setzero_si128();
+                    for (int i = 0; i < 4; ++i) {
+                        va[i] = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pa + size_t(x0) * 4) + i), even);
+                        const __m128i vb =
+                            _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pb + size_t(x0) * 4) + i), even);
+                        acc = _mm_add_epi64(acc, _mm_sad_epu8(va[i], vb));
+                    }
+                    t.sum.add({uint64_t(_mm_cvtsi128_si64(acc)) + uint64_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(acc, acc))),
+                               kTile / 2});
+                    if (!t.detail) {
+                        if (!t.seen) t.first = load32(pa + size_t(x0) * 4) & 0x00FFFFFF, t.seen = true;
+                        const __m128i first = _mm_and_si128(_mm_set1_epi32(int(t.first)), even);
+                        const __m128i same = _mm_and_si128(
+                            _mm_and_si128(_mm_cmpeq_epi32(va[0], first), _mm_cmpeq_epi32(va[1], first)),
+                            _mm_and_si128(_mm_cmpeq_epi32(va[2], first), _mm_cmpeq_epi32(va[3], first)));
+                        t.detail = _mm_movemask_epi8(same) != 0xFFFF;
+                    }
+                    continue;
+                }
+#endif
                 if (x1 - x0 == kTile) {
                     // A whole tile (x0 even): its eight even columns at once, as below.
                     t.sum.add({row_distance(pa + size_t(x0) * 4, pb + size_t(x0) * 4, kTile, 2), kTile / 2});
@@ -478,6 +548,32 @@ uint32_t column_misses(const RgbaImage& older, const RgbaImage& newer, const Are
     return misses;
 }
 
+// column_misses of columns x to x + 3 at once.
+void column_misses4(const RgbaImage& older, const RgbaImage& newer, const Area& a, uint32_t s, uint32_t x,
+                    uint32_t out[4]) {
+#if defined(__SSE2__)
+    // Each pixel's distance alone in a half of a sum of absolute byte
+    // differences: the even pixels in one, the odd ones in another.
+    const __m128i even = _mm_set_epi32(0, 0x00FFFFFF, 0, 0x00FFFFFF), odd = _mm_set_epi32(0x00FFFFFF, 0, 0x00FFFFFF, 0);
+    const __m128i diff = _mm_set1_epi32(int(kColumnDiff));
+    __m128i counts_even = _mm_setzero_si128(), counts_odd = _mm_setzero_si128();
+    for (uint32_t r = a.top; r + s < a.end; r += 2) {
+        const __m128i vn = _mm_loadu_si128(reinterpret_cast<const __m128i*>(newer.row(r) + size_t(x) * 4));
+        const __m128i vo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(older.row(r + s) + size_t(x) * 4));
+        const __m128i de = _mm_sad_epu8(_mm_and_si128(vn, even), _mm_and_si128(vo, even));
+        const __m128i dd = _mm_sad_epu8(_mm_and_si128(vn, odd), _mm_and_si128(vo, odd));
+        counts_even = _mm_sub_epi32(counts_even, _mm_cmpgt_epi32(de, diff));
+        counts_odd = _mm_sub_epi32(counts_odd, _mm_cmpgt_epi32(dd, diff));
+    }
+    out[0] = uint32_t(_mm_cvtsi128_si32(counts_even));
+    out[1] = uint32_t(_mm_cvtsi128_si32(counts_odd));
+    out[2] = uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(counts_even, 8)));
+    out[3] = uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(counts_odd, 8)));
+#else
+    for (uint32_t i = 0; i < 4; ++i) out[i] = column_misses(older, newer, a, s, x + i);
+#endif
+}
+
 // The columns at either side that do not follow the content at shift s (a
 // scroll bar's thumb, a fixed sidebar's text): they miss in more rows than
 // a few and than twice the content's columns do (rows repainting under the
@@ -493,7 +589,22 @@ std::pair<uint32_t, uint32_t> fixed_columns(const RgbaImage& older, const RgbaIm
     for (uint32_t i = 0; i < 16; ++i) content.push_back(column_misses(older, newer, a, s, a.x0 + a.width() * (2 * i + 1) / 32));
     std::nth_element(content.begin(), content.begin() + 8, content.end());
     const uint32_t limit = std::max(2u, rows / kFixedColumnShare) + 2 * content[8];
-    auto fixed = [&](uint32_t x) { return column_misses(older, newer, a, s, x) > limit; };
+    // The side columns are tried one after the other inwards or outwards:
+    // their misses are counted four neighbours at a time, once.
+    std::vector<int64_t> misses(older.width, -1);
+    auto fixed = [&](uint32_t x) {
+        if (misses[x] < 0) {
+            const uint32_t x4 = x & ~3u;
+            if (x4 + 4 <= older.width) {
+                uint32_t four[4];
+                column_misses4(older, newer, a, s, x4, four);
+                for (uint32_t i = 0; i < 4; ++i) misses[x4 + i] = four[i];
+            } else {
+                misses[x] = column_misses(older, newer, a, s, x);
+            }
+        }
+        return uint32_t(misses[x]) > limit;
+    };
     const uint32_t most = a.width() / 4;
     for (uint32_t n = 0; n < most && fixed(a.x1 - 1); ++n) --a.x1;
     for (uint32_t n = 0; n < most && fixed(a.x0); ++n) ++a.x0;

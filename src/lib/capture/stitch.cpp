@@ -24,25 +24,62 @@ using image::RgbaImage;
 // hover's tint): a program rounds its blend its own way.
 constexpr int kTintTolerance = 4;
 
+// Whether any of the pixels is fully transparent (grabs are opaque).
+bool any_transparent(const uint8_t* pixels, size_t count) {
+    size_t x = 0;
+#if defined(__SSE2__)
+    // Sixteen pixels at a time: their alpha bytes compared with 0.
+    const __m128i alpha = _mm_set1_epi32(int(0xFF000000u));
+    const __m128i zero = _mm_setzero_si128();
+    const auto* p = reinterpret_cast<const __m128i*>(pixels);
+    for (; x + 16 <= count; x += 16, p += 4) {
+        auto transparent = [&](int i) {
+            return _mm_cmpeq_epi32(_mm_and_si128(_mm_loadu_si128(p + i), alpha), zero);
+        };
+        const __m128i any = _mm_or_si128(_mm_or_si128(transparent(0), transparent(1)),
+                                         _mm_or_si128(transparent(2), transparent(3)));
+        if (_mm_movemask_epi8(any)) return true;
+    }
+#endif
+    for (; x < count; ++x)
+        if (pixels[x * 4 + 3] == 0) return true;
+    return false;
+}
+
 // Source-over onto transparent black keeps an opaque pixel as it is and
 // makes a fully transparent one transparent black.
-void clear_transparent(uint8_t* row, uint32_t width) {
-    uint32_t x = 0;
+void clear_transparent(uint8_t* row, size_t pixels) {
+    size_t x = 0;
 #if defined(__SSE2__)
     // Four pixels at a time: those whose alpha is 0 are masked to 0.
     const __m128i alpha = _mm_set1_epi32(int(0xFF000000u));
-    for (; x + 4 <= width; x += 4) {
-        auto* p = reinterpret_cast<__m128i*>(row + size_t(x) * 4);
+    for (; x + 4 <= pixels; x += 4) {
+        auto* p = reinterpret_cast<__m128i*>(row + x * 4);
         const __m128i v = _mm_loadu_si128(p);
         const __m128i transparent = _mm_cmpeq_epi32(_mm_and_si128(v, alpha), _mm_setzero_si128());
         _mm_storeu_si128(p, _mm_andnot_si128(transparent, v));
     }
 #endif
-    for (; x < width; ++x) {
+    for (; x < pixels; ++x) {
         uint32_t v;
-        std::memcpy(&v, row + size_t(x) * 4, 4);
+        std::memcpy(&v, row + x * 4, 4);
         v = (v & 0xFF000000u) ? v : 0;
-        std::memcpy(row + size_t(x) * 4, &v, 4);
+        std::memcpy(row + x * 4, &v, 4);
+    }
+}
+
+// Appends `bytes` of whole pixels to `out`, cleared as above, a piece at a
+// time: each is looked through before it is copied (the copy then reads it
+// from the cache) and cleared after only where it holds a transparent pixel.
+void append_cleared(std::vector<uint8_t>& out, const uint8_t* src, size_t bytes) {
+    constexpr size_t kPiece = size_t(64) << 10;
+    for (size_t done = 0; done < bytes;) {
+        const size_t n = std::min(kPiece, bytes - done);
+        const bool clear = any_transparent(src + done, n / 4);
+        const size_t at = out.size();
+        out.insert(out.end(), src + done, src + done + n);
+        if (clear) clear_transparent(out.data() + at, n / 4);
+        done += n;
     }
 }
 
@@ -241,6 +278,14 @@ StitchResult Stitcher::finish() {
     const std::vector<uint8_t> fill_left = fixed_fill(first, 0, cx0), fill_right = fixed_fill(first, cx1, w);
     size_t lo = 0;
     std::vector<size_t> showing;
+    // Rows that are whole rows of one frame, one below the other there, are
+    // copied together.
+    const uint8_t* run = nullptr;
+    size_t run_frame = 0, run_bytes = 0;
+    auto flush = [&] {
+        if (run_bytes) append_cleared(canvas.pixels, run, run_bytes);
+        run_bytes = 0;
+    };
     for (uint64_t p = 0; p < total; ++p) {
         while (lo + 1 < n && uint64_t(offsets[lo]) + h <= p) ++lo;
         showing.clear();
@@ -275,6 +320,13 @@ StitchResult Stitcher::finish() {
             if (rank(k) > rank(best)) best = k;
         const uint32_t r = row_of(best);
         const uint8_t* src = frames_[best].image.row(r);
+        if (mask_.runs(r).empty() && (best == 0 || (cx0 == 0 && cx1 == w))) {
+            if (run_bytes && (run_frame != best || run + run_bytes != src)) flush();
+            if (!run_bytes) run = src, run_frame = best;
+            run_bytes += size_t(w) * 4;
+            continue;
+        }
+        flush();
         const size_t at = canvas.pixels.size();
         if (best == 0) {
             canvas.pixels.insert(canvas.pixels.end(), src, src + size_t(w) * 4);
@@ -298,6 +350,7 @@ StitchResult Stitcher::finish() {
                 }
         clear_transparent(out, w);
     }
+    flush();
     if (total == 0) canvas.pixels.assign(size_t(w) * 4, 0);
     for (const StitchGap& g : result.gaps) log_line("[scroll/stitch] gap at row {}: {}", g.row, gap_words(g.missing));
     log_line("[scroll/stitch] done: {} parts → {}x{}", n, w, total);
