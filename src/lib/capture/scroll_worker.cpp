@@ -213,7 +213,9 @@ void step(ScrollSession& s, uint32_t clicks, bool up) {
 // (a caret, a row under the pointer), once it has changed from `before`, or
 // unchanged from `before` for `first_change` (the page did not move). When
 // `arrived` is given, two grabs in a row alike that it accepts (the page
-// shows the place the clicks were to take it to) have settled too. The
+// shows the place the clicks were to take it to) have settled too, and so
+// has one grab that it accepts as it moves (told whether the grab is alike
+// the one before). The
 // watch starts from `from` when given (a grab already made), else from a new
 // grab; `changed`, when given, tells whether the picture ever changed from
 // `before`. The frame it settled on; nothing when the region cannot be
@@ -222,7 +224,7 @@ struct SettleRule {
     Clock::duration stable_for = kStableFor;
     Clock::duration first_change = kFirstChange;
     Clock::duration every = kWatchEvery;
-    std::function<bool(const image::RgbaImage&)> arrived;
+    std::function<bool(const image::RgbaImage&, bool alike)> arrived;
 };
 std::optional<image::RgbaImage> settle(const ScrollSession& s, const image::RgbaImage& before,
                                        const PatchMask& mask, const SettleRule& rule = {},
@@ -248,7 +250,7 @@ std::optional<image::RgbaImage> settle(const ScrollSession& s, const image::Rgba
             stable_since = Clock::now();
         }
         frame = std::move(next);
-        if (changed && c.quiet && rule.arrived && rule.arrived(*frame)) break;
+        if (changed && rule.arrived && rule.arrived(*frame, c.quiet)) break;
     }
     if (ever_changed) *ever_changed = changed;
     return frame;
@@ -422,15 +424,27 @@ bool step_and_keep(ScrollSession& s, Stitcher& stitcher, StepController& steps) 
     // Once the rate is learnt, a picture that has stopped where the clicks
     // were to take the page is the step's end: no need to watch it stay so.
     // Several clicks may move the page a pixel or two more or less than
-    // the rate says (WebKitGTK), so "there" is within a few rows.
+    // the rate says (WebKitGTK), so "there" is within a few rows. A program
+    // that scrolls smoothly (a grab showed the page partway, between the
+    // places of whole clicks) draws whole frames as it goes: its first grab
+    // exactly where the clicks aim is the end of its scroll, with no grab
+    // after it to wait for. A program that scrolls click by click (xterm)
+    // may be caught drawing a click's new rows, and is watched standing.
     std::optional<PairMatch> arrived;
     if (hints.expected_shift > 0) {
-        const uint32_t near = std::max<uint32_t>(kArrivedWithin, hints.expected_shift / 100);
-        rule.arrived = [&, near](const image::RgbaImage& frame) {
+        const uint32_t expected = hints.expected_shift;
+        const uint32_t near = std::max<uint32_t>(kArrivedWithin, expected / 100);
+        const double rate = steps.px_per_click();
+        bool smooth = false;
+        rule.arrived = [&, expected, near, rate](const image::RgbaImage& frame, bool alike) {
             PairMatch m = stitcher.match(frame, hints);
-            if (m.kind != PairMatch::Moved || m.shift + near < hints.expected_shift ||
-                m.shift > hints.expected_shift + near)
+            if (m.kind != PairMatch::Moved) return false;
+            if (m.shift + near < expected) {
+                const double clicks_there = double(m.shift) / rate;
+                if (std::abs(clicks_there - std::round(clicks_there)) * rate > double(near)) smooth = true;
                 return false;
+            }
+            if (m.shift > expected + near || !(alike || (smooth && m.shift == expected))) return false;
             arrived = std::move(m);
             return true;
         };
