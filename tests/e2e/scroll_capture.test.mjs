@@ -67,7 +67,6 @@ test('a scroll capture runs to the bottom and stitches the whole page', async (t
   const region = { x: origin.x + 20, y: origin.y + 30, w: 600, h: 440 };
   const started = await program.invoke('begin_scroll_capture', region);
   assert.equal(started.status, 200, JSON.stringify(started));
-  assert.equal((await program.invoke('begin_scroll_capture', region)).value, 'Scroll capture already in progress');
   await waitFor(async () => (await program.recorded()).length > 0, { timeout: 90000, what: 'the end of the capture' });
   const [ready] = await program.recorded();
   assert.deepEqual(ready, { event: 'capture-ready', payload: { mime: 'image/png', mode: 'scroll-final' } });
@@ -113,6 +112,9 @@ test('the stop key ends a capture early with a shorter result', async (t) => {
   const region = { x: origin.x + 20, y: origin.y + 30, w: 600, h: 440 };
   const before = program.log().length;
   assert.equal((await program.invoke('begin_scroll_capture', region)).status, 200);
+  // A second start while it runs is refused (on this long page: the short
+  // one was seen to reach its bottom before the second call came through).
+  assert.equal((await program.invoke('begin_scroll_capture', region)).value, 'Scroll capture already in progress');
   await waitFor(() => /\[scroll\/mac\] frame 1 /.test(program.log().slice(before)), {
     timeout: 30000,
     what: 'a second frame',
