@@ -15,8 +15,8 @@ namespace orvanta::platform {
 class RepaintWatch {
 public:
     // Starts watching `area` (root pixels) under the top-level window
-    // `covering`, which is to leave the screen after this. Empty without an
-    // X display or its DAMAGE extension.
+    // `covering`, which is to leave the screen after this. Empty when it is
+    // not on the screen, or without an X display or its DAMAGE extension.
     static std::unique_ptr<RepaintWatch> start(uint64_t covering, Rect area);
     virtual ~RepaintWatch() = default;
 

@@ -19,9 +19,8 @@ namespace {
 // drawing, does not count).
 class X11RepaintWatch final : public RepaintWatch {
 public:
-    X11RepaintWatch(Display* d, Window covering, Rect area, int damage_event, Damage damage, bool unmapped)
-        : d_(d), covering_(covering), area_(area), damage_event_(damage_event), damage_(damage),
-          unmapped_(unmapped) {}
+    X11RepaintWatch(Display* d, Window covering, Rect area, int damage_event, Damage damage)
+        : d_(d), covering_(covering), area_(area), damage_event_(damage_event), damage_(damage) {}
 
     ~X11RepaintWatch() override {
         {
@@ -62,7 +61,7 @@ private:
     Rect area_;
     int damage_event_;
     Damage damage_;
-    bool unmapped_;
+    bool unmapped_ = false;
 };
 
 }  // namespace
@@ -77,20 +76,26 @@ std::unique_ptr<RepaintWatch> RepaintWatch::start(uint64_t covering, Rect area) 
         XCloseDisplay(d);
         return nullptr;
     }
-    x11::ErrorTrap trap(d);
     const Window window = Window(covering);
-    XSelectInput(d, window, StructureNotifyMask);
-    // Raw rectangles: an event for every drawing, none held back until the
-    // damage so far is taken away.
-    const Damage damage = XDamageCreate(d, DefaultRootWindow(d), XDamageReportRawRectangles);
-    XWindowAttributes a{};
-    const bool shown = XGetWindowAttributes(d, window, &a) && a.map_state != IsUnmapped;
-    if (trap.sync() != Success) {
+    Damage damage = 0;
+    bool shown = false;
+    {
+        x11::ErrorTrap trap(d);
+        XSelectInput(d, window, StructureNotifyMask);
+        // Raw rectangles: an event for every drawing, none held back until
+        // the damage so far is taken away.
+        damage = XDamageCreate(d, DefaultRootWindow(d), XDamageReportRawRectangles);
+        XWindowAttributes a{};
+        shown = XGetWindowAttributes(d, window, &a) && a.map_state != IsUnmapped;
+        if (trap.sync() != Success) shown = false;
+    }
+    // A window already off the screen leaves nothing to wait for.
+    if (!shown) {
         x11::forget_display(d);
         XCloseDisplay(d);
         return nullptr;
     }
-    return std::make_unique<X11RepaintWatch>(d, window, area, event_base, damage, !shown);
+    return std::make_unique<X11RepaintWatch>(d, window, area, event_base, damage);
 }
 
 }  // namespace orvanta::platform
