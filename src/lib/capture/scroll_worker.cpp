@@ -92,15 +92,24 @@ bool excluded_scroll_owner(const std::string& name) {
     return false;
 }
 
-// Waits until the window `label` is off the screen, as the server sees it:
-// hidden from another thread's connection, it may still be mapped (a hide
-// that waits for held keys, requests not yet flushed), and a grab now would
-// keep its picture.
-void wait_off_screen(const framework::App& app, const char* label) {
+// The X window of `label`. It is asked on the main thread, so it is looked
+// up as the worker starts: once the overlays are opening there, the first
+// scroll capture of a run waited 2 s for it.
+std::optional<uint64_t> native_window(const framework::App& app, const char* label) {
     auto window = app.window(label);
-    if (!window) return;
+    if (!window) return std::nullopt;
     auto id = window->native_id();
-    if (id && !platform::wait_until_off_screen(*id, kSelectorGoneWaitMs))
+    if (!id) return std::nullopt;
+    return *id;
+}
+
+// Waits until the window `id` (`label` in the log) is off the screen, as the
+// server sees it: hidden from another thread's connection, it may still be
+// mapped (a hide that waits for held keys, requests not yet flushed), and a
+// grab now would keep its picture. What it covered is not waited for here:
+// the repaint watch and the first frame's settle see it drawn again.
+void wait_off_screen(std::optional<uint64_t> id, const char* label) {
+    if (id && !platform::wait_until_off_screen(*id, kSelectorGoneWaitMs, 0))
         write_stderr(fmt::format("[scroll/mac] the {} window is still on screen for the first frame\n", label));
 }
 
@@ -529,10 +538,15 @@ void run_scroll_capture(framework::App app, ScrollRegion region, std::unique_ptr
     session.display = *platform::primary_or_first(*monitors);
     session.region = region;
 
+    const auto capture_id = native_window(app, "capture");
     bool hid_main = false;
+    std::optional<uint64_t> main_id;
     if (auto main = app.window("main")) {
         auto visible = main->is_visible();
-        if (visible && *visible) hid_main = bool(main->hide());
+        if (visible && *visible) {
+            main_id = native_window(app, "main");
+            hid_main = bool(main->hide());
+        }
     }
     auto show_main_again = [&] {
         if (!hid_main) return;
@@ -556,11 +570,11 @@ void run_scroll_capture(framework::App app, ScrollRegion region, std::unique_ptr
     // matched. No pause for the window to come forward and repaint: the
     // first frame is watched until it has stood still for 300 ms, which
     // sees that too.
-    wait_off_screen(app, "capture");
+    wait_off_screen(capture_id, "capture");
     if (repaint && !repaint->wait(kSelectorGoneWaitMs))
         write_stderr("[scroll/mac] nothing drew the region again after the capture window went\n");
     repaint.reset();
-    if (hid_main) wait_off_screen(app, "main");
+    if (hid_main) wait_off_screen(main_id, "main");
     activate_window_under(px, py);
     session.centre_x = px;
     session.pointer_x = saturate_i32(left + region.w - 1 - std::min<uint32_t>(kPointerInset, region.w / 2));
