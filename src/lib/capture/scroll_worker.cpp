@@ -144,13 +144,14 @@ std::string find_helper(const framework::App& app) {
 
 // The helper's arguments for one step of the wheel at (x, y) (X pixels):
 // `clicks` clicks down, or up when `up`. The helper takes pixels and turns
-// every 50 of them into a click, so each of its events here is one click,
-// 15 ms apart (closer clicks make WebKitGTK's smooth scrolling go further
-// than they add up to).
+// every 50 of them into a click, so each of its events here is one click.
+// They go to the server together: a program that scrolls smoothly
+// (WebKitGTK) ends its scroll some 200 ms after the last click, so clicks
+// spread out only make the step longer.
 std::vector<std::string> helper_clicks(int32_t x, int32_t y, uint32_t clicks, bool up) {
     const int64_t delta = int64_t(clicks) * kHelperPxPerClick;
     return {std::to_string(x), std::to_string(y), fmt::format("{}{}", up ? "" : "-", delta), std::to_string(clicks),
-            "15", "0"};
+            "0", "0"};
 }
 
 // One run of the helper of its own, waited for.
