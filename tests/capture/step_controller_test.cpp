@@ -229,5 +229,46 @@ TEST(StepController, ThreeStillFramesInARowAreTheBottom) {
     EXPECT_EQ(steps.observe(still).kind, StepAction::Bottom);
 }
 
+TEST(StepController, TheEndIsSeenOnlyFromAMoveThatStoppedShortOfItsAim) {
+    // What the page did since the rate was learnt (one click moved 83
+    // rows), each move given against the shift its clicks aim at; whether
+    // the still frames that follow may only confirm the end.
+    struct Seen {
+        PairMatch::Kind kind;
+        int from_aim = 0;  // rows of a move beyond (or short of) the aim
+    };
+    struct Case {
+        const char* what;
+        std::vector<Seen> seen;
+        bool end_seen;
+    };
+    const Case cases[] = {
+        {"a move to the aim", {{PairMatch::Moved, 0}}, false},
+        {"a move a pixel or two short (several clicks' rounding)", {{PairMatch::Moved, -2}}, false},
+        {"a move past the aim", {{PairMatch::Moved, 6}}, false},
+        {"a move clearly short: the page ended", {{PairMatch::Moved, -40}}, true},
+        {"still frames after it", {{PairMatch::Moved, -40}, {PairMatch::Unchanged}, {PairMatch::Unchanged}}, true},
+        {"a still frame after a full move (a pause, or the end)", {{PairMatch::Moved, 0}, {PairMatch::Unchanged}}, false},
+        {"a full move after the short one", {{PairMatch::Moved, -40}, {PairMatch::Moved, 0}}, false},
+        {"no match after the short one", {{PairMatch::Moved, -40}, {PairMatch::Rejected}}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        StepController steps(700, 50);
+        PairMatch first;
+        first.kind = PairMatch::Moved;
+        first.shift = 83;
+        ASSERT_EQ(steps.observe(first).kind, StepAction::Keep);
+        EXPECT_FALSE(steps.end_seen());  // nothing was aimed at before the rate was known
+        for (const Seen& s : c.seen) {
+            PairMatch m;
+            m.kind = s.kind;
+            if (s.kind == PairMatch::Moved) m.shift = uint32_t(int64_t(steps.expected_shift()) + s.from_aim);
+            (void)steps.observe(m);
+        }
+        EXPECT_EQ(steps.end_seen(), c.end_seen);
+    }
+}
+
 }  // namespace
 }  // namespace orvanta::capture

@@ -81,6 +81,24 @@ test('a scroll capture runs to the bottom and stitches the whole page', async (t
   }
 });
 
+test('a page that does not scroll ends at its one frame, the program not taken for one that stopped drawing', async (t) => {
+  const { origin } = await start(t, [], PAGE.height);
+  await program.use('capture');
+  await program.recordEvents(['capture-ready', 'capture-error']);
+  const region = { x: origin.x + 20, y: origin.y + 30, w: 600, h: 440 };
+  const started = await program.invoke('begin_scroll_capture', region);
+  assert.equal(started.status, 200, JSON.stringify(started));
+  await waitFor(async () => (await program.recorded()).length > 0, { timeout: 90000, what: 'the end of the capture' });
+  const [ready] = await program.recorded();
+  assert.deepEqual(ready, { event: 'capture-ready', payload: { mime: 'image/png', mode: 'scroll-final' } });
+  assert.match(program.log(), /\[scroll\/mac\] bottom reached/);
+  assert.doesNotMatch(program.log(), /a click back up moved nothing/);
+  const image = await fetchCapture();
+  assert.equal(image.height, 440);
+  const short = await dumpPage(PAGE.height);
+  for (let y = 0; y < image.height; y++) assert.ok(rowsEqual(image, y, 0, short, 30 + y, 20, 600), `row ${y} of the result`);
+});
+
 test('a page that one click moves past the region leaves gaps that the result and the editor report', async (t) => {
   // 400 rows a click in a 300-row region: no two frames share 80 rows, so
   // no retry can join them. Every frame is kept, each gap is logged, and

@@ -124,6 +124,12 @@ const EVERYDAY = [
     region: wide,
   },
   {
+    name: 'GTK 3 program that stops drawing for 1.8 s part-way down (it hangs): runs to the true bottom',
+    start: () => gtkTarget({ page: 3000, view: 760, pause: { offset: 1200, ms: 1800 } }),
+    region: wide,
+    heights: [700],
+  },
+  {
     name: 'xterm with short numbered lines (the text a narrow column at the left): runs to the true bottom',
     start: () => xtermTarget({ lines: 200, rows: 43, text: 'numbers' }),
     region: (t, h) => ({ x: t.origin.x, y: t.origin.y + Math.floor((t.view - h) / 2), w: t.width, h }),

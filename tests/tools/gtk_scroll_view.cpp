@@ -1,7 +1,11 @@
 // A real GTK 3 program to scroll: a GtkScrolledWindow showing a known tall
 // picture in a GtkImage, scrolled the way GTK scrolls it.
 //   gtk_scroll_view <x> <y> <width> <view height> <page height> [--dump <file>]
-// --dump writes the picture as "P6" PPM and exits. Once shown it prints
+//                   [--pause <offset> <ms>]
+// --dump writes the picture as "P6" PPM and exits. --pause: the first time a
+// wheel click takes the view past <offset>, the program draws that click and
+// then hangs for <ms>, handling no other event (a program that stops drawing
+// part-way down). Once shown it prints
 // "ready <x> <y>": where the picture's top-left corner is on the screen
 // (root pixels) while it is scrolled to its top; then "offset <n>" whenever
 // it scrolls.
@@ -40,9 +44,23 @@ gboolean announce(gpointer) {
     return G_SOURCE_REMOVE;
 }
 
+double pause_at = -1;
+int pause_ms = 0;
+
 void on_scrolled(GtkAdjustment* adjustment, gpointer) {
     std::printf("offset %.1f\n", gtk_adjustment_get_value(adjustment));
     std::fflush(stdout);
+    if (pause_at >= 0 && gtk_adjustment_get_value(adjustment) > pause_at) {
+        pause_at = -1;
+        // Drawn now, before any other click is handled.
+        G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+        gdk_window_process_all_updates();
+        G_GNUC_END_IGNORE_DEPRECATIONS
+        gdk_display_sync(gdk_display_get_default());
+        std::printf("paused\n");
+        std::fflush(stdout);
+        g_usleep(gulong(pause_ms) * 1000);
+    }
 }
 
 gboolean on_mapped(GtkWidget*, GdkEvent*, gpointer) {
@@ -54,12 +72,14 @@ gboolean on_mapped(GtkWidget*, GdkEvent*, gpointer) {
 
 int main(int argc, char** argv) {
     if (argc < 6) {
-        std::fprintf(stderr, "usage: gtk_scroll_view <x> <y> <width> <view height> <page height> [--dump <file>]\n");
+        std::fprintf(stderr, "usage: gtk_scroll_view <x> <y> <width> <view height> <page height> [--dump <file>] "
+                             "[--pause <offset> <ms>]\n");
         return 2;
     }
     int x = std::atoi(argv[1]), y = std::atoi(argv[2]), w = std::atoi(argv[3]), h = std::atoi(argv[4]);
     int page_h = std::atoi(argv[5]);
     if (argc == 8 && std::strcmp(argv[6], "--dump") == 0) return known_page::dump_ppm(argv[7], w, page_h) ? 0 : 1;
+    if (argc == 9 && std::strcmp(argv[6], "--pause") == 0) pause_at = std::atof(argv[7]), pause_ms = std::atoi(argv[8]);
 
     g_set_prgname("gtk_scroll_view");  // WM_CLASS "gtk_scroll_view", "GtkScrollView"
     gdk_set_program_class("GtkScrollView");

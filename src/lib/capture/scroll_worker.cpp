@@ -185,6 +185,7 @@ struct ScrollSession {
     int32_t centre_x = 0;          // where the pointer goes when the wheel does not reach the view from the edge
     bool pointer_at_edge = false;  // the pointer is still at the region's right edge
     bool hover_seen = false;       // rows under the pointer were repainted by its hover in a pair kept
+    bool end_doubted = false;      // three still frames were no end once already: the program had stopped drawing
     Clock::time_point start;
 
     std::optional<image::RgbaImage> grab() const { return grab_region_frame(display, region); }
@@ -194,11 +195,12 @@ constexpr auto kWatchEvery = 20ms;     // between the grabs that watch a step se
 constexpr auto kStableFor = 100ms;     // a picture unchanged this long has settled
 constexpr auto kStableFirst = 250ms;   // the same before the rate is learnt (a smooth scroll may pause as it starts)
 constexpr auto kFirstChange = 300ms;   // a step that changed nothing in this long did not move the page
-constexpr uint32_t kArrivedWithin = 2;   // rows a step may end short of or past where its clicks aim
+constexpr auto kFirstChangeAtEnd = 150ms;  // the same once the page has shown its end and stood still there
 constexpr auto kSettleAtMost = 1500ms;
 constexpr auto kSelfChangeGap = 120ms;  // between the two grabs that learn what changes by itself
 constexpr auto kLookAgain = 200ms;      // before a frame that did not match is looked at again
 constexpr auto kLookAgainStill = 150ms;  // the same for a frame that showed the page unmoved
+constexpr auto kDrawAgainWithin = 3s;  // a program that stopped drawing is waited for this long
 
 // Step: `clicks` clicks down (or up) at the pointer; back once the events
 // have reached the X server.
@@ -235,6 +237,9 @@ struct SettleRule {
     Clock::duration first_change = kFirstChange;
     Clock::duration every = kWatchEvery;
     std::function<bool(const image::RgbaImage&, bool alike)> arrived;
+    // A picture that did not move is taken as it is, not looked at again:
+    // the page has shown its end (see match).
+    bool still_is_final = false;
 };
 std::optional<image::RgbaImage> settle(const ScrollSession& s, const image::RgbaImage& before,
                                        const PatchMask& mask, const SettleRule& rule = {},
@@ -298,6 +303,17 @@ std::optional<image::RgbaImage> watch_for_change(const ScrollSession& s, const i
     return std::nullopt;
 }
 
+// After three still frames: one click back up, which a program at the end
+// of its page shows at once (then one click down again, not waited for). A
+// program that shows nothing has stopped drawing for a while (it hangs, a
+// loaded machine), with the page anywhere.
+bool page_moves_back_up(ScrollSession& s, const image::RgbaImage& frame, const PatchMask& mask) {
+    step(s, 1, true);
+    if (!watch_for_change(s, frame, mask, kFirstChange)) return false;
+    step(s, 1, false);
+    return true;
+}
+
 // Match: the settled frame against the last frame kept. A program slow to
 // start scrolling or to finish drawing (a loaded machine) looks as if it
 // stood still, moved too little or moved wrongly: such an outcome is looked
@@ -315,6 +331,7 @@ std::pair<image::RgbaImage, PairMatch> match(const ScrollSession& s, image::Rgba
     // paused in the middle of a smooth scroll (or the end of the page):
     // looked at again too, so that no frame it drew on the way is kept.
     auto unsure = [&] {
+        if (m.kind == PairMatch::Unchanged && rule.still_is_final) return false;
         return m.kind != PairMatch::Moved || (hints.expected_shift && m.shift * 2 < hints.expected_shift);
     };
     for (int look = 0; look < 3 && unsure(); ++look) {
@@ -431,6 +448,17 @@ bool step_and_keep(ScrollSession& s, Stitcher& stitcher, StepController& steps) 
     step(s, clicks, false);
     SettleRule rule;
     rule.stable_for = steps.learned() ? kStableFor : kStableFirst;
+    // Once a step has moved the page short of where its clicks aim (its
+    // end), the still frames that follow confirm it: the first is watched
+    // for as long as any step, the next ones for half that, and none is
+    // looked at again; the three take about 0.6 s. A page that stood still
+    // where its clicks aim may only have paused: each of its still frames
+    // is looked at again, about 1.4 s for the three. Either way a click
+    // back up then tells an end from a program that stopped drawing.
+    if (steps.end_seen()) {
+        rule.still_is_final = true;
+        if (steps.still_frames() > 0) rule.first_change = kFirstChangeAtEnd;
+    }
     // Once the rate is learnt, a picture that has stopped where the clicks
     // were to take the page is the step's end: no need to watch it stay so.
     // Several clicks may move the page a pixel or two more or less than
@@ -443,7 +471,7 @@ bool step_and_keep(ScrollSession& s, Stitcher& stitcher, StepController& steps) 
     std::optional<PairMatch> arrived;
     if (hints.expected_shift > 0) {
         const uint32_t expected = hints.expected_shift;
-        const uint32_t near = std::max<uint32_t>(kArrivedWithin, expected / 100);
+        const uint32_t near = StepController::arrival_tolerance(expected);
         const double rate = steps.px_per_click();
         bool smooth = false;
         rule.arrived = [&, expected, near, rate](const image::RgbaImage& frame, bool alike) {
@@ -496,7 +524,33 @@ bool step_and_keep(ScrollSession& s, Stitcher& stitcher, StepController& steps) 
         case StepAction::Bottom:
             write_stderr(fmt::format("[scroll/mac] identical #{} (hash={})\n", steps.still_frames(),
                                      frame_hash(frame)));
-            return action.kind == StepAction::Bottom;
+            // A page that never moved (it does not scroll, or the clicks do
+            // not reach it) cannot move back up either.
+            if (action.kind == StepAction::Drop || !steps.learned() ||
+                page_moves_back_up(s, frame, stitcher.mask()))
+                return action.kind == StepAction::Bottom;
+            // The clicks moved nothing because nothing was drawn: the page
+            // may be anywhere. Watched again from the start, once.
+            if (s.end_doubted) {
+                write_stderr("[scroll/mac] a click back up moved nothing again: taken as the end\n");
+                return true;
+            }
+            write_stderr("[scroll/mac] a click back up moved nothing: the program has stopped drawing; waiting for it\n");
+            s.end_doubted = true;
+            steps.doubt_end();
+            // No more clicks until it draws again: it then shows the page
+            // where the clicks it had not drawn took it, kept as the next
+            // frame where it matches.
+            if (auto woke = watch_for_change(s, frame, stitcher.mask(), kDrawAgainWithin)) {
+                auto drawn = settle(s, frame, stitcher.mask(), {}, std::move(woke));
+                if (!drawn) return false;
+                const PairMatch again = stitcher.match(*drawn);
+                if (again.kind != PairMatch::Moved) return false;
+                write_stderr(fmt::format("[scroll/mac] frame {} (hash={}, {}px below the last frame, drawn again)\n",
+                                         kept, frame_hash(*drawn), again.shift));
+                stitcher.take(std::move(*drawn), again);
+            }
+            return false;
         case StepAction::Retry:
             log_unmatched_pair(kept, m);
             write_stderr(fmt::format("[scroll/mac] no match after {} clicks: back up {}, then {} clicks\n", clicks,

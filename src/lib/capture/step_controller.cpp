@@ -45,6 +45,7 @@ uint32_t StepController::expected_shift() const {
 
 StepAction StepController::observe(const PairMatch& m) {
     const uint32_t n = clicks_;
+    const uint32_t aimed = expected_shift();
     away_ += n;
     switch (m.kind) {
         case PairMatch::Moved: {
@@ -74,6 +75,7 @@ StepAction StepController::observe(const PairMatch& m) {
             retries_ = 0;
             still_ = 0;
             away_ = 0;
+            end_seen_ = m.shift + arrival_tolerance(aimed) < aimed;  // aimed is 0 before the rate is learnt
             // After a short move the page is most likely at its end: one
             // click, as after a still frame.
             clicks_ = short_move ? 1 : sized_clicks();
@@ -95,6 +97,7 @@ StepAction StepController::observe(const PairMatch& m) {
     // No match: most likely the clicks moved the content past what can be
     // matched. One click moves at least what the largest findable shift over
     // n clicks would have been.
+    end_seen_ = false;
     const double limit = content_ > kMinOverlap ? double(content_ - kMinOverlap) : 1.0;
     steady_ = 0;
     // A one-click step is tried again as it is, a few times: a program

@@ -8,6 +8,7 @@
 // gap.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 #include "capture/frame_match.hpp"
@@ -41,6 +42,21 @@ public:
     double px_per_click() const { return px_per_click_; }
     bool learned() const { return learned_; }
     uint32_t still_frames() const { return still_; }
+    // The last step that moved stopped short of where its clicks aim, by
+    // more than arrival_tolerance (the page reached its end), and nothing
+    // has moved since: the still frames that follow only confirm the end.
+    bool end_seen() const { return end_seen_; }
+    // The still frames were no end after all (the program did not answer a
+    // click back up: it had stopped drawing): the count starts again, and
+    // the frames that follow are watched as any step's.
+    void doubt_end() {
+        end_seen_ = false;
+        still_ = 0;
+    }
+    // Rows a step may end short of or past the shift its clicks aim at:
+    // several clicks may move the page a pixel or two more or less than the
+    // rate says (WebKitGTK).
+    static uint32_t arrival_tolerance(uint32_t expected) { return std::max<uint32_t>(2, expected / 100); }
     // The shift the next step's clicks should give at the rate learnt; 0
     // before anything is learnt. Chooses between near-equal shifts on
     // content whose lines look alike.
@@ -64,6 +80,7 @@ private:
     uint32_t clicks_ = 1;  // the first step is one click
     uint32_t retries_ = 0;
     uint32_t still_ = 0;
+    bool end_seen_ = false;
     uint32_t steady_ = 0;
     uint32_t cap_ = UINT32_MAX;  // steps in a row that moved as the rate learnt says
     uint32_t away_ = 0;  // clicks down since the page last showed the last frame taken

@@ -62,10 +62,12 @@ const plain = (image) => (y) => [image, y];
 /**
  * The GTK 3 scrolled view of a known picture. `origin` is where the picture's
  * top-left corner is on the screen at scroll 0; `truth(y)` gives its row y.
+ * `pause` ({ offset, ms }): the program hangs for `ms` once, after drawing
+ * the first click that takes it past `offset` (it prints "paused" then).
  */
-export async function gtkTarget({ x = 200, y = 120, width = 640, view = 700, page = 7000 } = {}) {
+export async function gtkTarget({ x = 200, y = 120, width = 640, view = 700, page = 7000, pause = null } = {}) {
   const image = dump('gtk_scroll_view', [0, 0, width, 1, page, '--dump']);
-  const child = startTool('gtk_scroll_view', [x, y, width, view, page]);
+  const child = startTool('gtk_scroll_view', [x, y, width, view, page, ...(pause ? ['--pause', pause.offset, pause.ms] : [])]);
   const origin = await readyOrigin(child, 'the GTK view');
   return { origin, width, view, page, truth: plain(image), offsets: () => child.lines, stop: () => stopChild(child) };
 }
