@@ -186,12 +186,18 @@ struct ScrollSession {
     bool pointer_at_edge = false;  // the pointer is still at the region's right edge
     bool hover_seen = false;       // rows under the pointer were repainted by its hover in a pair kept
     bool end_doubted = false;      // three still frames were no end once already: the program had stopped drawing
+    // How long the last step of `smooth_clicks` clicks took to show the page
+    // where they aim, in a program that scrolls smoothly (zero: none yet).
+    Clock::duration smooth_took = Clock::duration::zero();
+    uint32_t smooth_clicks = 0;
     Clock::time_point start;
 
     std::optional<image::RgbaImage> grab() const { return grab_region_frame(display, region); }
 };
 
 constexpr auto kWatchEvery = 20ms;     // between the grabs that watch a step settle
+constexpr auto kWatchNear = 5ms;       // the same around the time a smooth scroll ended last
+constexpr auto kNearBefore = 15ms;     // how long before that time the closer watch begins
 constexpr auto kStableFor = 100ms;     // a picture unchanged this long has settled
 constexpr auto kStableFirst = 250ms;   // the same before the rate is learnt (a smooth scroll may pause as it starts)
 constexpr auto kFirstChange = 300ms;   // a step that changed nothing in this long did not move the page
@@ -236,6 +242,9 @@ struct SettleRule {
     Clock::duration stable_for = kStableFor;
     Clock::duration first_change = kFirstChange;
     Clock::duration every = kWatchEvery;
+    // From this long after the start, grabs come every kWatchNear (zero:
+    // never): when the step is expected to end.
+    Clock::duration near = Clock::duration::zero();
     std::function<bool(const image::RgbaImage&, bool alike)> arrived;
     // A picture that did not move is taken as it is, not looked at again:
     // the page has shown its end (see match).
@@ -255,7 +264,8 @@ std::optional<image::RgbaImage> settle(const ScrollSession& s, const image::Rgba
         if (changed && now - stable_since >= rule.stable_for) break;
         if (!changed && now - begun >= rule.first_change) break;
         if (now - begun >= kSettleAtMost) break;
-        std::this_thread::sleep_for(rule.every);
+        const bool closer = rule.near > Clock::duration::zero() && now - begun >= rule.near;
+        std::this_thread::sleep_for(closer ? Clock::duration(kWatchNear) : rule.every);
         auto next = s.grab();
         if (!next) break;
         const StillCheck c = compare_still(*frame, *next, mask);
@@ -446,6 +456,7 @@ bool step_and_keep(ScrollSession& s, Stitcher& stitcher, StepController& steps) 
     const uint32_t clicks = steps.clicks();
     const MatchHints hints{steps.expected_shift()};
     step(s, clicks, false);
+    const auto stepped = Clock::now();
     SettleRule rule;
     rule.stable_for = steps.learned() ? kStableFor : kStableFirst;
     // Once a step has moved the page short of where its clicks aim (its
@@ -469,6 +480,10 @@ bool step_and_keep(ScrollSession& s, Stitcher& stitcher, StepController& steps) 
     // after it to wait for. A program that scrolls click by click (xterm)
     // may be caught drawing a click's new rows, and is watched standing.
     std::optional<PairMatch> arrived;
+    // A smooth scroll of as many clicks as the last one ends about when
+    // that one did: the grabs come closer then, so that its end is seen
+    // sooner (and no more often while it moves).
+    if (s.smooth_clicks == clicks && s.smooth_took > kNearBefore) rule.near = s.smooth_took - kNearBefore;
     if (hints.expected_shift > 0) {
         const uint32_t expected = hints.expected_shift;
         const uint32_t near = StepController::arrival_tolerance(expected);
@@ -483,6 +498,10 @@ bool step_and_keep(ScrollSession& s, Stitcher& stitcher, StepController& steps) 
                 return false;
             }
             if (m.shift > expected + near || !(alike || (smooth && m.shift == expected))) return false;
+            if (smooth && m.shift == expected) {
+                s.smooth_took = Clock::now() - stepped;
+                s.smooth_clicks = clicks;
+            }
             arrived = std::move(m);
             return true;
         };
