@@ -201,7 +201,7 @@ constexpr auto kNearBefore = 15ms;     // how long before that time the closer w
 constexpr auto kStableFor = 100ms;     // a picture unchanged this long has settled
 constexpr auto kStableFirst = 250ms;   // the same before the rate is learnt (a smooth scroll may pause as it starts)
 constexpr auto kFirstChange = 300ms;   // a step that changed nothing in this long did not move the page
-constexpr auto kFirstChangeAtEnd = 150ms;  // the same once the page has shown its end and stood still there
+constexpr auto kFirstChangeAtEnd = 150ms;  // the same once a step has shown the page's end
 constexpr auto kSettleAtMost = 1500ms;
 constexpr auto kSelfChangeGap = 120ms;  // between the two grabs that learn what changes by itself
 constexpr auto kLookAgain = 200ms;      // before a frame that did not match is looked at again
@@ -460,15 +460,15 @@ bool step_and_keep(ScrollSession& s, Stitcher& stitcher, StepController& steps) 
     SettleRule rule;
     rule.stable_for = steps.learned() ? kStableFor : kStableFirst;
     // Once a step has moved the page short of where its clicks aim (its
-    // end), the still frames that follow confirm it: the first is watched
-    // for as long as any step, the next ones for half that, and none is
-    // looked at again; the three take about 0.6 s. A page that stood still
+    // end), the still frames that follow confirm it: each is watched for
+    // half as long as any step, and none is looked at again; the three take
+    // about 0.5 s. A page that stood still
     // where its clicks aim may only have paused: each of its still frames
     // is looked at again, about 1.4 s for the three. Either way a click
     // back up then tells an end from a program that stopped drawing.
     if (steps.end_seen()) {
         rule.still_is_final = true;
-        if (steps.still_frames() > 0) rule.first_change = kFirstChangeAtEnd;
+        rule.first_change = kFirstChangeAtEnd;
     }
     // Once the rate is learnt, a picture that has stopped where the clicks
     // were to take the page is the step's end: no need to watch it stay so.
