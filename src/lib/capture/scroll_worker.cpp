@@ -106,10 +106,9 @@ std::optional<uint64_t> native_window(const framework::App& app, const char* lab
 // Waits until the window `id` (`label` in the log) is off the screen, as the
 // server sees it: hidden from another thread's connection, it may still be
 // mapped (a hide that waits for held keys, requests not yet flushed), and a
-// grab now would keep its picture. What it covered is not waited for here:
-// the repaint watch and the first frame's settle see it drawn again.
+// grab now would keep its picture.
 void wait_off_screen(std::optional<uint64_t> id, const char* label) {
-    if (id && !platform::wait_until_off_screen(*id, kSelectorGoneWaitMs, 0))
+    if (id && !platform::wait_until_off_screen(*id, kSelectorGoneWaitMs))
         write_stderr(fmt::format("[scroll/mac] the {} window is still on screen for the first frame\n", label));
 }
 

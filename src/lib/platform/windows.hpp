@@ -59,9 +59,8 @@ Status activate_window(uint64_t window_id);
 
 // Waits until a window this program has hidden is off the screen: neither it
 // nor the frame a window manager put around it is viewable any more, and what
-// lay under it has had `redraw_ms` to be drawn again (0 for a caller that
-// watches for that itself). False when it is still on screen after
-// `timeout_ms`.
-bool wait_until_off_screen(uint64_t window_id, int timeout_ms, int redraw_ms = 60);
+// lay under it has had a moment to be drawn again. False when it is still on
+// screen after `timeout_ms`.
+bool wait_until_off_screen(uint64_t window_id, int timeout_ms);
 
 }  // namespace orvanta::platform

@@ -247,7 +247,7 @@ ForeignFocus foreign_focus() {
     return follower->last();
 }
 
-bool wait_until_off_screen(uint64_t window_id, int timeout_ms, int redraw_ms) {
+bool wait_until_off_screen(uint64_t window_id, int timeout_ms) {
     using namespace std::chrono;
     const auto end = steady_clock::now() + milliseconds(timeout_ms);
     for (;;) {
@@ -266,7 +266,7 @@ bool wait_until_off_screen(uint64_t window_id, int timeout_ms, int redraw_ms) {
         }
         if (gone) {
             // What lay under it is drawn again by its owners.
-            if (redraw_ms > 0) std::this_thread::sleep_for(milliseconds(redraw_ms));
+            std::this_thread::sleep_for(milliseconds(60));
             return true;
         }
         if (steady_clock::now() >= end) return false;
