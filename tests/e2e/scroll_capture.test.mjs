@@ -92,7 +92,7 @@ test('a page that does not scroll ends at its one frame, the program not taken f
   const [ready] = await program.recorded();
   assert.deepEqual(ready, { event: 'capture-ready', payload: { mime: 'image/png', mode: 'scroll-final' } });
   assert.match(program.log(), /\[scroll\/mac\] bottom reached/);
-  assert.doesNotMatch(program.log(), /a click back up moved nothing/);
+  assert.doesNotMatch(program.log(), /a click back up changed nothing/);
   const image = await fetchCapture();
   assert.equal(image.height, 440);
   const short = await dumpPage(PAGE.height);
@@ -147,7 +147,8 @@ test('the stop key ends a capture early with a shorter result', async (t) => {
 });
 
 test('Escape cancels the capture and opens no editor', async (t) => {
-  const { origin } = await start(t);
+  // The long page: the short one can reach its bottom before the key is seen.
+  const { origin } = await start(t, [], LONG_PAGE_HEIGHT);
   await program.use('capture');
   await program.recordEvents(['capture-ready', 'capture-error']);
   const before = program.log().length;
