@@ -299,26 +299,29 @@ std::optional<image::RgbaImage> learn_self_changing(const ScrollSession& s, Stit
 
 // Watches the region for up to `within` after `frame` was grabbed, a grab
 // every kWatchEvery: the first grab that differs from it in more than a few
-// rows (the page moving again); nothing when none does.
+// rows (the page moving again), or with `any` in any tile outside the mask;
+// nothing when none does.
 std::optional<image::RgbaImage> watch_for_change(const ScrollSession& s, const image::RgbaImage& frame,
-                                                 const PatchMask& mask, Clock::duration within) {
+                                                 const PatchMask& mask, Clock::duration within, bool any = false) {
     const auto until = Clock::now() + within;
     while (Clock::now() < until) {
         std::this_thread::sleep_for(std::min<Clock::duration>(kWatchEvery, until - Clock::now()));
         auto later = s.grab();
         if (!later) return std::nullopt;
-        if (!compare_still(frame, *later, mask).quiet) return later;
+        const StillCheck c = compare_still(frame, *later, mask);
+        if (any ? !c.still : !c.quiet) return later;
     }
     return std::nullopt;
 }
 
 // After three still frames: one click back up, which a program at the end
-// of its page shows at once (then one click down again, not waited for). A
-// program that shows nothing has stopped drawing for a while (it hangs, a
+// of its page answers at once (then one click down again, not waited for):
+// the page moves, or at least something outside the mask is drawn anew. A
+// program that draws nothing has stopped drawing for a while (it hangs, a
 // loaded machine), with the page anywhere.
-bool page_moves_back_up(ScrollSession& s, const image::RgbaImage& frame, const PatchMask& mask) {
+bool click_back_up_answered(ScrollSession& s, const image::RgbaImage& frame, const PatchMask& mask) {
     step(s, 1, true);
-    if (!watch_for_change(s, frame, mask, kFirstChange)) return false;
+    if (!watch_for_change(s, frame, mask, kFirstChange, true)) return false;
     step(s, 1, false);
     return true;
 }
@@ -545,15 +548,15 @@ bool step_and_keep(ScrollSession& s, Stitcher& stitcher, StepController& steps) 
             // A page that never moved (it does not scroll, or the clicks do
             // not reach it) cannot move back up either.
             if (action.kind == StepAction::Drop || !steps.learned() ||
-                page_moves_back_up(s, frame, stitcher.mask()))
+                click_back_up_answered(s, frame, stitcher.mask()))
                 return action.kind == StepAction::Bottom;
-            // The clicks moved nothing because nothing was drawn: the page
+            // The clicks changed nothing because nothing was drawn: the page
             // may be anywhere. Watched again from the start, once.
             if (s.end_doubted) {
-                write_stderr("[scroll/mac] a click back up moved nothing again: taken as the end\n");
+                write_stderr("[scroll/mac] a click back up changed nothing again: taken as the end\n");
                 return true;
             }
-            write_stderr("[scroll/mac] a click back up moved nothing: the program has stopped drawing; waiting for it\n");
+            write_stderr("[scroll/mac] a click back up changed nothing: the program has stopped drawing; waiting for it\n");
             s.end_doubted = true;
             steps.doubt_end();
             // No more clicks until it draws again: it then shows the page
