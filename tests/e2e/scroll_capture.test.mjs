@@ -60,8 +60,8 @@ async function fetchCapture() {
   return decodePng(Buffer.from(answer.base64, 'base64'));
 }
 
-test('a scroll capture runs to the bottom and stitches the whole page', async (t) => {
-  const { origin } = await start(t);
+/** Scroll-captures the region 600 x 440 at (20, 30) of the page until it ends by itself at its bottom. */
+async function captureToBottom(origin) {
   await program.use('capture');
   await program.recordEvents(['capture-ready', 'capture-error']);
   const region = { x: origin.x + 20, y: origin.y + 30, w: 600, h: 440 };
@@ -71,6 +71,11 @@ test('a scroll capture runs to the bottom and stitches the whole page', async (t
   const [ready] = await program.recorded();
   assert.deepEqual(ready, { event: 'capture-ready', payload: { mime: 'image/png', mode: 'scroll-final' } });
   assert.match(program.log(), /\[scroll\/mac\] bottom reached/);
+}
+
+test('a scroll capture runs to the bottom and stitches the whole page', async (t) => {
+  const { origin } = await start(t);
+  await captureToBottom(origin);
 
   const image = await fetchCapture();
   // The first frame shows page rows from 30; the page ends at row 2200.
@@ -83,15 +88,7 @@ test('a scroll capture runs to the bottom and stitches the whole page', async (t
 
 test('a page that does not scroll ends at its one frame, the program not taken for one that stopped drawing', async (t) => {
   const { origin } = await start(t, [], PAGE.height);
-  await program.use('capture');
-  await program.recordEvents(['capture-ready', 'capture-error']);
-  const region = { x: origin.x + 20, y: origin.y + 30, w: 600, h: 440 };
-  const started = await program.invoke('begin_scroll_capture', region);
-  assert.equal(started.status, 200, JSON.stringify(started));
-  await waitFor(async () => (await program.recorded()).length > 0, { timeout: 90000, what: 'the end of the capture' });
-  const [ready] = await program.recorded();
-  assert.deepEqual(ready, { event: 'capture-ready', payload: { mime: 'image/png', mode: 'scroll-final' } });
-  assert.match(program.log(), /\[scroll\/mac\] bottom reached/);
+  await captureToBottom(origin);
   assert.doesNotMatch(program.log(), /a click back up changed nothing/);
   const image = await fetchCapture();
   assert.equal(image.height, 440);
