@@ -464,10 +464,10 @@ bool step_and_keep(ScrollSession& s, Stitcher& stitcher, StepController& steps) 
     // Once a step has moved the page short of where its clicks aim (its
     // end), the still frames that follow confirm it: each is watched for
     // half as long as any step, and none is looked at again; the three take
-    // about 0.5 s. A page that stood still
-    // where its clicks aim may only have paused: each of its still frames
-    // is looked at again, about 1.4 s for the three. Either way a click
-    // back up then tells an end from a program that stopped drawing.
+    // about 0.5 s. A page that stood still where its clicks aim may only
+    // have paused: each of its still frames is looked at again, about 1.4 s
+    // for the three. Either way a click back up then tells an end from a
+    // program that stopped drawing.
     if (steps.end_seen()) {
         rule.still_is_final = true;
         rule.first_change = kFirstChangeAtEnd;
