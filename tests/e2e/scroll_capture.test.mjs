@@ -12,12 +12,13 @@ import { waitForBindings } from './lib/bindings.mjs';
 
 const TOOL = tool('scroll_page');
 const PAGE = { x: 300, y: 200, width: 640, height: 500, pageHeight: 2200 };
-// A page long enough that a capture stopped after its second frame cannot
-// have reached its end, however large the steps have grown by then.
-const LONG_PAGE_HEIGHT = 12000;
+// A page whose end no capture reaches before its frame or time limit: a
+// capture of it that ends was ended by a key, however late the test got to
+// press it (on a loaded machine, frame 30 was seen to come before the answer
+// to the call that started the capture).
+const ENDLESS_PAGE_HEIGHT = 1000000;
 let program;
 let expected;
-let expectedLong;
 
 async function dumpPage(pageHeight) {
   const dump = path.join(makeTempDir(), 'page.ppm');
@@ -31,7 +32,6 @@ async function dumpPage(pageHeight) {
 
 before(async () => {
   expected = await dumpPage(PAGE.pageHeight);
-  expectedLong = await dumpPage(LONG_PAGE_HEIGHT);
 });
 
 /** A program and a test page of the test's own; answers the page's client area in root coordinates. */
@@ -121,14 +121,13 @@ test('a page that one click moves past the region leaves gaps that the result an
 });
 
 test('the stop key ends a capture early with a shorter result', async (t) => {
-  const { origin } = await start(t, [], LONG_PAGE_HEIGHT);
+  const { origin } = await start(t, [], ENDLESS_PAGE_HEIGHT);
   await program.use('capture');
   await program.recordEvents(['capture-ready', 'capture-error']);
   const region = { x: origin.x + 20, y: origin.y + 30, w: 600, h: 440 };
   const before = program.log().length;
   assert.equal((await program.invoke('begin_scroll_capture', region)).status, 200);
-  // A second start while it runs is refused (on this long page: the short
-  // one was seen to reach its bottom before the second call came through).
+  // A second start while it runs is refused.
   assert.equal((await program.invoke('begin_scroll_capture', region)).value, 'Scroll capture already in progress');
   await waitFor(() => /\[scroll\/mac\] frame 1 /.test(program.log().slice(before)), {
     timeout: 30000,
@@ -137,15 +136,16 @@ test('the stop key ends a capture early with a shorter result', async (t) => {
   pressKeys('shift+F2');
   await waitFor(async () => (await program.recorded()).length > 0, { timeout: 30000, what: 'the end' });
   assert.equal((await program.recorded())[0].payload.mode, 'scroll-final');
+  assert.doesNotMatch(program.log().slice(before), /bottom reached|-frame limit|-second limit/);
   const image = await fetchCapture();
-  assert.ok(image.height < LONG_PAGE_HEIGHT - 100, `shorter: ${image.height}`);
-  assert.ok(image.height > 440);
-  for (let y = 0; y < image.height; y += 7) assert.ok(rowsEqual(image, y, 0, expectedLong, 30 + y, 20, 600), `row ${y}`);
+  assert.ok(image.height > 440, `height ${image.height}`);
+  const truth = await dumpPage(30 + image.height);
+  for (let y = 0; y < image.height; y += 7) assert.ok(rowsEqual(image, y, 0, truth, 30 + y, 20, 600), `row ${y}`);
 });
 
 test('Escape cancels the capture and opens no editor', async (t) => {
-  // The long page: the short one can reach its bottom before the key is seen.
-  const { origin } = await start(t, [], LONG_PAGE_HEIGHT);
+  // A page the capture cannot reach the end of before the key comes.
+  const { origin } = await start(t, [], ENDLESS_PAGE_HEIGHT);
   await program.use('capture');
   await program.recordEvents(['capture-ready', 'capture-error']);
   const before = program.log().length;
