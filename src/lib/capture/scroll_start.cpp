@@ -35,30 +35,37 @@ double main_scale() {
     return screen && screen->scale > 0 ? screen->scale : 1.0;
 }
 
-// Click-through, above other windows, on every workspace: applied on the main
-// thread once the window is shown (mapping resets the window-manager state).
+// Click-through, above other windows, on every workspace: applied each time
+// the window is mapped (mapping resets the window-manager state).
 void configure_overlay_window(const framework::Window& window) {
-    framework::run_on_main([window] {
-        auto id = window.native_id();
-        if (!id) return;
-        (void)platform::set_click_through(*id);
-        (void)platform::set_keep_above(*id, true);
-        (void)platform::set_sticky(*id, true);
-    });
+    auto id = window.native_id();
+    if (!id) return;
+    (void)platform::set_click_through(*id);
+    (void)platform::set_keep_above(*id, true);
+    (void)platform::set_sticky(*id, true);
 }
 
+// Mapped once its page has loaded: the banner and the four strips load their
+// pages together, and mapped at once they held the main thread (and with it
+// the stop keys and the selector's hide) while the web process loaded them.
 void open_overlay(const std::string& label, const std::string& url, const std::string& title, double x, double y,
                   double w, double h) {
-    auto window = framework::WindowBuilder(label, url)
-                      .title(title)
-                      .inner_size(w, h)
-                      .position(x, y)
-                      .resizable(false)
-                      .decorations(false)
-                      .always_on_top(true)
-                      .focused(false)
-                      .build();
-    if (window) configure_overlay_window(*window);
+    framework::run_on_main_sync([&] {
+        auto window = framework::WindowBuilder(label, url)
+                          .title(title)
+                          .inner_size(w, h)
+                          .position(x, y)
+                          .resizable(false)
+                          .decorations(false)
+                          .always_on_top(true)
+                          .focused(false)
+                          .shown_once_loaded(true)
+                          .build();
+        if (!window) return;
+        (void)window->on_event([window = *window](const framework::WindowEvent& event) {
+            if (event.kind == framework::WindowEvent::Kind::Shown) configure_overlay_window(window);
+        });
+    });
 }
 
 }  // namespace

@@ -42,6 +42,12 @@ struct WindowConfig {
     bool escape_closes_when_page_hangs = false;
     // The window can paint a native layer over its page (Window::paint_layer).
     bool native_layer = false;
+    // A visible window is mapped only once its page has loaded (or after a
+    // moment). Every page shares one web process, and GTK, drawing a mapped
+    // view, waits in the main thread for that process to paint it (half a
+    // second at most, each time): several new windows mapped at once while
+    // the process loads their pages held the main thread for seconds.
+    bool shown_once_loaded = false;
 };
 
 struct UpdaterConfig {

@@ -127,6 +127,8 @@ struct WindowState {
     // never sees the release and drops that key's next press.
     std::set<guint16> held_keys;
     bool hide_pending = false;
+    // Mapped when the page has loaded (WindowConfig::shown_once_loaded).
+    bool show_on_load = false;
     int hidden_x = 0, hidden_y = 0;
     // Kept off the screen (for a screen grab): shows and focus requests that
     // come meanwhile are done when the hold ends.

@@ -59,6 +59,7 @@ void focus_window_now(WindowState& s);
 
 void show_window_now(WindowState& s) {
     s.hide_pending = false;
+    s.show_on_load = false;
     s.show_on_layer_paint = false;
     if (auto* c = core()) s.shown_serial = ++c->focus_count;
     if (!gtk_widget_get_mapped(s.window)) {
@@ -105,6 +106,7 @@ Status Window::show() const {
 
 void hide_window_now(WindowState& s) {
     s.hide_pending = false;
+    s.show_on_load = false;
     s.show_on_layer_paint = false;
     drop_native_layer(s, true);
     if (gtk_widget_get_visible(s.window)) {

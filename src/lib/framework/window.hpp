@@ -54,7 +54,7 @@ struct LayerOp {
 };
 
 struct WindowEvent {
-    enum class Kind { CloseRequested, Destroyed, Moved, Resized, Focused, Blurred };
+    enum class Kind { CloseRequested, Destroyed, Moved, Resized, Focused, Blurred, Shown };
     Kind kind;
 
     // Only for CloseRequested: keeps the window open.
@@ -195,6 +195,7 @@ public:
     WindowBuilder& background(Rgba c) { config_.background = c; return *this; }
     WindowBuilder& escape_closes_when_page_hangs(bool v) { config_.escape_closes_when_page_hangs = v; return *this; }
     WindowBuilder& native_layer(bool v) { config_.native_layer = v; return *this; }
+    WindowBuilder& shown_once_loaded(bool v) { config_.shown_once_loaded = v; return *this; }
 
     const WindowConfig& config() const { return config_; }
 

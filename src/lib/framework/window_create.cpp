@@ -144,6 +144,7 @@ gboolean on_map(GtkWidget*, GdkEvent*, gpointer data) {
         keep_later_focus(*state);
     }
     end_unfocused_mapping(*state);
+    run_window_handlers(*state, WindowEvent::Kind::Shown);
     return FALSE;
 }
 
@@ -251,7 +252,27 @@ gboolean on_focus_out(GtkWidget*, GdkEvent*, gpointer data) {
 // went with it, and counting them would send events to a page that does not
 // listen yet.
 void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
-    if (event == WEBKIT_LOAD_COMMITTED) static_cast<WindowState*>(data)->listeners.clear();
+    auto* state = static_cast<WindowState*>(data);
+    if (event == WEBKIT_LOAD_COMMITTED) state->listeners.clear();
+    // A failed load finishes too: the window is shown whatever its page did.
+    if (event == WEBKIT_LOAD_FINISHED && state->show_on_load) show_window_now(*state);
+}
+
+// How long a window that waits for its page to load stays unmapped at most:
+// a page that never finishes loading still gets its window.
+constexpr guint kShowUnloadedAfterMs = 2000;
+
+void show_once_loaded(WindowState& state) {
+    state.show_on_load = true;
+    g_timeout_add_full(
+        G_PRIORITY_DEFAULT, kShowUnloadedAfterMs,
+        [](gpointer name) -> gboolean {
+            auto* c = core();
+            auto s = c ? c->find(*static_cast<std::string*>(name)) : nullptr;
+            if (s && s->alive && s->window && s->show_on_load) show_window_now(*s);
+            return G_SOURCE_REMOVE;
+        },
+        new std::string(state.label), [](gpointer name) { delete static_cast<std::string*>(name); });
 }
 
 void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer) {
@@ -397,7 +418,8 @@ Result<Window> create_window_on_main(const WindowConfig& config) {
     gtk_widget_show(GTK_WIDGET(view));
     gtk_widget_realize(widget);
     if (config.fullscreen) gtk_window_fullscreen(window);
-    if (config.visible) gtk_widget_show(widget);
+    if (config.visible && config.shown_once_loaded) show_once_loaded(*state);
+    else if (config.visible) gtk_widget_show(widget);
     return Window(config.label);
 }
 
