@@ -532,9 +532,10 @@ test("the editor's own copy of the frozen screen is, pixel for pixel, what the n
 
 test('scroll capture: the selector and the banner say it scrolls by itself; Escape cancels it', async (t) => {
   await start(t);
-  // Over the pattern window, until the test ends; long enough that it still
-  // scrolls when Escape is pressed, however loaded the machine.
-  const { child: page, origin: pageOrigin } = await showTool(SCROLL_TOOL, [300, 160, 640, 500, 12000], 'scroll_page');
+  // Over the pattern window, until the test ends; a page no capture reaches
+  // the end of, so it still scrolls when Escape is pressed, however loaded
+  // the machine.
+  const { child: page, origin: pageOrigin } = await showTool(SCROLL_TOOL, [300, 160, 640, 500, 1000000], 'scroll_page');
   t.after(() => closeTool(page));
   await openSelector('shift+F2');
   await screenshot('selector-scroll');
