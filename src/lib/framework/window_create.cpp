@@ -260,19 +260,16 @@ void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
 
 // How long a window that waits for its page to load stays unmapped at most:
 // a page that never finishes loading still gets its window.
-constexpr guint kShowUnloadedAfterMs = 2000;
+constexpr std::chrono::milliseconds kShowUnloadedAfter{2000};
 
-void show_once_loaded(WindowState& state) {
-    state.show_on_load = true;
-    g_timeout_add_full(
-        G_PRIORITY_DEFAULT, kShowUnloadedAfterMs,
-        [](gpointer name) -> gboolean {
-            auto* c = core();
-            auto s = c ? c->find(*static_cast<std::string*>(name)) : nullptr;
-            if (s && s->alive && s->window && s->show_on_load) show_window_now(*s);
-            return G_SOURCE_REMOVE;
-        },
-        new std::string(state.label), [](gpointer name) { delete static_cast<std::string*>(name); });
+void show_once_loaded(const std::shared_ptr<WindowState>& state) {
+    state->show_on_load = true;
+    // This window's state, not its label's: a window opened later under the
+    // same label waits for its own page.
+    run_on_main_after(kShowUnloadedAfter, [weak = std::weak_ptr<WindowState>(state)] {
+        auto s = weak.lock();
+        if (s && s->alive && s->window && s->show_on_load) show_window_now(*s);
+    });
 }
 
 void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer) {
@@ -418,7 +415,7 @@ Result<Window> create_window_on_main(const WindowConfig& config) {
     gtk_widget_show(GTK_WIDGET(view));
     gtk_widget_realize(widget);
     if (config.fullscreen) gtk_window_fullscreen(window);
-    if (config.visible && config.shown_once_loaded) show_once_loaded(*state);
+    if (config.visible && config.shown_once_loaded) show_once_loaded(state);
     else if (config.visible) gtk_widget_show(widget);
     return Window(config.label);
 }
